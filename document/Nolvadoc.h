@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+
+#include "document/Array.h"
+#include "document/DocumentBase.h"
+#include "model/Agent.h"
+#include "sound/VowelPlayer.h"
+
+// One simulation: a population of agents, the state of its last game, and the
+// switches for logging, sound and continuous play.
+class CVornixDoc : public DocumentBase {
+public:
+    CVornixDoc();
+    ~CVornixDoc() override;
+
+    int logGames = 0;
+    int agentCountChange = 0;
+    int hearerPhonemeCount = 0;
+    int speakerPhonemeCount = 0;
+    Array<Agent> population;
+    double averageSuccess = 1.0;
+    int soundOn = 1;
+    char speakerSymbol = 0;
+    char hearerSymbol = 0;
+    int hearerIndex = -1;
+    int speakerIndex = -1;
+    VowelPlayer vowelPlayer;
+    int lastResult = 1;
+    int continuousPlay = 0;
+
+    // File New: reset, then 20 agents scattered around (3, 3) and (7, 7).
+    bool OnNewDocument();
+    // File Open. On failure the document is left exactly as it was and error
+    // holds the text to show ("Unexpected file format." or the system's text).
+    bool OnOpenDocument(const std::string& path, std::string& error);
+    // Save / Save As. Writes a new file and replaces the old one only when it
+    // is complete; on failure the old file is intact and error says why.
+    bool OnSaveDocument(const std::string& path, std::string& error);
+    void DeleteContents();
+
+    void resetGameState();
+    void writeGameLogLine();
+    // The writing half of Log Agents: the dump of every agent's vowels.
+    // False when the file cannot be written.
+    bool writeAgentDump(const std::string& path) const;
+
+    // The game cycle.
+    void playOneGame();
+    int choosePartner(int speaker);
+    void OnGamesSingle();
+    void OnGamesMultiple();
+    bool continuousStep();
+    void OnContinuous();
+
+    // Agent > Add; Agent > Remove once its dialog ended with OK.
+    void OnAgentAdd();
+    void removeAgent(int index);
+};

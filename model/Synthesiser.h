@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/FormantVector.h"
+
+struct Phoneme;
+
+// Articulatory synthesis: position, height and rounding (each clamped to
+// 0..1) to F1..F4 in Hz. Pure; draws nothing.
+FormantVector articulationToFormants(double position, double height, double rounding);
+
+// Noise-free: exactly articulationToFormants of the phoneme, no draws.
+// Noisy: articulator noise (height, position, rounding) then formant noise
+// (F1..F4), always seven uniform draws.
+FormantVector synthesise(const Phoneme& phoneme, bool noisy);
+
+// Perception.
+double hzToBark(double f);
+double effectiveSecondFormant(double b2, double b3, double b4);
+double barkF1(const FormantVector& v);
+double barkF2Prime(const FormantVector& v);
+double perceptualDistance(const FormantVector& a, const FormantVector& b);
+double ratioToBark(double x);

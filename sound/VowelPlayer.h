@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+// One second-order recursive filter of the formant synthesiser.
+struct Resonator {
+    double a = 0.0;
+    double b = 2.0;
+    double c = -1.0;
+    double out = 0.0;
+    double prev1 = 0.0;
+    double prev2 = 0.0;
+
+    void tune(double frequency, double bandwidth);
+    double filter(double x);
+};
+
+constexpr int sampleRate = 11025;
+
+// Samples until the next excitation pulse; shared by every player, 0 at
+// start-up, never reset.
+extern int pulseCountdown;
+
+// The excitation for one sample at the current pitch: 0.0, or 1000.0 for a
+// pulse (which draws one value from the shared generator).
+double nextPulseSample(double pitch);
+
+// Number of samples of a sound of the given length: trunc(d * 11025).
+int sampleCount(double duration);
+
+// A source-filter vowel synthesiser: a jittered pulse train with falling
+// pitch through a source low-pass and four formant resonators.
+class VowelPlayer {
+public:
+    VowelPlayer();
+
+    void setFormants(double f1, double f2, double f3, double f4);
+    // Writes sampleCount(duration) samples into out.
+    void renderSamples(double duration, double startPitch, std::int16_t* out);
+    // Plays the vowel on the process-wide audio output and blocks for twice
+    // its length. Without an installed output it does nothing at all (no
+    // rendering, no draws).
+    void play(double duration, double startPitch);
+
+    const Resonator& resonator(int i) const { return R[i]; }
+
+private:
+    Resonator R[5];
+};
