@@ -1,0 +1,237 @@
+#include "model/Agent.h"
+
+#include "model/Parameters.h"
+#include "model/Random.h"
+#include "model/Statistics.h"
+#include "model/Synthesiser.h"
+
+namespace {
+
+// The coordinates that searches and shifts move, in the order they are tried.
+constexpr double Phoneme::*articulators[3] = {&Phoneme::position, &Phoneme::height, &Phoneme::rounding};
+
+inline double clampUnit(double x)
+{
+    if (x > 1.0)
+        return 1.0;
+    if (x < 0.0)
+        return 0.0;
+    return x;
+}
+
+inline void clampArticulation(Phoneme& p)
+{
+    p.position = clampUnit(p.position);
+    p.height = clampUnit(p.height);
+    p.rounding = clampUnit(p.rounding);
+}
+
+inline double distanceTo(const FormantVector& signal, const Phoneme& candidate)
+{
+    return perceptualDistance(signal, synthesise(candidate, false));
+}
+
+}  // namespace
+
+Agent::Agent()
+    : stepSize(params.stepSizeYoung)
+{
+    posX = uniformDraw() * 10;
+    posY = uniformDraw() * 10;
+}
+
+void Agent::addPhoneme(char origin, double position, double height, double rounding)
+{
+    const Phoneme phoneme(origin, position, height, rounding);
+    phonemes.append(phoneme);
+    formants.append(synthesise(phoneme, false));
+    phonemeAdded = 1;
+    addedPhoneme = phoneme;
+}
+
+void Agent::addImitation(char origin, const FormantVector& signal)
+{
+    ++statistics.imitatedPhonemesAdded;
+
+    // Start from the best of the eight corners of the cube of 0.25 and 0.75,
+    // position changing fastest; so no point of the cube is further than 0.25
+    // per coordinate from a start.
+    double best = 1000.0;
+    Phoneme bestPoint(origin, 0.0, 0.0, 0.0);
+    for (int k = 0; k < 8; ++k) {
+        const Phoneme candidate(origin, (k % 2) * 0.5 + 0.25, ((k / 2) % 2) * 0.5 + 0.25, (k / 4) * 0.5 + 0.25);
+        const double d = distanceTo(signal, candidate);
+        if (d < best) {
+            best = d;
+            bestPoint = candidate;
+        }
+    }
+
+    // Hill climbing on the grid of this agent's stepSize. A rejected step is
+    // undone arithmetically, not by restoring the old value: the grid drifts
+    // exactly as the original search does.
+    const double step = stepSize;
+    int passes = 0;
+    bool improved;
+    do {
+        improved = false;
+        Phoneme c = bestPoint;
+        for (double Phoneme::*coordinate : articulators) {
+            c.*coordinate = c.*coordinate + step;
+            double d = distanceTo(signal, c);
+            if (d < best) {
+                best = d;
+                bestPoint = c;
+                improved = true;
+            } else {
+                c.*coordinate = c.*coordinate - step;
+            }
+
+            c.*coordinate = c.*coordinate - step;
+            d = distanceTo(signal, c);
+            if (d < best) {
+                best = d;
+                bestPoint = c;
+                improved = true;
+            } else {
+                c.*coordinate = c.*coordinate + step;
+            }
+        }
+        passes = passes + 1;
+    } while (improved && passes < params.imitationMaxPasses);
+
+    clampArticulation(bestPoint);
+    addPhoneme(origin, bestPoint.position, bestPoint.height, bestPoint.rounding);
+}
+
+void Agent::addRandomPhoneme()
+{
+    ++statistics.randomPhonemesAdded;
+
+    // Keep the candidate that lies furthest, in sum, from the vowels already
+    // known; later candidates win ties.
+    double best = 0.0;
+    double chosenPosition = 0.0;
+    double chosenHeight = 0.0;
+    double chosenRounding = 0.0;
+    for (int trial = 0; trial < params.randomPhonemeTrials; ++trial) {
+        const double position = uniformDraw();
+        const double height = uniformDraw();
+        const double rounding = uniformDraw();
+        const FormantVector candidate = articulationToFormants(position, height, rounding);
+        double sum = 0.0;
+        for (int k = 0; k < formants.getCount(); ++k)
+            sum = sum + perceptualDistance(candidate, formants.at(k));
+        if (sum >= best) {
+            best = sum;
+            chosenPosition = position;
+            chosenHeight = height;
+            chosenRounding = rounding;
+        }
+    }
+    addPhoneme('D', chosenPosition, chosenHeight, chosenRounding);
+}
+
+void Agent::shiftPhoneme(const FormantVector& signal, int direction)
+{
+    ++statistics.phonemesShifted;
+
+    Phoneme& p = phonemes.at(currentPhoneme);
+    const double step = stepSize;
+    double best = direction * perceptualDistance(signal, formants.at(currentPhoneme));
+    for (double Phoneme::*coordinate : articulators) {
+        p.*coordinate = p.*coordinate + step;
+        double d = direction * distanceTo(signal, p);
+        if (d < best)
+            best = d;
+        else
+            p.*coordinate = p.*coordinate - step;
+
+        p.*coordinate = p.*coordinate - step;
+        d = direction * distanceTo(signal, p);
+        if (d < best)
+            best = d;
+        else
+            p.*coordinate = p.*coordinate + step;
+    }
+    clampArticulation(p);
+    formants.at(currentPhoneme) = synthesise(p, false);
+}
+
+int Agent::removeBadPhonemes()
+{
+    int removed = 0;
+    int i = 0;
+    while (i < phonemes.getCount()) {
+        const Phoneme& p = phonemes.at(i);
+        if (p.useCount > params.cleanUpMinUses && p.successRatio() < params.qualityLimit) {
+            phonemes.removeAt(i);
+            formants.removeAt(i);
+            ++removed;
+        } else {
+            i = i + 1;
+        }
+    }
+    statistics.badPhonemesDeleted += removed;
+    return removed;
+}
+
+int Agent::mergePhonemes()
+{
+    int merges = 0;
+    int i = 0;
+    while (i < phonemes.getCount()) {
+        int j = i + 1;
+        bool removedI = false;
+        while (j < phonemes.getCount() && !removedI) {
+            if (phonemes.at(i).tooClose(phonemes.at(j))) {
+                if (phonemes.at(j).successRatio() < phonemes.at(i).successRatio()) {
+                    Phoneme& survivor = phonemes.at(i);
+                    survivor.useCount += phonemes.at(j).useCount;
+                    survivor.successCount += phonemes.at(j).successCount;
+                    phonemes.removeAt(j);
+                    formants.removeAt(j);
+                } else {
+                    Phoneme& survivor = phonemes.at(j);
+                    survivor.useCount += phonemes.at(i).useCount;
+                    survivor.successCount += phonemes.at(i).successCount;
+                    phonemes.removeAt(i);
+                    formants.removeAt(i);
+                    removedI = true;
+                }
+                ++merges;
+            } else {
+                j = j + 1;
+            }
+        }
+        if (!removedI)
+            i = i + 1;
+    }
+    statistics.phonemesMerged += merges;
+    return merges;
+}
+
+void Agent::growOlder()
+{
+    age = age + 1;
+    stepSize = stepSize - (stepSize - params.stepSizeOld) * params.speedOfAging;
+}
+
+Phoneme Agent::getCurrentPhoneme() const
+{
+    return phonemes.at(currentPhoneme);
+}
+
+FormantVector Agent::getCurrentFormants() const
+{
+    return formants.at(currentPhoneme);
+}
+
+bool Agent::takeAddedPhoneme(Phoneme& out)
+{
+    if (!phonemeAdded)
+        return false;
+    out = addedPhoneme;
+    phonemeAdded = 0;
+    return true;
+}

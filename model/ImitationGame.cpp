@@ -1,0 +1,105 @@
+#include "model/ImitationGame.h"
+
+#include "model/Agent.h"
+#include "model/Parameters.h"
+#include "model/Random.h"
+#include "model/Synthesiser.h"
+
+namespace {
+
+// Farther than any two vowels can be, so the first comparison always wins.
+constexpr double noRecognitionYet = 100.0;
+
+}  // namespace
+
+FormantVector Agent::speak()
+{
+    gameSuccess = 0;
+    growOlder();
+    if (phonemes.getCount() == 0) {
+        const double u1 = uniformDraw();
+        const double u2 = uniformDraw();
+        const double u3 = uniformDraw();
+        addPhoneme('s', u3, u2, u1);
+    }
+    currentPhoneme = indexDraw(phonemes.getCount());
+    Phoneme& chosen = phonemes.at(currentPhoneme);
+    chosen.useCount = chosen.useCount + 1;
+    chosen.usedFlag = 1;
+    return synthesise(chosen, true);
+}
+
+void Agent::recognise(const FormantVector& signal)
+{
+    recognitionDistance = noRecognitionYet;
+    recognisedPhoneme = 0;
+    if (phonemes.getCount() == 0)
+        addImitation('i', signal);
+    for (int j = 0; j < formants.getCount(); ++j) {
+        const double d = perceptualDistance(signal, formants.at(j));
+        if (d < recognitionDistance) {
+            recognitionDistance = d;
+            recognisedPhoneme = j;
+        }
+    }
+}
+
+FormantVector Agent::imitate()
+{
+    growOlder();
+    currentPhoneme = recognisedPhoneme;
+    Phoneme& used = phonemes.at(currentPhoneme);
+    used.useCount = used.useCount + 1;
+    used.usedFlag = 1;
+    return synthesise(used, true);
+}
+
+void Agent::judgeImitation(const FormantVector& signal)
+{
+    recognitionDistance = noRecognitionYet;
+    recognisedPhoneme = 0;
+    for (int j = 0; j < formants.getCount(); ++j) {
+        const double d = perceptualDistance(signal, formants.at(j));
+        if (d < recognitionDistance) {
+            recognitionDistance = d;
+            recognisedPhoneme = j;
+        }
+    }
+    if (recognisedPhoneme == currentPhoneme) {
+        gameSuccess = 1;
+        Phoneme& spoken = phonemes.at(currentPhoneme);
+        spoken.successCount = spoken.successCount + 1;
+    }
+}
+
+void Agent::updateAfterGame(int success, const FormantVector& signal)
+{
+    if (success) {
+        Phoneme& recognised = phonemes.at(recognisedPhoneme);
+        recognised.successCount = recognised.successCount + 1;
+        shiftPhoneme(signal, +1);
+    } else if (phonemes.at(recognisedPhoneme).successRatio() > 0.5) {
+        // A vowel that has served well keeps its place apart from the signal,
+        // and the signal gets a vowel of its own.
+        shiftPhoneme(signal, -1);
+        addImitation('u', signal);
+    } else {
+        shiftPhoneme(signal, +1);
+    }
+}
+
+int playImitationGame(Agent& speaker, Agent& hearer)
+{
+    // The draw is made in every game, so the sequence does not depend on
+    // probNewPhoneme.
+    if (uniformDraw() < params.probNewPhoneme)
+        speaker.addRandomPhoneme();
+    speaker.mergePhonemes();
+
+    const FormantVector spoken = speaker.speak();
+    hearer.recognise(spoken);
+    const FormantVector imitation = hearer.imitate();
+    speaker.judgeImitation(imitation);
+    hearer.updateAfterGame(speaker.gameSuccess, spoken);
+    return speaker.gameSuccess ? 1 : 0;
+}

@@ -1,0 +1,34 @@
+#include "model/Phoneme.h"
+
+#include "model/Parameters.h"
+#include "model/Synthesiser.h"
+
+#include <cmath>
+
+namespace {
+// Vowels closer than this in the articulatory cube are one vowel whatever the
+// noise.
+constexpr double articulatoryMergeDistance = 0.17;
+}
+
+double Phoneme::successRatio() const
+{
+    if (useCount > 0)
+        return static_cast<double>(successCount) / useCount;
+    return 0.5;
+}
+
+bool Phoneme::tooClose(const Phoneme& other) const
+{
+    const double dp = position - other.position;
+    const double dh = height - other.height;
+    const double dr = rounding - other.rounding;
+    if (std::sqrt(dp * dp + dh * dh + dr * dr) < articulatoryMergeDistance)
+        return true;
+
+    // Two vowels that formant noise can make sound alike cannot be told apart
+    // reliably; formantNoise 1 makes the threshold infinite.
+    const double threshold = ratioToBark(1 + params.formantNoise) - ratioToBark(1 - params.formantNoise);
+    const double d = perceptualDistance(synthesise(*this, false), synthesise(other, false));
+    return threshold > d;
+}
