@@ -1,0 +1,27 @@
+#include "sound/AudioOutput.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+AudioOutput* installedOutput = nullptr;
+}
+
+AudioOutput::AudioOutput(AudioErrorReporter reporter) : reporter_(std::move(reporter)) {}
+
+void AudioOutput::setErrorReporter(AudioErrorReporter reporter) { reporter_ = std::move(reporter); }
+
+void AudioOutput::reportError(const std::string& message) const {
+    if (reporter_) {
+        reporter_(message);
+        return;
+    }
+    // A front end that forgot to install a reporter still must not hide the
+    // failure.
+    std::fprintf(stderr, "Audio Error: %s\n", message.c_str());
+    std::fflush(stderr);
+}
+
+void setAudioOutput(AudioOutput* output) { installedOutput = output; }
+
+AudioOutput* audioOutput() { return installedOutput; }
