@@ -1,0 +1,196 @@
+#include "app/PhonInfo.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <charconv>
+#include <string>
+
+#include "model/FormantVector.h"
+#include "model/Phoneme.h"
+#include "model/Synthesiser.h"
+#include "sound/VowelPlayer.h"
+
+std::function<int(CPhonInfo&)> CPhonInfo::modalHook;
+
+namespace {
+
+// Control identifiers of the fields, as the dialog's resource numbers them.
+enum : int {
+    idcAgent = 1023,
+    idcPhoneme = 1024,
+    idcUse = 1025,
+    idcSuccess = 1026,
+    idcPosition = 1028,
+    idcHeight = 1029,
+    idcRounding = 1030,
+};
+
+QLineEdit* makeField(QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(true);
+    edit->setMinimumWidth(90);
+    return edit;
+}
+
+// The fields are read-only, so their text always parses; a text that does not
+// keeps the member as it was.
+void readInteger(const QLineEdit* edit, int& member)
+{
+    const std::string text = edit->text().trimmed().toStdString();
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size())
+        member = value;
+}
+
+void readDouble(const QLineEdit* edit, double& member)
+{
+    const std::string text = edit->text().trimmed().toStdString();
+    double value = 0.0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size())
+        member = value;
+}
+
+} // namespace
+
+CPhonInfo::CPhonInfo(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Phoneme Information"));
+    setModal(true);
+
+    agentEdit = makeField(this);
+    phonemeEdit = makeField(this);
+    useEdit = makeField(this);
+    successEdit = makeField(this);
+    positionEdit = makeField(this);
+    heightEdit = makeField(this);
+    roundingEdit = makeField(this);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Agent:"), this), 0, 0);
+    grid->addWidget(agentEdit, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Phoneme:"), this), 0, 2);
+    grid->addWidget(phonemeEdit, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Use:"), this), 1, 0);
+    grid->addWidget(useEdit, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Success:"), this), 1, 2);
+    grid->addWidget(successEdit, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Position:"), this), 2, 0);
+    grid->addWidget(positionEdit, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Height:"), this), 3, 0);
+    grid->addWidget(heightEdit, 3, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Rounding:"), this), 4, 0);
+    grid->addWidget(roundingEdit, 4, 1, 1, 2);
+
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    okButton->setAutoDefault(true);
+    auto* playButton = new QPushButton(QStringLiteral("Play"), this);
+    playButton->setObjectName(QStringLiteral("playButton"));
+    playButton->setAutoDefault(false);
+    connect(okButton, &QPushButton::clicked, this, &CPhonInfo::accept);
+    connect(playButton, &QPushButton::clicked, this, &CPhonInfo::OnPlay);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(okButton);
+    buttons->addStretch(1);
+    buttons->addWidget(playButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    // 167 x 120 dialog units of the classic dialog font.
+    setMinimumSize(250, 195);
+    UpdateData(false);
+}
+
+CPhonInfo::~CPhonInfo() = default;
+
+QString CPhonInfo::formatInteger(int value)
+{
+    char text[16];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    (void)ec;
+    return QString::fromLatin1(text, static_cast<int>(end - text));
+}
+
+QString CPhonInfo::formatDouble(double value)
+{
+    // "%.*g" with 15 significant digits, whatever the user's locale.
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    (void)ec;
+    return QString::fromLatin1(text, static_cast<int>(end - text));
+}
+
+QLineEdit* CPhonInfo::field(int controlId) const
+{
+    switch (controlId) {
+    case idcAgent: return agentEdit;
+    case idcPhoneme: return phonemeEdit;
+    case idcUse: return useEdit;
+    case idcSuccess: return successEdit;
+    case idcPosition: return positionEdit;
+    case idcHeight: return heightEdit;
+    case idcRounding: return roundingEdit;
+    default: return nullptr;
+    }
+}
+
+void CPhonInfo::UpdateData(bool saveAndValidate)
+{
+    if (saveAndValidate) {
+        readInteger(agentEdit, agentIndex);
+        readDouble(heightEdit, height);
+        readInteger(phonemeEdit, phonemeIndex);
+        readDouble(positionEdit, position);
+        readDouble(roundingEdit, rounding);
+        readInteger(useEdit, useCount);
+        readInteger(successEdit, successCount);
+        return;
+    }
+    agentEdit->setText(formatInteger(agentIndex));
+    heightEdit->setText(formatDouble(height));
+    phonemeEdit->setText(formatInteger(phonemeIndex));
+    positionEdit->setText(formatDouble(position));
+    roundingEdit->setText(formatDouble(rounding));
+    useEdit->setText(formatInteger(useCount));
+    successEdit->setText(formatInteger(successCount));
+}
+
+int CPhonInfo::DoModal()
+{
+    UpdateData(false);
+    if (modalHook)
+        return modalHook(*this);
+    return exec();
+}
+
+void CPhonInfo::accept()
+{
+    UpdateData(true);
+    QDialog::accept();
+}
+
+void CPhonInfo::OnPlay()
+{
+    // The members, not the fields' text, are what is played; noise-free.
+    Phoneme phoneme('a', 0.0, 0.0, 0.0);
+    phoneme.position = position;
+    phoneme.height = height;
+    phoneme.rounding = rounding;
+    const FormantVector formants = synthesise(phoneme, false);
+    VowelPlayer player;
+    player.setFormants(formants.F1, formants.F2, formants.F3, formants.F4);
+    player.play(0.3, 120.0);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QLineEdit;
+
+// "Phoneme Information": one vowel of one agent with its counts and its
+// articulation, shown read-only, with a Play button that lets the user hear
+// it. The caller fills the seven members and calls DoModal.
+class CPhonInfo : public QDialog {
+    Q_OBJECT
+public:
+    explicit CPhonInfo(QWidget* parent = nullptr);
+    ~CPhonInfo() override;
+
+    int agentIndex = 0;
+    int phonemeIndex = 0;
+    int useCount = 0;
+    int successCount = 0;
+    double position = 0.0;
+    double height = 0.0;
+    double rounding = 0.0;
+
+    // Shows the members and runs the dialog modally.
+    int DoModal();
+    // false: members to fields; true: fields back to members.
+    void UpdateData(bool saveAndValidate);
+
+    // The texts the fields show for an integer and a double member.
+    static QString formatInteger(int value);
+    static QString formatDouble(double value);
+
+    // When set, DoModal hands the filled dialog to this function instead of
+    // running it (tests look at the dialog without a modal loop).
+    static std::function<int(CPhonInfo&)> modalHook;
+
+    QLineEdit* field(int controlId) const;
+
+public slots:
+    // Plays the vowel of position, height and rounding; the dialog stays open.
+    void OnPlay();
+
+protected:
+    void accept() override;
+
+private:
+    QLineEdit* agentEdit;
+    QLineEdit* phonemeEdit;
+    QLineEdit* useEdit;
+    QLineEdit* successEdit;
+    QLineEdit* positionEdit;
+    QLineEdit* heightEdit;
+    QLineEdit* roundingEdit;
+};

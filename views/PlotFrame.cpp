@@ -1,0 +1,143 @@
+#include "views/PlotFrame.h"
+
+#include <QChar>
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+
+#include "views/PaintSurface.h"
+
+namespace {
+
+// Truncation toward zero, as the plot positions are computed.
+int trunc32(double v)
+{
+    return static_cast<int>(v);
+}
+
+std::string cutLabel(const std::string& label)
+{
+    return label.substr(0, std::min<std::size_t>(label.size(), PlotFrame::maxLabelLength));
+}
+
+} // namespace
+
+PlotFrame::PlotFrame(int left, int top, int right, int bottom, double xAtLeft, double yAtBottom,
+                     double xAtRight, double yAtTop, double xStep, double yStep,
+                     const std::string& xLabel, const std::string& yLabel)
+    : left(left), top(top), right(right), bottom(bottom), xAtLeft(xAtLeft), yAtBottom(yAtBottom),
+      xAtRight(xAtRight), yAtTop(yAtTop), xStep(xStep), yStep(yStep), xLabel(cutLabel(xLabel)),
+      yLabel(cutLabel(yLabel))
+{
+}
+
+double PlotFrame::scaleX() const
+{
+    return (right - left) / (xAtRight - xAtLeft);
+}
+
+double PlotFrame::scaleY() const
+{
+    return (top - bottom) / (yAtTop - yAtBottom);
+}
+
+std::string PlotFrame::tickLabel(double value)
+{
+    const double rounded = std::round(value);  // halves away from zero
+    if (rounded == 0.0)
+        return {};
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.0f", std::fabs(rounded));
+    return digits;
+}
+
+std::vector<PlotFrame::Tick> PlotFrame::horizontalTicks() const
+{
+    std::vector<Tick> ticks;
+    const double scale = scaleX();
+    const double last = std::max(xAtLeft, xAtRight);
+    for (double v = std::min(xAtLeft, xAtRight); v <= last; v += xStep)
+        ticks.push_back({left + trunc32((v - xAtLeft) * scale + 0.5), tickLabel(v)});
+    return ticks;
+}
+
+std::vector<PlotFrame::Tick> PlotFrame::verticalTicks() const
+{
+    std::vector<Tick> ticks;
+    const double scale = scaleY();
+    const double last = std::max(yAtBottom, yAtTop);
+    for (double v = std::min(yAtBottom, yAtTop); v <= last; v += yStep)
+        ticks.push_back({bottom + trunc32((v - yAtBottom) * scale + 0.5), tickLabel(v)});
+    return ticks;
+}
+
+void PlotFrame::drawAxes(PaintSurface& surface) const
+{
+    surface.rectangle(left, top, right + 1, bottom - 1);
+
+    surface.line(left - 20, bottom, left, bottom);
+    surface.line(left, bottom, left, bottom - 20);
+    surface.line(left - 20, top, left, top);
+    surface.line(right, bottom - 20, right, bottom);
+
+    for (const Tick& tick : horizontalTicks()) {
+        surface.line(tick.position, bottom, tick.position, bottom - 10);
+        surface.textOut(tick.position, bottom - 20, QString::fromStdString(tick.label));
+    }
+
+    const TextAlign previous = surface.setTextAlign(TextAlign::RightTop);
+    for (const Tick& tick : verticalTicks()) {
+        surface.line(left, tick.position, left - 10, tick.position);
+        surface.textOut(left - 20, tick.position, QString::fromStdString(tick.label));
+    }
+    surface.textOut(left - 60, bottom + (top - bottom) / 2, QString::fromStdString(yLabel));
+
+    surface.setTextAlign(TextAlign::CentreTop);
+    surface.textOut(left + (right - left) / 2, bottom - 60, QString::fromStdString(xLabel));
+    surface.setTextAlign(previous);
+}
+
+void PlotFrame::markerPoint(double worldX, double worldY, int& x, int& y) const
+{
+    x = trunc32((worldX - xAtLeft) * scaleX() + left + 0.5);
+    y = trunc32((worldY - yAtBottom) * scaleY() + bottom + 0.5);
+}
+
+void PlotFrame::drawMarker(PaintSurface& surface, double worldX, double worldY, char c) const
+{
+    if (c == 0)
+        return;
+    int x = 0;
+    int y = 0;
+    markerPoint(worldX, worldY, x, y);
+    const BackgroundMode previous = surface.setBackgroundMode(BackgroundMode::Transparent);
+    // The character is one byte of Latin-1.
+    surface.textOut(x, y, QString(QChar(static_cast<unsigned char>(c))));
+    surface.setBackgroundMode(previous);
+}
+
+void PlotFrame::deviceToWorld(double x, double y, double& worldX, double& worldY) const
+{
+    if (x < left || x > right)
+        worldX = -1.0;
+    else
+        worldX = xAtLeft + (x - left) * (xAtRight - xAtLeft) / (right - left);
+    if (y < bottom || y > top)
+        worldY = -1.0;
+    else
+        worldY = yAtBottom + (y - bottom) * (yAtTop - yAtBottom) / (top - bottom);
+}
+
+void preparePlot(PaintSurface& surface, const PlotFrame& frame)
+{
+    const QStringList arial{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")};
+    const QFont axisFont = PaintSurface::makeFont(arial, 50);
+    const QFont markerFont = PaintSurface::makeFont(arial, 30);
+    surface.selectFont(axisFont);
+    surface.setLometricMapping(plotOriginX, plotOriginY);
+    surface.setPen(QColor(0, 0, 0), 3);
+    surface.setBrush(QColor(255, 255, 255));
+    frame.drawAxes(surface);
+    surface.selectFont(markerFont);
+}

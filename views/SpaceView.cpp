@@ -1,0 +1,43 @@
+#include "views/SpaceView.h"
+
+#include <QPainter>
+
+#include "document/Nolvadoc.h"
+#include "model/Agent.h"
+#include "views/PaintSurface.h"
+
+CSpaceView::CSpaceView(CVornixDoc* doc, QWidget* parent)
+    : QWidget(parent), document(doc),
+      frame(150, 450, 600, 50, 0.0, 0.0, 10.0, 10.0, 2.0, 2.0, "X-Pos", "Y-Pos")
+{
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(1, 1);
+}
+
+CSpaceView::~CSpaceView() = default;
+
+void CSpaceView::OnDraw(QPainter& painter)
+{
+    PaintSurface surface(painter);
+    OnDraw(surface);
+}
+
+void CSpaceView::OnDraw(PaintSurface& surface)
+{
+    preparePlot(surface, frame);
+    if (!document)
+        return;
+    const Array<Agent>& population = document->population;
+    for (int i = 0; i < population.getCount(); ++i) {
+        const Agent& agent = population.at(i);
+        frame.drawMarker(surface, agent.posX, agent.posY, static_cast<char>((97 + i) % 256));
+    }
+}
+
+void CSpaceView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    OnDraw(painter);
+}
