@@ -1,0 +1,263 @@
+#include "model/Agent.h"
+#include "model/ImitationGame.h"
+#include "model/Parameters.h"
+#include "model/Random.h"
+#include "model/Statistics.h"
+#include "model/Synthesiser.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+class ImitationGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetParametersToStartup();
+        setRandomState(1);
+        statistics = Statistics{};
+    }
+
+    static Agent agentWith(const std::vector<Phoneme>& phonemes)
+    {
+        Agent a;
+        for (const Phoneme& p : phonemes) {
+            a.phonemes.append(p);
+            a.formants.append(synthesise(p, false));
+        }
+        return a;
+    }
+
+    static Phoneme used(double position, double height, double rounding, int uses, int successes)
+    {
+        Phoneme p('D', position, height, rounding);
+        p.useCount = uses;
+        p.successCount = successes;
+        return p;
+    }
+};
+
+TEST_F(ImitationGame, TwoNewAgents)
+{
+    params.probNewPhoneme = 0.0;
+    Agent speaker;
+    Agent hearer;
+    EXPECT_EQ(playImitationGame(speaker, hearer), 1);
+
+    ASSERT_EQ(speaker.phonemeCount(), 1);
+    ASSERT_EQ(hearer.phonemeCount(), 1);
+    EXPECT_EQ(speaker.phonemes.at(0).origin, 's');
+    EXPECT_EQ(hearer.phonemes.at(0).origin, 'i');
+    for (const Agent* a : {&speaker, &hearer}) {
+        EXPECT_EQ(a->phonemes.at(0).useCount, 1);
+        EXPECT_EQ(a->phonemes.at(0).successCount, 1);
+        EXPECT_EQ(a->phonemes.at(0).usedFlag, 1);
+        EXPECT_EQ(a->age, 1);
+        EXPECT_EQ(a->phonemeAdded, 1);
+    }
+    EXPECT_EQ(speaker.gameSuccess, 1);
+}
+
+TEST_F(ImitationGame, SpeakOnEmptyRepertoireUsesDrawsInReverse)
+{
+    setRandomState(5);
+    double u[3];
+    for (double& x : u)
+        x = uniformDraw();
+    setRandomState(1);
+    Agent speaker;
+    setRandomState(5);
+    speaker.speak();
+    const Phoneme& p = speaker.phonemes.at(0);
+    EXPECT_EQ(p.position, u[2]);
+    EXPECT_EQ(p.height, u[1]);
+    EXPECT_EQ(p.rounding, u[0]);
+}
+
+TEST_F(ImitationGame, RandomDrawsPerGame)
+{
+    struct Case {
+        const char* name;
+        double probNewPhoneme;
+        int randomPhonemeTrials;
+        bool emptySpeaker;
+        std::uint64_t draws;
+    };
+    const Case cases[] = {
+        // probNewPhoneme draw + 3 for the empty speaker + index draw + 7 + 7
+        {"new agents", 0.0, 5, true, 19},
+        {"experienced speaker", 0.0, 5, false, 16},
+        // the random phoneme fills the empty repertoire, so speak draws no articulation
+        {"new agents, random phoneme", 1.0, 5, true, 31},
+        {"experienced speaker, random phoneme", 1.0, 5, false, 31},
+        {"experienced speaker, two trials", 1.0, 2, false, 22},
+    };
+    for (const Case& c : cases) {
+        params.probNewPhoneme = c.probNewPhoneme;
+        params.randomPhonemeTrials = c.randomPhonemeTrials;
+        Agent speaker = c.emptySpeaker ? Agent() : agentWith({used(0, 1, 0, 2, 2), used(1, 1, 1, 1, 1)});
+        Agent hearer = agentWith({used(0.5, 0.5, 0.5, 0, 0)});
+        const std::uint64_t before = randomDrawCount();
+        playImitationGame(speaker, hearer);
+        EXPECT_EQ(randomDrawCount() - before, c.draws) << c.name;
+    }
+}
+
+TEST_F(ImitationGame, SingleVowelSpeakerAlwaysSucceeds)
+{
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        setRandomState(seed);
+        Agent speaker = agentWith({used(0.3, 0.7, 0.2, 0, 0)});
+        Agent hearer = agentWith({used(0, 1, 0, 0, 0), used(1, 1, 1, 0, 0), used(0.5, 0, 0, 0, 0)});
+        params.probNewPhoneme = 0.0;
+        EXPECT_EQ(playImitationGame(speaker, hearer), 1) << "seed " << seed;
+    }
+}
+
+TEST_F(ImitationGame, SingleVowelHearerRecognisesIndexZero)
+{
+    Agent hearer = agentWith({used(0, 1, 0, 0, 0)});
+    hearer.recognise(articulationToFormants(1, 1, 1));
+    EXPECT_EQ(hearer.recognisedPhoneme, 0);
+    EXPECT_EQ(hearer.recognitionDistance, perceptualDistance(articulationToFormants(1, 1, 1), hearer.formants.at(0)));
+    EXPECT_EQ(hearer.age, 0);
+    EXPECT_EQ(hearer.phonemes.at(0).useCount, 0);
+}
+
+TEST_F(ImitationGame, RecognitionTieKeepsLowerIndex)
+{
+    Agent hearer = agentWith({used(0, 1, 0, 0, 0), used(1, 1, 1, 0, 0), used(1, 1, 1, 0, 0)});
+    hearer.recognise(articulationToFormants(1, 1, 1));
+    EXPECT_EQ(hearer.recognisedPhoneme, 1);
+    EXPECT_EQ(hearer.recognitionDistance, 0.0);
+}
+
+// The speaker knows u (index 0) and i (index 1) and, from start state 1, draws
+// index 1 (rand 18467 of 2 vowels): it says i. The hearer knows only u, so it
+// imitates u, and the speaker hears its own u: the game fails.
+TEST_F(ImitationGame, FailureAdaptsHearerByItsVowelsRecord)
+{
+    struct Case {
+        int uses, successes;  // of the hearer's vowel before the game
+        bool imitationAdded;
+    };
+    const Case cases[] = {
+        {3, 3, true},    // 3/4 after this use: above 0.5, keeps its place
+        {1, 1, false},   // 1/2 is not above 0.5
+        {0, 0, false},   // a vowel failing at its first use moves to the signal
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uses);
+        params.probNewPhoneme = 0.0;
+        setRandomState(1);
+        Agent speaker = agentWith({used(1, 1, 1, 0, 0), used(0, 1, 0, 0, 0)});
+        Agent hearer = agentWith({used(1, 1, 1, c.uses, c.successes)});
+        setRandomState(1);
+        EXPECT_EQ(playImitationGame(speaker, hearer), 0);
+
+        EXPECT_EQ(speaker.currentPhoneme, 1);
+        EXPECT_EQ(speaker.recognisedPhoneme, 0);
+        EXPECT_EQ(speaker.gameSuccess, 0);
+        EXPECT_EQ(speaker.phonemes.at(1).useCount, 1);
+        EXPECT_EQ(speaker.phonemes.at(1).successCount, 0);
+        EXPECT_EQ(speaker.age, 1);
+        EXPECT_EQ(hearer.age, 1);
+
+        const Phoneme& vowel = hearer.phonemes.at(0);
+        EXPECT_EQ(vowel.useCount, c.uses + 1);
+        EXPECT_EQ(vowel.successCount, c.successes);
+        EXPECT_LE(std::fabs(vowel.position - 1), hearer.stepSize + 1e-12);
+        EXPECT_LE(std::fabs(vowel.height - 1), hearer.stepSize + 1e-12);
+        EXPECT_LE(std::fabs(vowel.rounding - 1), hearer.stepSize + 1e-12);
+        ASSERT_EQ(hearer.phonemeCount(), c.imitationAdded ? 2 : 1);
+        if (c.imitationAdded) {
+            EXPECT_EQ(hearer.phonemes.at(1).origin, 'u');
+        }
+        EXPECT_EQ(statistics.phonemesShifted, 1);
+        EXPECT_EQ(statistics.imitatedPhonemesAdded, c.imitationAdded ? 1 : 0);
+        statistics = Statistics{};
+    }
+}
+
+TEST_F(ImitationGame, FailedWellServingVowelMovesAwayFromSignal)
+{
+    Agent hearer = agentWith({used(0.5, 0.5, 0.5, 4, 3)});
+    hearer.recognisedPhoneme = 0;
+    hearer.currentPhoneme = 0;
+    const FormantVector signal = articulationToFormants(0.45, 0.55, 0.5);
+    const double before = perceptualDistance(signal, hearer.formants.at(0));
+    hearer.updateAfterGame(0, signal);
+    ASSERT_EQ(hearer.phonemeCount(), 2);
+    EXPECT_GE(perceptualDistance(signal, hearer.formants.at(0)), before);
+    EXPECT_EQ(hearer.phonemes.at(1).origin, 'u');
+    EXPECT_LT(perceptualDistance(signal, hearer.formants.at(1)), 0.1);
+}
+
+TEST_F(ImitationGame, SuccessCreditsHearerAndShiftsTowards)
+{
+    Agent hearer = agentWith({used(0.5, 0.5, 0.5, 1, 0)});
+    hearer.recognisedPhoneme = 0;
+    hearer.currentPhoneme = 0;
+    const FormantVector signal = articulationToFormants(0.3, 0.7, 0.5);
+    const double before = perceptualDistance(signal, hearer.formants.at(0));
+    hearer.updateAfterGame(1, signal);
+    ASSERT_EQ(hearer.phonemeCount(), 1);
+    EXPECT_EQ(hearer.phonemes.at(0).successCount, 1);
+    EXPECT_LT(perceptualDistance(signal, hearer.formants.at(0)), before);
+}
+
+TEST_F(ImitationGame, CertainNewPhonemeThenMerge)
+{
+    params.probNewPhoneme = 1.0;
+    Agent speaker = agentWith({used(0, 1, 0, 0, 0)});
+    Agent hearer = agentWith({used(0, 1, 0, 0, 0)});
+    playImitationGame(speaker, hearer);
+    EXPECT_EQ(statistics.randomPhonemesAdded, 1);
+    EXPECT_EQ(speaker.phonemeCount() + statistics.phonemesMerged, 2);
+}
+
+TEST_F(ImitationGame, FullNoiseMergesSpeakerToOneVowel)
+{
+    params.probNewPhoneme = 0.0;
+    params.formantNoise = 1.0;
+    Agent speaker = agentWith({used(0, 1, 0, 1, 1), used(1, 1, 1, 1, 0), used(0, 0, 0, 0, 0), used(1, 0, 1, 2, 2)});
+    Agent hearer = agentWith({used(0.5, 0.5, 0.5, 0, 0)});
+    EXPECT_EQ(playImitationGame(speaker, hearer), 1);
+    EXPECT_EQ(speaker.phonemeCount(), 1);
+}
+
+TEST_F(ImitationGame, RunsAreBitIdentical)
+{
+    auto run = [] {
+        resetParametersToStartup();
+        params.articulatorNoise = 0.05;
+        setRandomState(1);
+        const std::uint64_t start = randomDrawCount();
+        Agent a;
+        Agent b;
+        for (int game = 0; game < 300; ++game) {
+            if (game % 2)
+                playImitationGame(a, b);
+            else
+                playImitationGame(b, a);
+        }
+        std::vector<double> state;
+        for (const Agent* agent : {&a, &b})
+            for (int k = 0; k < agent->phonemeCount(); ++k) {
+                const Phoneme& p = agent->phonemes.at(k);
+                state.insert(state.end(), {p.position, p.height, p.rounding, double(p.useCount), double(p.successCount)});
+            }
+        state.push_back(double(randomDrawCount() - start));
+        state.push_back(a.stepSize);
+        return state;
+    };
+    const std::vector<double> first = run();
+    const std::vector<double> second = run();
+    EXPECT_EQ(first, second);
+}
+
+}  // namespace
