@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "document/Array.h"
@@ -56,4 +57,21 @@ public:
     // Agent > Add; Agent > Remove once its dialog ended with OK.
     void OnAgentAdd();
     void removeAgent(int index);
+
+    // Told after every game of a Multiple batch (games done, games in the
+    // batch), so a front end can show progress; empty by default.
+    std::function<void(int done, int total)> batchProgress;
+
+private:
+    // The birth before a game and the deaths after it.
+    void birth();
+    void deaths();
+    // A game needs a speaker and a hearer.
+    bool canPlay() const { return population.getCount() >= 2; }
+    void resetGameStateOnly();
+    void playSingleGameSound();
 };
+
+// 10.0 above 10, 0.0 below 0, otherwise x: keeps a scattered agent inside the
+// agent space.
+double clampToSpace(double x);

@@ -1,0 +1,478 @@
+#include "document/VowelFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/Synthesiser.h"
+
+namespace {
+
+constexpr unsigned char fileMarkerBytes[8] = {0, 0, 0, 0, 0, 0, 0, 0xC0};  // -2.0
+constexpr unsigned agentMarker = 0xFFFE;
+constexpr double olderLayoutChanceOfDying = 0.01;
+
+// --- Reading -------------------------------------------------------------
+
+class Reader {
+public:
+    explicit Reader(ByteSource& source) : source(source) {}
+
+    bool bytes(unsigned char* out, std::size_t count)
+    {
+        return source.read(out, count) == count;
+    }
+
+    bool u16(int& value)
+    {
+        unsigned char b[2];
+        if (!bytes(b, 2))
+            return false;
+        value = static_cast<int>(b[0] | (b[1] << 8));
+        return true;
+    }
+
+    bool f64(double& value)
+    {
+        unsigned char b[8];
+        if (!bytes(b, 8))
+            return false;
+        value = decodeDouble(b);
+        return true;
+    }
+
+    static double decodeDouble(const unsigned char* b)
+    {
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = (bits << 8) | b[i];
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+private:
+    ByteSource& source;
+};
+
+bool readAgentRecord(Reader& in, StoredAgent& agent)
+{
+    int w = 0;
+    if (!in.u16(w))
+        return false;
+    if (w == static_cast<int>(agentMarker)) {
+        agent.hasAgeing = true;
+        if (!in.u16(agent.age) || !in.f64(agent.stepSize) || !in.u16(w))
+            return false;
+    }
+    agent.currentPhoneme = w;
+    if (!in.u16(agent.recognisedPhoneme) || !in.f64(agent.recognitionDistance) ||
+        !in.u16(agent.gameSuccess))
+        return false;
+
+    int phonemeCount = 0;
+    if (!in.u16(phonemeCount))
+        return false;
+    // No reservation from the count: a short file claiming many records must
+    // not make us allocate for them.
+    for (int k = 0; k < phonemeCount; ++k) {
+        Phoneme p;
+        unsigned char origin = 0;
+        if (!in.bytes(&origin, 1) || !in.f64(p.position) || !in.f64(p.height) ||
+            !in.f64(p.rounding) || !in.u16(p.useCount) || !in.u16(p.successCount))
+            return false;
+        p.origin = static_cast<char>(origin);
+        agent.phonemes.push_back(p);
+    }
+
+    int formantCount = 0;
+    if (!in.u16(formantCount))
+        return false;
+    for (int k = 0; k < formantCount; ++k) {
+        FormantVector f;
+        if (!in.f64(f.F1) || !in.f64(f.F2) || !in.f64(f.F3) || !in.f64(f.F4))
+            return false;
+        agent.formants.push_back(f);
+    }
+    return true;
+}
+
+bool readContents(ByteSource& source, VowelFileContents& c)
+{
+    Reader in(source);
+    unsigned char first[8];
+    const std::size_t got = source.read(first, sizeof first);
+    if (got == 0 && !source.failed()) {
+        c.empty = true;
+        return true;
+    }
+    if (got != sizeof first)
+        return false;
+
+    if (std::memcmp(first, fileMarkerBytes, sizeof first) == 0) {
+        c.hasAgeingParameters = true;
+        if (!in.f64(c.chanceOfDying) || !in.f64(c.chanceOfNewAgent) || !in.f64(c.stepSizeOld) ||
+            !in.f64(c.speedOfAging) || !in.f64(c.qualityLimit))
+            return false;
+    } else {
+        c.qualityLimit = Reader::decodeDouble(first);
+    }
+    if (!in.u16(c.cleanUpMinUses) || !in.f64(c.reservedRate) || !in.u16(c.randomPhonemeTrials) ||
+        !in.f64(c.stepSizeYoung) || !in.f64(c.articulatorNoise) || !in.f64(c.formantNoise) ||
+        !in.f64(c.probNewPhoneme) || !in.f64(c.probCleanUp))
+        return false;
+
+    int agentCount = 0;
+    if (!in.u16(agentCount))
+        return false;
+    for (int i = 0; i < agentCount; ++i) {
+        StoredAgent agent;
+        if (!readAgentRecord(in, agent))
+            return false;
+        // The two arrays of an agent are parallel everywhere in the program;
+        // a record that breaks this would stop the program at its first use.
+        if (agent.phonemes.size() != agent.formants.size())
+            return false;
+        c.agents.push_back(std::move(agent));
+    }
+    return true;
+}
+
+class FileByteSource : public ByteSource {
+public:
+    explicit FileByteSource(std::FILE* file) : file(file) {}
+    std::size_t read(unsigned char* out, std::size_t count) override
+    {
+        const std::size_t got = std::fread(out, 1, count, file);
+        if (got < count && std::ferror(file) && errorNumber == 0)
+            errorNumber = errno ? errno : EIO;
+        return got;
+    }
+    bool failed() const override { return errorNumber != 0; }
+    std::string failure() const override { return std::strerror(errorNumber); }
+
+private:
+    std::FILE* file;
+    int errorNumber = 0;
+};
+
+// --- Writing -------------------------------------------------------------
+
+class Writer {
+public:
+    explicit Writer(std::string& out) : out(out) {}
+
+    void byte(unsigned char b) { out.push_back(static_cast<char>(b)); }
+
+    // A 16-bit field never wraps: a value too large for it is stored as the
+    // largest it can hold.
+    void u16(int value)
+    {
+        const unsigned v = value < 0 ? 0u
+                                     : value > largestStoredCount ? static_cast<unsigned>(largestStoredCount)
+                                                                  : static_cast<unsigned>(value);
+        byte(static_cast<unsigned char>(v & 0xFF));
+        byte(static_cast<unsigned char>(v >> 8));
+    }
+
+    void f64(double value)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int i = 0; i < 8; ++i)
+            byte(static_cast<unsigned char>((bits >> (8 * i)) & 0xFF));
+    }
+
+private:
+    std::string& out;
+};
+
+std::string systemError(const std::string& path, int error)
+{
+    return path + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+std::size_t MemoryByteSource::read(unsigned char* out, std::size_t count)
+{
+    const std::size_t available = size - offset;
+    const std::size_t n = count < available ? count : available;
+    if (n > 0)
+        std::memcpy(out, data + offset, n);
+    offset += n;
+    return n;
+}
+
+bool readVowelFile(ByteSource& source, VowelFileContents& contents, std::string& error)
+{
+    VowelFileContents read;
+    if (!readContents(source, read)) {
+        error = source.failed() ? source.failure() : unexpectedFileFormatMessage;
+        return false;
+    }
+    contents = std::move(read);
+    return true;
+}
+
+bool readVowelFile(const unsigned char* data, std::size_t size, VowelFileContents& contents,
+                   std::string& error)
+{
+    MemoryByteSource source(data, size);
+    return readVowelFile(source, contents, error);
+}
+
+bool readVowelFile(const std::string& path, VowelFileContents& contents, std::string& error)
+{
+    // O_NONBLOCK only so that opening a FIFO cannot hang; reads block again.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemError(path, errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        error = systemError(path, EISDIR);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        const int e = errno;
+        ::close(fd);
+        error = systemError(path, e);
+        return false;
+    }
+    FileByteSource source(file);
+    const bool ok = readVowelFile(source, contents, error);
+    std::fclose(file);
+    if (!ok && source.failed())
+        error = path + ": " + error;
+    return ok;
+}
+
+void applyVowelFile(const VowelFileContents& c, Array<Agent>& population)
+{
+    if (c.empty) {
+        population = Array<Agent>();
+        return;
+    }
+    if (c.hasAgeingParameters) {
+        params.chanceOfDying = c.chanceOfDying;
+        params.chanceOfNewAgent = c.chanceOfNewAgent;
+        params.stepSizeOld = c.stepSizeOld;
+        params.speedOfAging = c.speedOfAging;
+    } else {
+        params.chanceOfDying = olderLayoutChanceOfDying;
+    }
+    params.qualityLimit = c.qualityLimit;
+    params.cleanUpMinUses = c.cleanUpMinUses;
+    params.reservedRate = c.reservedRate;
+    params.randomPhonemeTrials = c.randomPhonemeTrials;
+    params.stepSizeYoung = c.stepSizeYoung;
+    params.articulatorNoise = c.articulatorNoise;
+    params.formantNoise = c.formantNoise;
+    params.probNewPhoneme = c.probNewPhoneme;
+    params.probCleanUp = c.probCleanUp;
+
+    // The default agents draw their positions here, in index order, and take
+    // the stepSizeYoung just stored.
+    Array<Agent> agents(static_cast<int>(c.agents.size()));
+    for (int i = 0; i < agents.getCount(); ++i) {
+        const StoredAgent& stored = c.agents[static_cast<std::size_t>(i)];
+        Agent& agent = agents.at(i);
+        if (stored.hasAgeing) {
+            agent.age = stored.age;
+            agent.stepSize = stored.stepSize;
+        } else {
+            agent.age = 0;
+        }
+        agent.currentPhoneme = stored.currentPhoneme;
+        agent.recognisedPhoneme = stored.recognisedPhoneme;
+        agent.recognitionDistance = stored.recognitionDistance;
+        agent.gameSuccess = stored.gameSuccess;
+
+        Array<Phoneme> phonemes(static_cast<int>(stored.phonemes.size()));
+        for (int k = 0; k < phonemes.getCount(); ++k) {
+            const Phoneme& from = stored.phonemes[static_cast<std::size_t>(k)];
+            Phoneme& to = phonemes.at(k);
+            to.origin = from.origin;
+            to.position = from.position;
+            to.height = from.height;
+            to.rounding = from.rounding;
+            to.useCount = from.useCount;
+            to.successCount = from.successCount;
+        }
+        agent.phonemes = phonemes;
+
+        Array<FormantVector> formants(static_cast<int>(stored.formants.size()));
+        for (int k = 0; k < formants.getCount(); ++k)
+            formants.at(k) = stored.formants[static_cast<std::size_t>(k)];
+        agent.formants = formants;
+    }
+    population = agents;
+}
+
+bool writeVowelFile(const Parameters& p, const Array<Agent>& population, std::string& bytes,
+                    std::string& error)
+{
+    if (population.getCount() > largestStoredCount) {
+        error = "Cannot save " + std::to_string(population.getCount()) +
+                " agents: the file format holds at most 65535.";
+        return false;
+    }
+    for (int i = 0; i < population.getCount(); ++i) {
+        const Agent& agent = population.at(i);
+        if (agent.phonemes.getCount() > largestStoredCount ||
+            agent.formants.getCount() > largestStoredCount) {
+            error = "Cannot save agent " + std::to_string(i) + " with " +
+                    std::to_string(agent.phonemes.getCount()) +
+                    " phonemes: the file format holds at most 65535 per agent.";
+            return false;
+        }
+    }
+
+    std::string out;
+    Writer w(out);
+    w.f64(-2.0);
+    w.f64(p.chanceOfDying);
+    w.f64(p.chanceOfNewAgent);
+    w.f64(p.stepSizeOld);
+    w.f64(p.speedOfAging);
+    w.f64(p.qualityLimit);
+    w.u16(p.cleanUpMinUses);
+    w.f64(p.reservedRate);
+    w.u16(p.randomPhonemeTrials);
+    w.f64(p.stepSizeYoung);
+    w.f64(p.articulatorNoise);
+    w.f64(p.formantNoise);
+    w.f64(p.probNewPhoneme);
+    w.f64(p.probCleanUp);
+    w.u16(population.getCount());
+    for (int i = 0; i < population.getCount(); ++i) {
+        const Agent& agent = population.at(i);
+        w.u16(static_cast<int>(agentMarker));
+        w.u16(agent.age);
+        w.f64(agent.stepSize);
+        w.u16(agent.currentPhoneme);
+        w.u16(agent.recognisedPhoneme);
+        w.f64(agent.recognitionDistance);
+        w.u16(agent.gameSuccess);
+        w.u16(agent.phonemes.getCount());
+        for (int k = 0; k < agent.phonemes.getCount(); ++k) {
+            const Phoneme& ph = agent.phonemes.at(k);
+            w.byte(static_cast<unsigned char>(ph.origin));
+            w.f64(ph.position);
+            w.f64(ph.height);
+            w.f64(ph.rounding);
+            w.u16(ph.useCount);
+            w.u16(ph.successCount);
+        }
+        w.u16(agent.formants.getCount());
+        for (int k = 0; k < agent.formants.getCount(); ++k) {
+            const FormantVector& f = agent.formants.at(k);
+            w.f64(f.F1);
+            w.f64(f.F2);
+            w.f64(f.F3);
+            w.f64(f.F4);
+        }
+    }
+    bytes = std::move(out);
+    return true;
+}
+
+bool replaceFileContents(const std::string& requestedPath, const std::string& bytes,
+                         std::string& error)
+{
+    // Saving through a symbolic link replaces what it points to, not the link.
+    std::string path = requestedPath;
+    struct stat linkInfo {};
+    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            path = resolved;
+            std::free(resolved);
+        }
+    }
+
+    struct stat oldInfo {};
+    const bool hadFile = ::stat(path.c_str(), &oldInfo) == 0;
+    if (hadFile && S_ISDIR(oldInfo.st_mode)) {
+        error = systemError(requestedPath, EISDIR);
+        return false;
+    }
+
+    const auto slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string tempPath = (dir == "/" ? "" : dir) + "/." + name + ".XXXXXX";
+    std::vector<char> tempName(tempPath.begin(), tempPath.end());
+    tempName.push_back('\0');
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = systemError(requestedPath, errno);
+        return false;
+    }
+    tempPath = tempName.data();
+
+    auto fail = [&](int e) {
+        ::close(fd);
+        ::unlink(tempPath.c_str());
+        error = systemError(requestedPath, e);
+        return false;
+    };
+
+    // The new file gets the old one's permissions, or the usual ones for a
+    // new file (mkostemp makes it private).
+    mode_t mode;
+    if (hadFile) {
+        mode = oldInfo.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(tempPath.c_str());
+        error = systemError(requestedPath, e);
+        return false;
+    }
+    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(tempPath.c_str());
+        error = systemError(requestedPath, e);
+        return false;
+    }
+    // Make the rename itself durable; a failure here no longer endangers
+    // either file.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "document/Array.h"
+#include "model/Agent.h"
+#include "model/FormantVector.h"
+#include "model/Parameters.h"
+#include "model/Phoneme.h"
+
+// The binary vowel-system file: thirteen parameters and the whole population,
+// little-endian, packed. Two layouts are read (the older one lacks the four
+// ageing parameters and, per agent, the age and step size); the current one
+// is written.
+
+inline constexpr const char* unexpectedFileFormatMessage = "Unexpected file format.";
+
+// A u16 field holds at most this; larger counts cannot be stored.
+inline constexpr int largestStoredCount = 65535;
+
+// One agent record as it stands in the file.
+struct StoredAgent {
+    bool hasAgeing = false;  // current layout: the record carries age and stepSize
+    int age = 0;
+    double stepSize = 0.0;
+    int currentPhoneme = 0;
+    int recognisedPhoneme = 0;
+    double recognitionDistance = 0.0;
+    int gameSuccess = 0;
+    std::vector<Phoneme> phonemes;
+    std::vector<FormantVector> formants;
+};
+
+// Everything a file holds, read but not yet applied, so a file that turns
+// out to be bad changes nothing.
+struct VowelFileContents {
+    bool empty = false;                // a file of length 0: nothing to apply
+    bool hasAgeingParameters = false;  // current layout
+    double chanceOfDying = 0.0;
+    double chanceOfNewAgent = 0.0;
+    double stepSizeOld = 0.0;
+    double speedOfAging = 0.0;
+    double qualityLimit = 0.0;
+    int cleanUpMinUses = 0;
+    double reservedRate = 0.0;
+    int randomPhonemeTrials = 0;
+    double stepSizeYoung = 0.0;
+    double articulatorNoise = 0.0;
+    double formantNoise = 0.0;
+    double probNewPhoneme = 0.0;
+    double probCleanUp = 0.0;
+    std::vector<StoredAgent> agents;
+};
+
+// Where the reader takes its bytes from.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to count bytes; gives how many were read (fewer only at the
+    // end of the data or on an error).
+    virtual std::size_t read(unsigned char* out, std::size_t count) = 0;
+    // Set when a short read was an error of the system rather than the end.
+    virtual bool failed() const { return false; }
+    virtual std::string failure() const { return {}; }
+};
+
+class MemoryByteSource : public ByteSource {
+public:
+    MemoryByteSource(const unsigned char* data, std::size_t size) : data(data), size(size) {}
+    std::size_t read(unsigned char* out, std::size_t count) override;
+
+private:
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t offset = 0;
+};
+
+// Reads a whole file description. Stops after the last agent record (later
+// bytes are ignored). On failure gives false with error set: "Unexpected file
+// format." for data that ends early or an agent whose phoneme and formant
+// counts differ, or the system's reason for a read error.
+bool readVowelFile(ByteSource& source, VowelFileContents& contents, std::string& error);
+bool readVowelFile(const unsigned char* data, std::size_t size, VowelFileContents& contents,
+                   std::string& error);
+// Reads the file at path; error names the path when the system refuses it.
+bool readVowelFile(const std::string& path, VowelFileContents& contents, std::string& error);
+
+// Makes read contents the program's: stores the parameters into params (an
+// older file sets chanceOfDying to 0.01 and leaves the other three ageing
+// parameters alone), then makes the agents: one default agent per record in
+// index order (two position draws each, stepSize the stepSizeYoung just
+// read) filled from its record. Every phoneme counts as new.
+void applyVowelFile(const VowelFileContents& contents, Array<Agent>& population);
+
+// The bytes of the current layout. A 16-bit field above 65535 is written as
+// 65535 (below 0 as 0), never wrapped. More than 65535 agents, or an agent
+// with more than 65535 phonemes or formants, cannot be stored: false with
+// error set, bytes untouched.
+bool writeVowelFile(const Parameters& parameters, const Array<Agent>& population,
+                    std::string& bytes, std::string& error);
+
+// Writes bytes to a new file beside path, flushes it to the disk and renames
+// it over path, so a failure at any point leaves an existing file at path as
+// it was. A symbolic link at path is kept and its target replaced.
+bool replaceFileContents(const std::string& path, const std::string& bytes, std::string& error);
