@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/Random.h"
+#include "model/Synthesiser.h"
+#include "sound/PortAudioOutput.h"
+#include "sound/VowelPlayer.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string runAndRead(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+        if (pclose(p) != 0) return {};
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// parec writing raw 16-bit mono samples of a sink's monitor to a file.
+class Recorder {
+public:
+    Recorder(const std::string& source, const fs::path& file) : file_(file) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> args = {"parec", "-d", source, "--format=s16le", "--rate=11025", "--channels=1",
+                                         "--raw"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Recorder() { stop(); }
+
+    bool running() const { return pid_ > 0; }
+
+    std::vector<std::int16_t> stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGINT);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+        std::ifstream in(file_, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<std::int16_t> samples(bytes.size() / 2);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                                   static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+        return samples;
+    }
+
+private:
+    fs::path file_;
+    pid_t pid_ = -1;
+};
+
+// Where `sound` occurs sample for sample in `recording` at or after `from`, or -1.
+long findExactly(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& sound, long from) {
+    for (long at = from; at + static_cast<long>(sound.size()) <= static_cast<long>(recording.size()); ++at) {
+        std::size_t i = 0;
+        while (i < sound.size() && recording[at + i] == sound[i]) ++i;
+        if (i == sound.size()) return at;
+    }
+    return -1;
+}
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* sharedSink = std::getenv("NOLVA_TEST_SINK");
+        if (sharedSink == nullptr || *sharedSink == '\0')
+            GTEST_SKIP() << "NOLVA_TEST_SINK is not set: no private sound server is running "
+                            "(run `make test`, or source tools/test-services.sh first)";
+        // A null sink of our own, so sounds other tests play at the same time
+        // cannot mix into the recording. Streams of this process go there.
+        const std::string name = "nolva_playback_" + std::to_string(getpid());
+        module_ = runAndRead("pactl load-module module-null-sink sink_name=" + name +
+                             " rate=11025 channels=1 format=s16le norewinds=1");
+        const std::string sink = module_.empty() ? std::string(sharedSink) : name;
+        setenv("PULSE_SINK", sink.c_str(), 1);
+        monitor_ = sink + ".monitor";
+        dir_ = fs::temp_directory_path() / ("nolva-playback-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        setAudioOutput(nullptr);
+        if (!module_.empty()) runAndRead("pactl unload-module " + module_);
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    std::string module_, monitor_;
+    fs::path dir_;
+};
+
+TEST_F(PlaybackTest, BothVowelsOfAGameReachTheOutputSampleForSample) {
+    std::vector<std::string> messages;
+    PortAudioOutput output([&](const std::string& m) { messages.push_back(m); });
+    setAudioOutput(&output);
+
+    VowelPlayer player;
+    const FormantVector speaker = articulationToFormants(0.5, 0, 0);
+    const FormantVector hearer = articulationToFormants(0, 1, 0);
+
+    // What the two sounds must be, rendered beforehand from the same state.
+    setRandomState(2024);
+    pulseCountdown = 0;
+    VowelPlayer reference = player;
+    std::vector<std::int16_t> first(3307), second(3307);
+    reference.setFormants(speaker.F1, speaker.F2, speaker.F3, speaker.F4);
+    reference.renderSamples(0.3, 120.0, first.data());
+    reference.setFormants(hearer.F1, hearer.F2, hearer.F3, hearer.F4);
+    reference.renderSamples(0.3, 140.0, second.data());
+    const int countdownAfter = pulseCountdown;
+    const std::uint32_t stateAfter = randomState();
+    setRandomState(2024);
+    pulseCountdown = 0;
+
+    Recorder recorder(monitor_, dir_ / "rec.raw");
+    ASSERT_TRUE(recorder.running()) << "parec could not be started";
+    std::this_thread::sleep_for(700ms);
+
+    const auto started = std::chrono::steady_clock::now();
+    player.setFormants(speaker.F1, speaker.F2, speaker.F3, speaker.F4);
+    player.play(0.3, 120.0);
+    player.setFormants(hearer.F1, hearer.F2, hearer.F3, hearer.F4);
+    player.play(0.3, 140.0);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+
+    std::this_thread::sleep_for(500ms);
+    const std::vector<std::int16_t> recording = recorder.stop();
+
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_GE(elapsed, 1200ms);
+    EXPECT_EQ(pulseCountdown, countdownAfter);
+    EXPECT_EQ(randomState(), stateAfter);
+
+    ASSERT_GT(recording.size(), 2u * 3307u) << "nothing was recorded from " << monitor_;
+    const long firstAt = findExactly(recording, first, 0);
+    ASSERT_GE(firstAt, 0) << "the speaker's vowel is not in the " << recording.size() << " recorded samples";
+    const long secondAt = findExactly(recording, second, firstAt + 3307);
+    ASSERT_GE(secondAt, 0) << "the hearer's vowel is not in the recording after the speaker's";
+    // The second sound starts after the first one's wait, 600 ms = 6615 samples.
+    EXPECT_GE(secondAt - firstAt, 6615 - 50);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "model/Phoneme.h"
+#include "model/Random.h"
+#include "model/Synthesiser.h"
+#include "sound/VowelPlayer.h"
+#include "sound/WavFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<unsigned char> readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t u32(const std::vector<unsigned char>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::uint16_t u16(const std::vector<unsigned char>& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+std::string tag(const std::vector<unsigned char>& b, std::size_t at) {
+    return std::string(reinterpret_cast<const char*>(&b[at]), 4);
+}
+
+std::vector<std::int16_t> samplesOf(const std::vector<unsigned char>& b) {
+    std::vector<std::int16_t> s((b.size() - 44) / 2);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>(u16(b, 44 + 2 * i));
+    return s;
+}
+
+class WavFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("nolva-wav-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+};
+
+TEST_F(WavFileTest, WritesA16BitMonoPcmFileAt11025Hz) {
+    const std::vector<std::int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
+    std::string error;
+    ASSERT_TRUE(writeWavFile((dir / "x.wav").string(), samples.data(), samples.size(), error)) << error;
+    const auto b = readBytes(dir / "x.wav");
+    ASSERT_EQ(b.size(), 44u + 12u);
+    EXPECT_EQ(tag(b, 0), "RIFF");
+    EXPECT_EQ(u32(b, 4), 36u + 12u);
+    EXPECT_EQ(tag(b, 8), "WAVE");
+    EXPECT_EQ(tag(b, 12), "fmt ");
+    EXPECT_EQ(u32(b, 16), 16u);
+    EXPECT_EQ(u16(b, 20), 1);      // PCM
+    EXPECT_EQ(u16(b, 22), 1);      // mono
+    EXPECT_EQ(u32(b, 24), 11025u);
+    EXPECT_EQ(u32(b, 28), 22050u);
+    EXPECT_EQ(u16(b, 32), 2);
+    EXPECT_EQ(u16(b, 34), 16);
+    EXPECT_EQ(tag(b, 36), "data");
+    EXPECT_EQ(u32(b, 40), 12u);
+    EXPECT_EQ(samplesOf(b), samples);
+    EXPECT_FALSE(fs::exists(dir / "x.wav.part"));
+}
+
+TEST_F(WavFileTest, FailureLeavesTheEarlierFileAndNoLeftovers) {
+    {
+        std::ofstream(dir / "old.wav") << "earlier";
+    }
+    // The temporary beside it cannot be created.
+    fs::create_directory(dir / "old.wav.part");
+    const std::int16_t one = 1;
+    std::string error;
+    EXPECT_FALSE(writeWavFile((dir / "old.wav").string(), &one, 1, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readBytes(dir / "old.wav"), (std::vector<unsigned char>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+
+    // A directory in the way of the rename.
+    error.clear();
+    fs::create_directories(dir / "taken" / "inside");
+    EXPECT_FALSE(writeWavFile((dir / "taken").string(), &one, 1, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(dir / "taken" / "inside"));
+    EXPECT_FALSE(fs::exists(dir / "taken.part"));
+
+    error.clear();
+    EXPECT_FALSE(writeWavFile((dir / "missing" / "x.wav").string(), &one, 1, error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+TEST_F(WavFileTest, VowelFileHoldsWhatPlayWouldPlay) {
+    setRandomState(777);
+    pulseCountdown = 0;
+    const auto draws = randomDrawCount();
+    std::string error;
+    ASSERT_TRUE(writeVowelWav((dir / "i.wav").string(), 0.0, 1.0, 0.0, error)) << error;
+    const auto used = randomDrawCount() - draws;
+    const int countdownAfter = pulseCountdown;
+
+    setRandomState(777);
+    pulseCountdown = 0;
+    const FormantVector f = synthesise(Phoneme('a', 0.0, 1.0, 0.0), false);
+    VowelPlayer player;
+    player.setFormants(f.F1, f.F2, f.F3, f.F4);
+    std::vector<std::int16_t> expected(3307);
+    player.renderSamples(0.3, 120.0, expected.data());
+
+    const auto b = readBytes(dir / "i.wav");
+    ASSERT_EQ(b.size(), 44u + 6614u);
+    EXPECT_EQ(samplesOf(b), expected);
+    EXPECT_EQ(randomDrawCount() - draws - used, used);
+    EXPECT_EQ(pulseCountdown, countdownAfter);
+}
+
+TEST_F(WavFileTest, VowelFileThatCannotBeWrittenDrawsNothing) {
+    pulseCountdown = 0;
+    const auto draws = randomDrawCount();
+    std::string error;
+    EXPECT_FALSE(writeVowelWav((dir / "missing" / "i.wav").string(), 0.0, 1.0, 0.0, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(randomDrawCount(), draws);
+    EXPECT_EQ(pulseCountdown, 0);
+}
+
+}  // namespace
