@@ -1,0 +1,106 @@
+#include "DocumentTestSupport.h"
+
+#include "document/Nolvadoc.h"
+
+namespace {
+
+using NewDocument = DocumentTest;
+
+TEST_F(NewDocument, ScattersTwentyAgentsWithExactlyTheirDraws)
+{
+    CVornixDoc doc;
+    const auto before = randomDrawCount();
+    ASSERT_TRUE(doc.OnNewDocument());
+    // 20 default agents (two position draws each), then 2 x 6 draws per agent.
+    EXPECT_EQ(randomDrawCount() - before, 20u * 2u + 20u * 12u);
+
+    setRandomState(1);
+    for (int i = 0; i < 40; ++i)
+        uniformDraw();
+    ASSERT_EQ(doc.population.getCount(), 20);
+    for (int i = 0; i < 20; ++i) {
+        const double mean = i < 10 ? 3.0 : 7.0;
+        const double x = clampToSpace(gaussianDeviate(mean, 2.0));
+        const double y = clampToSpace(gaussianDeviate(mean, 2.0));
+        const Agent& agent = doc.population.at(i);
+        EXPECT_EQ(agent.posX, x) << "agent " << i;
+        EXPECT_EQ(agent.posY, y) << "agent " << i;
+        EXPECT_NEAR(agent.posX, mean, 4.0);
+        EXPECT_EQ(agent.phonemeCount(), 0);
+        EXPECT_EQ(agent.age, 0);
+        EXPECT_EQ(agent.stepSize, params.stepSizeYoung);
+    }
+}
+
+TEST_F(NewDocument, ResetsSixParametersAndTheGameStateOnly)
+{
+    params.qualityLimit = 0.2;
+    params.cleanUpMinUses = 9;
+    params.reservedRate = 0.5;
+    params.randomPhonemeTrials = 1;
+    params.articulatorNoise = 0.4;
+    params.formantNoise = 0.6;
+    params.stepSizeYoung = 0.07;
+    params.chanceOfDying = 0.3;
+    params.lambda = 0.9;
+
+    CVornixDoc doc;
+    doc.averageSuccess = 0.25;
+    doc.lastResult = 0;
+    doc.soundOn = 0;
+    doc.speakerIndex = 4;
+    doc.hearerIndex = 5;
+    doc.continuousPlay = 1;
+    doc.logGames = 1;
+    doc.SetModifiedFlag(true);
+    ASSERT_TRUE(doc.OnNewDocument());
+
+    EXPECT_EQ(params.qualityLimit, 0.7);
+    EXPECT_EQ(params.cleanUpMinUses, 5);
+    EXPECT_EQ(params.reservedRate, 0.05);
+    EXPECT_EQ(params.randomPhonemeTrials, 5);
+    EXPECT_EQ(params.articulatorNoise, 0.0);
+    EXPECT_EQ(params.formantNoise, 0.1);
+    EXPECT_EQ(params.stepSizeYoung, 0.07);
+    EXPECT_EQ(params.chanceOfDying, 0.3);
+    EXPECT_EQ(params.lambda, 0.9);
+
+    EXPECT_EQ(doc.averageSuccess, 1.0);
+    EXPECT_EQ(doc.lastResult, 1);
+    EXPECT_EQ(doc.soundOn, 1);
+    EXPECT_EQ(doc.speakerIndex, -1);
+    EXPECT_EQ(doc.hearerIndex, -1);
+    EXPECT_EQ(doc.continuousPlay, 0);
+    EXPECT_EQ(doc.logGames, 1);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetTitle(), "Untitled");
+    EXPECT_EQ(doc.population.at(0).stepSize, 0.07);
+}
+
+TEST_F(NewDocument, ClampToSpaceKeepsCoordinatesInside)
+{
+    const struct {
+        double in, out;
+    } cases[] = {{-0.5, 0.0}, {-0.0, -0.0}, {0.0, 0.0}, {3.25, 3.25}, {10.0, 10.0}, {10.5, 10.0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(clampToSpace(c.in), c.out) << c.in;
+}
+
+TEST_F(NewDocument, ListenersHearRefreshesAndStateChanges)
+{
+    CVornixDoc doc;
+    int views = 0;
+    int states = 0;
+    doc.addViewListener([&] { ++views; });
+    const int stateId = doc.addStateListener([&] { ++states; });
+    doc.OnNewDocument();
+    EXPECT_EQ(views, 1);
+    doc.SetModifiedFlag(true);
+    doc.SetModifiedFlag(true);
+    EXPECT_EQ(states, 1);
+    doc.removeListener(stateId);
+    doc.SetModifiedFlag(false);
+    EXPECT_EQ(states, 1);
+}
+
+}  // namespace
