@@ -1,0 +1,300 @@
+// Picking a phoneme with the mouse and the dialog that shows it.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+
+#include "app/PhonInfo.h"
+#include "model/Synthesiser.h"
+#include "sound/AudioOutput.h"
+#include "sound/VowelPlayer.h"
+#include "views/ChildFrm.h"
+#include "views/Nolvaview.h"
+#include "ViewTestSupport.h"
+
+namespace {
+
+struct Point {
+    double f2Prime;
+    double f1;
+};
+
+Point barkOf(const CVornixDoc& doc, int agent, int phoneme)
+{
+    const FormantVector& f = doc.population.at(agent).formants.at(phoneme);
+    return {barkF2Prime(f), barkF1(f)};
+}
+
+// What the dialog showed when the view opened it.
+struct Shown {
+    int agent, phoneme, use, success;
+    double position, height, rounding;
+    QString agentField, positionField;
+};
+
+struct DialogCatcher {
+    std::optional<Shown> shown;
+    int opened = 0;
+    DialogCatcher()
+    {
+        CPhonInfo::modalHook = [this](CPhonInfo& d) {
+            ++opened;
+            shown = Shown{d.agentIndex, d.phonemeIndex, d.useCount, d.successCount, d.position,
+                          d.height, d.rounding, d.field(1023)->text(), d.field(1028)->text()};
+            return 1;
+        };
+    }
+    ~DialogCatcher() { CPhonInfo::modalHook = nullptr; }
+};
+
+} // namespace
+
+TEST(PickNearestPhoneme, TiesGoToTheLowerAgentAndNearerAlwaysWins)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 3, {{0.1, 0.9, 0.0}, {0.9, 0.2, 1.0}});
+    // Agent 2's first phoneme becomes a copy of agent 0's second.
+    doc.population.at(2).phonemes.at(0) = doc.population.at(0).phonemes.at(1);
+    doc.population.at(2).formants.at(0) = doc.population.at(0).formants.at(1);
+    const Point a = barkOf(doc, 0, 0);
+    const Point b = barkOf(doc, 0, 1);
+    struct Case {
+        const char* name;
+        double x, y;
+        int agent, phoneme;
+    };
+    const std::vector<Case> cases{
+        {"exactly on a phoneme all agents share", a.f2Prime, a.f1, 0, 0},
+        {"near the first phoneme", a.f2Prime + 0.1, a.f1 - 0.1, 0, 0},
+        {"a tie of phoneme 1 of agent 0 and phoneme 0 of agent 2", b.f2Prime, b.f1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const PhonemePick pick = pickNearestPhoneme(doc.population, c.x, c.y);
+        EXPECT_EQ(pick.agent, c.agent) << c.name;
+        EXPECT_EQ(pick.phoneme, c.phoneme) << c.name;
+    }
+    // A later agent that is strictly nearer takes the pick.
+    doc.population.at(2).addPhoneme('a', 0.5, 0.5, 0.5);
+    const Point c = barkOf(doc, 2, 2);
+    EXPECT_EQ(pickNearestPhoneme(doc.population, c.f2Prime, c.f1).agent, 2);
+}
+
+TEST(PickNearestPhoneme, NothingAtTenBarkOrMore)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 1, {{0.5, 0.5, 0.5}});
+    const Point a = barkOf(doc, 0, 0);
+    struct Case {
+        double dx, dy;
+        bool picked;
+    };
+    const std::vector<Case> cases{
+        {6.0, 7.99, true}, {-7.99, 6.0, true}, {6.0, 8.01, false}, {10.001, 0.0, false},
+        {0.0, -10.5, false}, {9.99, 0.0, true}};
+    for (const Case& c : cases) {
+        const PhonemePick pick = pickNearestPhoneme(doc.population, a.f2Prime + c.dx, a.f1 + c.dy);
+        EXPECT_EQ(pick.agent == 0, c.picked) << c.dx << ", " << c.dy;
+    }
+}
+
+TEST(PickNearestPhoneme, WithinOneAgentTheLowerPhonemeIndexWinsATie)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 2, {{0.3, 0.3, 0.3}, {0.7, 0.7, 0.7}, {0.3, 0.3, 0.3}});
+    doc.population.removeAt(0);
+    const Point p = barkOf(doc, 0, 2);
+    const PhonemePick pick = pickNearestPhoneme(doc.population, p.f2Prime, p.f1);
+    EXPECT_EQ(pick.agent, 0);
+    EXPECT_EQ(pick.phoneme, 0);
+}
+
+TEST(PickNearestPhoneme, AnEmptyPopulationPicksNothing)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 0);
+    EXPECT_EQ(pickNearestPhoneme(doc.population, 12.0, 4.0).agent, -1);
+    fillPopulation(doc, 3);  // agents without phonemes
+    EXPECT_EQ(pickNearestPhoneme(doc.population, 12.0, 4.0).agent, -1);
+}
+
+TEST(VornixViewClick, OpensTheDialogForTheNearestPhonemeOfTheWholePopulation)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 4, {{0.1, 0.9, 0.0}});
+    // Agent 1 (first half, shown in the other view) gets a phoneme of its own.
+    Agent& agent = doc.population.at(1);
+    agent.addPhoneme('a', 0.85, 0.15, 0.95);
+    Phoneme& target = agent.phonemes.at(1);
+    target.useCount = 17;
+    target.successCount = 11;
+
+    CVornixView view(&doc);
+    view.instanceNumber = 0;  // shows agents 2 and 3 only
+    DialogCatcher catcher;
+
+    const Point p = barkOf(doc, 1, 1);
+    int x = 0;
+    int y = 0;
+    view.plotFrame().markerPoint(p.f2Prime, p.f1, x, y);
+    // A click on the middle of the letter: a little right of and below its point.
+    view.OnLButtonDown(view.logicalToDevice(QPointF(x + 8, y - 12)));
+    ASSERT_TRUE(catcher.shown.has_value());
+    EXPECT_EQ(catcher.shown->agent, 1);
+    EXPECT_EQ(catcher.shown->phoneme, 1);
+    EXPECT_EQ(catcher.shown->use, 17);
+    EXPECT_EQ(catcher.shown->success, 11);
+    EXPECT_EQ(catcher.shown->position, 0.85);
+    EXPECT_EQ(catcher.shown->height, 0.15);
+    EXPECT_EQ(catcher.shown->rounding, 0.95);
+    EXPECT_EQ(catcher.shown->agentField, QStringLiteral("1"));
+    EXPECT_EQ(catcher.shown->positionField, QStringLiteral("0.85"));
+}
+
+TEST(VornixViewClick, ClicksOutsideTheFrameOrWithNothingNearOpenNothing)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 2, {{0.5, 0.5, 0.5}});
+    CVornixView view(&doc);
+    DialogCatcher catcher;
+    // On a tick label below the frame, left of it, and in the view's corner.
+    for (QPointF logical : {QPointF(300, 30), QPointF(140, 250), QPointF(-80, 500),
+                            QPointF(375, 455)})
+        view.OnLButtonDown(view.logicalToDevice(logical));
+    EXPECT_EQ(catcher.opened, 0);
+
+    CVornixDoc empty;
+    fillPopulation(empty, 0);
+    CVornixView emptyView(&empty);
+    emptyView.OnLButtonDown(emptyView.logicalToDevice(QPointF(375, 250)));
+    EXPECT_EQ(catcher.opened, 0);
+}
+
+TEST(VornixViewClick, ARealMouseClickInTheWindowOpensTheDialog)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 6, {{0.2, 0.7, 0.1}, {0.8, 0.3, 0.9}});
+    doc.population.at(4).phonemes.at(1).useCount = 5;
+    CChildFrame frame(&doc);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CVornixView* view = frame.bottomVowelView();  // agents 0 to 2, yet 4 is found
+    // Give agent 4's second phoneme a place of its own.
+    doc.population.at(4).addPhoneme('a', 0.5, 0.05, 0.5);
+    doc.population.at(4).phonemes.at(2).useCount = 9;
+
+    const Point p = barkOf(doc, 4, 2);
+    int x = 0;
+    int y = 0;
+    view->plotFrame().markerPoint(p.f2Prime, p.f1, x, y);
+    const QPoint pixel = view->logicalToDevice(QPointF(x, y)).toPoint() + QPoint(2, 3);
+    DialogCatcher catcher;
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, pixel);
+    ASSERT_EQ(catcher.opened, 1);
+    EXPECT_EQ(catcher.shown->agent, 4);
+    EXPECT_EQ(catcher.shown->phoneme, 2);
+    EXPECT_EQ(catcher.shown->use, 9);
+    EXPECT_EQ(frame.activeVowelView(), view);
+}
+
+TEST(PhonInfoDialog, ShowsItsMembersInItsFields)
+{
+    CPhonInfo dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Phoneme Information"));
+    EXPECT_EQ(dialog.field(1023)->text(), QStringLiteral("0"));
+    dialog.agentIndex = 12;
+    dialog.phonemeIndex = 3;
+    dialog.useCount = -4;
+    dialog.successCount = 2147483647;
+    dialog.position = 0.123456789012345678;
+    dialog.height = 1.0;
+    dialog.rounding = 1e-20;
+    dialog.UpdateData(false);
+    const std::vector<std::pair<int, QString>> fields{
+        {1023, "12"}, {1024, "3"}, {1025, "-4"}, {1026, "2147483647"},
+        {1028, "0.123456789012346"}, {1029, "1"}, {1030, "1e-20"}};
+    for (const auto& [id, text] : fields) {
+        EXPECT_EQ(dialog.field(id)->text(), text) << id;
+        EXPECT_TRUE(dialog.field(id)->isReadOnly()) << id;
+    }
+    QStringList labels;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        labels << label->text();
+    for (const char* label :
+         {"Agent:", "Phoneme:", "Use:", "Success:", "Position:", "Height:", "Rounding:"})
+        EXPECT_TRUE(labels.contains(QString::fromLatin1(label))) << label;
+    QStringList buttons;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        buttons << button->text();
+    EXPECT_EQ(buttons, (QStringList{"OK", "Play"}));
+}
+
+TEST(PhonInfoDialog, NumbersAreWrittenWithAPointInAnyLocale)
+{
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "German locale not generated";
+    EXPECT_EQ(CPhonInfo::formatDouble(0.5), QStringLiteral("0.5"));
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(PhonInfoDialog, EscapeClosesTheDialog)
+{
+    CPhonInfo dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+namespace {
+
+// Keeps what a play would have sent to the sound device.
+class RecordingOutput : public AudioOutput {
+public:
+    bool open() override { ++opens; return true; }
+    void write(const std::int16_t* samples, std::size_t count) override
+    {
+        written.assign(samples, samples + count);
+    }
+    void close() override {}
+    int opens = 0;
+    std::vector<std::int16_t> written;
+};
+
+} // namespace
+
+TEST(PhonInfoDialog, PlaySoundsTheNoiseFreeVowelOfTheMembersAndStaysOpen)
+{
+    RecordingOutput output;
+    setAudioOutput(&output);
+    resetParametersToStartup();
+    params.articulatorNoise = 0.3;  // must not reach the played vowel
+    params.formantNoise = 0.4;
+
+    CPhonInfo dialog;
+    dialog.position = 0.25;
+    dialog.height = 0.75;
+    dialog.rounding = 0.5;
+    dialog.field(1028)->setText("0.9");  // the members count, not the text
+    dialog.show();
+
+    const std::uint32_t state = randomState();
+    const int countdown = pulseCountdown;
+    dialog.findChild<QPushButton*>("playButton")->click();
+    setAudioOutput(nullptr);
+    EXPECT_EQ(output.opens, 1);
+    EXPECT_TRUE(dialog.isVisible());
+
+    setRandomState(state);
+    pulseCountdown = countdown;
+    const FormantVector f = articulationToFormants(0.25, 0.75, 0.5);
+    VowelPlayer player;
+    player.setFormants(f.F1, f.F2, f.F3, f.F4);
+    std::vector<std::int16_t> expected(static_cast<std::size_t>(sampleCount(0.3)));
+    player.renderSamples(0.3, 120.0, expected.data());
+    EXPECT_EQ(output.written.size(), 3307u);
+    EXPECT_EQ(output.written, expected);
+    resetParametersToStartup();
+}

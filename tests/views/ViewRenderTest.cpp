@@ -1,0 +1,463 @@
+// The views drawn offscreen: which agents each plot shows, marker colours and
+// their clearing, agent letters, and the transcript's rows and notes.
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "model/Synthesiser.h"
+#include "model/VowelSymbol.h"
+#include "views/ChildFrm.h"
+#include "views/Nolvaview.h"
+#include "views/SpaceView.h"
+#include "views/TextView.h"
+#include "ViewTestSupport.h"
+
+namespace {
+
+QString letters(const std::vector<TextRecord>& markers)
+{
+    QString out;
+    for (const TextRecord& t : markers)
+        out += t.text;
+    return out;
+}
+
+// A vowel-space view with a chosen instance number.
+struct NumberedView {
+    CVornixView view;
+    NumberedView(CVornixDoc* doc, int number) : view(doc) { view.instanceNumber = number; }
+};
+
+} // namespace
+
+TEST(VornixViewHalves, OddViewsShowTheFirstHalfAndEvenViewsTheRest)
+{
+    struct Case {
+        int agents;
+        int instance;
+        const char* shown;
+    };
+    const std::vector<Case> cases{
+        {0, 0, ""},     {0, 1, ""},       {1, 1, ""},       {1, 0, "a"},
+        {5, 1, "ab"},   {5, 0, "cde"},    {5, 7, "ab"},     {5, 12, "cde"},
+        {20, 0, "klmnopqrst"}, {20, 1, "abcdefghij"},
+    };
+    for (const Case& c : cases) {
+        CVornixDoc doc;
+        fillPopulation(doc, c.agents, {{0.2, 0.8, 0.0}});
+        NumberedView v(&doc, c.instance);
+        EXPECT_EQ(letters(markersOf(recordDrawing(v.view))), QString::fromLatin1(c.shown))
+            << c.agents << " agents, view " << c.instance;
+    }
+}
+
+TEST(VornixViewHalves, TheCreationCounterNumbersViewsProgramWide)
+{
+    CVornixDoc doc;
+    const int before = viewCreationCounter;
+    CChildFrame first(&doc);
+    CChildFrame second(&doc);
+    EXPECT_EQ(first.topVowelView()->instanceNumber, before);
+    EXPECT_EQ(first.bottomVowelView()->instanceNumber, before + 1);
+    EXPECT_EQ(second.topVowelView()->instanceNumber, before + 2);
+    EXPECT_EQ(second.bottomVowelView()->instanceNumber, before + 3);
+    EXPECT_EQ(viewCreationCounter, before + 4);
+}
+
+TEST(VornixViewMarkers, PhonemesSitAtTheirBarkValues)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 2, {{0.1, 0.9, 0.0}, {0.9, 0.2, 1.0}});
+    NumberedView v(&doc, 0);  // shows agent 1
+    const auto markers = markersOf(recordDrawing(v.view));
+    ASSERT_EQ(markers.size(), 2u);
+    for (int j = 0; j < 2; ++j) {
+        const FormantVector& f = doc.population.at(1).formants.at(j);
+        int x = 0;
+        int y = 0;
+        v.view.plotFrame().markerPoint(barkF2Prime(f), barkF1(f), x, y);
+        EXPECT_EQ(markers[j].x, x);
+        EXPECT_EQ(markers[j].y, y);
+        EXPECT_EQ(markers[j].text, QStringLiteral("b"));
+        EXPECT_EQ(markers[j].cellHeight, 30);
+    }
+}
+
+TEST(VornixViewColours, FlagsGiveTheColourAndAreClearedByDrawing)
+{
+    struct Case {
+        int newFlag;
+        int usedFlag;
+        QColor colour;
+    };
+    const std::vector<Case> cases{
+        {0, 0, QColor(0, 0, 0)},
+        {1, 0, QColor(180, 0, 0)},
+        {0, 1, QColor(0, 180, 0)},
+        {1, 1, QColor(180, 180, 0)},
+    };
+    CVornixDoc doc;
+    fillPopulation(doc, 1, {{0.5, 0.5, 0.5}, {0.1, 0.9, 0.0}, {0.9, 0.9, 1.0}, {0.5, 0.1, 0.0}});
+    Agent& agent = doc.population.at(0);
+    for (int j = 0; j < 4; ++j) {
+        agent.phonemes.at(j).newFlag = cases[j].newFlag;
+        agent.phonemes.at(j).usedFlag = cases[j].usedFlag;
+    }
+    NumberedView v(&doc, 0);
+    const auto first = markersOf(recordDrawing(v.view));
+    ASSERT_EQ(first.size(), 4u);
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_EQ(first[j].colour, cases[j].colour) << "phoneme " << j;
+        EXPECT_EQ(agent.phonemes.at(j).newFlag, 0);
+        EXPECT_EQ(agent.phonemes.at(j).usedFlag, 0);
+    }
+    // Nothing happened since: everything black. A use in between: green.
+    agent.phonemes.at(2).usedFlag = 1;
+    const auto second = markersOf(recordDrawing(v.view));
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(second[j].colour, j == 2 ? QColor(0, 180, 0) : QColor(0, 0, 0)) << j;
+}
+
+TEST(VornixViewColours, ANewPhonemeShowsRedPixelsOnlyOnce)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 1, {{0.3, 0.6, 0.2}});
+    doc.population.at(0).phonemes.at(0).newFlag = 1;
+    NumberedView v(&doc, 0);
+    const FormantVector& f = doc.population.at(0).formants.at(0);
+    int x = 0;
+    int y = 0;
+    v.view.plotFrame().markerPoint(barkF2Prime(f), barkF1(f), x, y);
+    // The letter hangs right and down from its point: pixels (x+80, 500-y) on.
+    auto countRed = [&](const QImage& image) {
+        int red = 0;
+        for (int py = 500 - y; py < 500 - y + 30; ++py)
+            for (int px = x + 80; px < x + 80 + 25; ++px) {
+                const QRgb c = image.pixel(px, py);
+                if (qRed(c) > 120 && qGreen(c) < 60 && qBlue(c) < 60)
+                    ++red;
+            }
+        return red;
+    };
+    QImage first = lometricImage();
+    recordDrawing(v.view, &first);
+    EXPECT_GT(countRed(first), 5);
+    QImage second = lometricImage();
+    recordDrawing(v.view, &second);
+    EXPECT_EQ(countRed(second), 0);
+}
+
+TEST(SpaceViewLetters, EveryAgentAtItsPlaceWithItsLetter)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 0);
+    const std::vector<std::pair<double, double>> places{{0.0, 0.0}, {10.0, 10.0}, {11.0, 5.0},
+                                                        {5.0, 5.0}, {5.0, 5.0}};
+    for (auto [px, py] : places) {
+        Agent agent;
+        agent.posX = px;
+        agent.posY = py;
+        doc.population.append(agent);
+    }
+    CSpaceView view(&doc);
+    const auto markers = markersOf(recordDrawing(view));
+    ASSERT_EQ(markers.size(), places.size());
+    const std::vector<std::pair<int, int>> points{{150, 50}, {600, 450}, {645, 250},
+                                                  {375, 250}, {375, 250}};
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        EXPECT_EQ(markers[i].text, QString(QChar(char16_t(97 + i))));
+        EXPECT_EQ(markers[i].x, points[i].first) << i;
+        EXPECT_EQ(markers[i].y, points[i].second) << i;
+        EXPECT_EQ(markers[i].colour, QColor(0, 0, 0));
+    }
+}
+
+TEST(SpaceViewLetters, LettersContinueInLatin1CodeOrderAndCodeZeroDrawsNothing)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 200);
+    CSpaceView view(&doc);
+    const auto markers = markersOf(recordDrawing(view));
+    // Agent 159 has code (97 + 159) mod 256 = 0 and draws nothing.
+    ASSERT_EQ(markers.size(), 199u);
+    EXPECT_EQ(markers[25].text, QStringLiteral("z"));
+    EXPECT_EQ(markers[26].text, QStringLiteral("{"));
+    EXPECT_EQ(markers[100].text, QString(QChar(char16_t(197))));  // Å
+    EXPECT_EQ(markers[158].text, QString(QChar(char16_t(255))));  // ÿ
+    EXPECT_EQ(markers[159].text, QString(QChar(char16_t(1))));   // agent 160
+}
+
+TEST(SpaceViewLetters, AnEmptyPopulationDrawsOnlyTheAxes)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 0);
+    CSpaceView view(&doc);
+    const auto texts = recordDrawing(view);
+    EXPECT_TRUE(markersOf(texts).empty());
+    // 5 + 5 labelled ticks (the zeros have none) and the two titles.
+    EXPECT_EQ(texts.size(), 12u);
+}
+
+namespace {
+
+// A finished game between agents 0 and 1 of a two-agent population.
+void playedGame(CVornixDoc& doc)
+{
+    fillPopulation(doc, 2, {{0.1, 0.9, 0.0}});
+    doc.speakerIndex = 0;
+    doc.hearerIndex = 1;
+    doc.speakerPhonemeCount = 3;
+    doc.hearerPhonemeCount = 12;
+    doc.speakerSymbol = vowelSymbol(Phoneme('a', 0.1, 0.9, 0.0));
+    doc.hearerSymbol = vowelSymbol(Phoneme('a', 0.9, 0.9, 1.0));
+    doc.lastResult = 1;
+    doc.averageSuccess = 1.0;
+    doc.agentCountChange = 0;
+}
+
+struct Row {
+    int x;
+    int y;
+    QString text;
+};
+
+std::vector<Row> rows(const std::vector<TextRecord>& texts)
+{
+    std::vector<Row> out;
+    for (const TextRecord& t : texts)
+        out.push_back({t.x, t.y, t.text});
+    return out;
+}
+
+bool operator==(const Row& a, const Row& b)
+{
+    return a.x == b.x && a.y == b.y && a.text == b.text;
+}
+
+void PrintTo(const Row& r, std::ostream* os)
+{
+    *os << "(" << r.x << ", " << r.y << ", \"" << r.text.toStdString() << "\")";
+}
+
+QString symbol(char code)
+{
+    const char32_t c = vowelSymbolUnicode(code);
+    return QString::fromUcs4(&c, 1);
+}
+
+} // namespace
+
+TEST(TextViewTranscript, EmptyBeforeTheFirstGame)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 2);
+    doc.speakerIndex = -1;
+    CTextView view(&doc);
+    EXPECT_TRUE(recordDrawing(view).empty());
+}
+
+TEST(TextViewTranscript, RowsInTheirOrderAtTheirPlaces)
+{
+    CVornixDoc doc;
+    playedGame(doc);
+    CTextView view(&doc);
+    const QString line = QStringLiteral("Agent-  (   phoneme(s)) said:");
+    const std::vector<Row> expected{
+        {50, 370, "Number of agents:"},
+        {400, 370, "2"},
+        {50, 300, line},
+        {220, 300, "3"},
+        {170, 300, "a"},
+        {50, 240, line},
+        {220, 240, "12"},
+        {170, 240, "b"},
+        {50, 180, "Recognised."},
+        {50, 130, "Average success: 1.00"},
+        {615, 312, symbol(doc.speakerSymbol)},
+        {615, 252, symbol(doc.hearerSymbol)},
+    };
+    EXPECT_EQ(rows(recordDrawing(view)), expected);
+}
+
+TEST(TextViewTranscript, CountChangeResultAndAverage)
+{
+    struct Case {
+        int change;
+        int result;
+        double average;
+        std::vector<QString> present;
+        std::vector<QString> absent;
+    };
+    const std::vector<Case> cases{
+        {0, 1, 1.0, {"Recognised.", "Average success: 1.00"}, {"(+0)", "Rejected."}},
+        {1, 0, 0.126, {"(+1)", "Rejected.", "Average success: 0.13"}, {"Recognised."}},
+        {-2, 2, 0.5, {"(-2)", "Rejected.", "Average success: 0.50"}, {}},
+    };
+    for (const Case& c : cases) {
+        CVornixDoc doc;
+        playedGame(doc);
+        doc.agentCountChange = c.change;
+        doc.lastResult = c.result;
+        doc.averageSuccess = c.average;
+        CTextView view(&doc);
+        const auto texts = recordDrawing(view);
+        auto has = [&](const QString& s) {
+            for (const TextRecord& t : texts)
+                if (t.text == s)
+                    return true;
+            return false;
+        };
+        for (const QString& s : c.present)
+            EXPECT_TRUE(has(s)) << s.toStdString();
+        for (const QString& s : c.absent)
+            EXPECT_FALSE(has(s)) << s.toStdString();
+        if (c.change != 0) {
+            for (const TextRecord& t : texts) {
+                if (t.text.startsWith('(')) {
+                    EXPECT_EQ(std::make_pair(t.x, t.y), std::make_pair(470, 370));
+                }
+            }
+        }
+    }
+}
+
+TEST(TextViewTranscript, AddedPhonemeNotesAreShownOnce)
+{
+    struct Case {
+        bool speakerAdded;
+        bool hearerAdded;
+        int hearerPhonemes;
+        std::vector<Row> notes;
+    };
+    const std::vector<Case> cases{
+        {false, false, 1, {}},
+        {true, false, 1, {{650, 300, "(after adding a phoneme.)"}}},
+        {false, true, 1, {{650, 240, "(after adding a phoneme.)"}}},
+        {false, true, 2, {{650, 240, "(and added a phoneme.)"}}},
+        {true, true, 3,
+         {{650, 300, "(after adding a phoneme.)"}, {650, 240, "(and added a phoneme.)"}}},
+    };
+    for (const Case& c : cases) {
+        CVornixDoc doc;
+        playedGame(doc);
+        Agent& hearer = doc.population.at(1);
+        while (hearer.phonemeCount() < c.hearerPhonemes)
+            hearer.addPhoneme('a', 0.1 * hearer.phonemeCount(), 0.5, 0.5);
+        doc.population.at(0).phonemeAdded = c.speakerAdded;
+        hearer.phonemeAdded = c.hearerAdded;
+        CTextView view(&doc);
+        auto notes = [&] {
+            std::vector<Row> out;
+            for (const Row& r : rows(recordDrawing(view)))
+                if (r.x == 650)
+                    out.push_back(r);
+            return out;
+        };
+        EXPECT_EQ(notes(), c.notes);
+        EXPECT_TRUE(notes().empty()) << "a repaint shows the note again";
+        EXPECT_EQ(doc.population.at(0).phonemeAdded, 0);
+        EXPECT_EQ(doc.population.at(1).phonemeAdded, 0);
+    }
+}
+
+TEST(TextViewTranscript, IndicesOutsideThePopulationAreNeverLookedUp)
+{
+    // The speaker and hearer died in the same command: the Array would end
+    // the process on a bad index.
+    CVornixDoc doc;
+    playedGame(doc);
+    doc.population.removeAt(1);
+    doc.population.removeAt(0);
+    doc.agentCountChange = -2;
+    CTextView view(&doc);
+    const auto texts = rows(recordDrawing(view));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[1], (Row{400, 370, "0"}));
+    for (const Row& r : texts)
+        EXPECT_NE(r.x, 650);
+}
+
+TEST(TextViewFonts, TheSymbolsComeFromAFontWithIpaGlyphs)
+{
+    CVornixDoc doc;
+    playedGame(doc);
+    CTextView view(&doc);
+    const auto texts = recordDrawing(view);
+    ASSERT_EQ(texts.size(), 12u);
+    EXPECT_EQ(texts[0].cellHeight, 50);
+    EXPECT_EQ(texts[10].cellHeight, 70);
+
+    const QFont phonetic = PaintSurface::makeFont(CTextView::phoneticFaces(), 70);
+    const QString family = QFontInfo(phonetic).family();
+    EXPECT_TRUE(family == "SilSophia IPA93" || family == "Doulos SIL" || family == "Charis SIL")
+        << family.toStdString();
+    const QFontMetrics metrics(phonetic);
+    for (const QString& ipa : {texts[10].text, texts[11].text})
+        EXPECT_TRUE(metrics.inFontUcs4(ipa.toUcs4().at(0))) << ipa.toStdString();
+    const QFont text = PaintSurface::makeFont(CTextView::textFaces(), 50);
+    EXPECT_EQ(QFontInfo(text).family(), QStringLiteral("Liberation Sans"));
+}
+
+TEST(TextViewFonts, SymbolsAreDrawnAsGlyphs)
+{
+    CVornixDoc doc;
+    playedGame(doc);
+    CTextView view(&doc);
+    QImage image(900, 420, QImage::Format_RGB32);
+    image.setDotsPerMeterX(10000);
+    image.setDotsPerMeterY(10000);
+    image.fill(Qt::white);
+    recordDrawing(view, &image);
+    // Origin (0, 400): the speaker's symbol cell starts at pixel (615, 88).
+    int inked = 0;
+    for (int py = 88; py < 88 + 70; ++py)
+        for (int px = 615; px < 650; ++px)
+            if (qGray(image.pixel(px, py)) < 128)
+                ++inked;
+    EXPECT_GT(inked, 20);
+}
+
+TEST(ChildFrameLayout, FourViewsInTheirPanesAtTheirSizes)
+{
+    // Only windows make vowel-space views in the program; the tests above
+    // made single ones, so start this window at an even number as the
+    // program's windows always do.
+    viewCreationCounter += viewCreationCounter % 2;
+    CVornixDoc doc;
+    fillPopulation(doc, 4);
+    CChildFrame frame(&doc);
+    EXPECT_EQ(frame.size(), QSize(600, 490));
+    EXPECT_EQ(frame.pane(0, 0), frame.spaceView());
+    EXPECT_EQ(frame.pane(0, 1), frame.topVowelView());
+    EXPECT_EQ(frame.pane(1, 1), frame.bottomVowelView());
+    EXPECT_EQ(frame.pane(1, 0), frame.textView());
+    EXPECT_EQ(frame.topVowelView()->instanceNumber % 2, 0);
+    EXPECT_EQ(frame.bottomVowelView()->instanceNumber % 2, 1);
+    EXPECT_EQ(frame.activeView(), frame.spaceView());
+    EXPECT_EQ(frame.activeVowelView(), nullptr);
+    frame.show();
+    for (QWidget* view : {frame.pane(0, 0), frame.pane(0, 1), frame.pane(1, 0), frame.pane(1, 1)}) {
+        EXPECT_NEAR(view->width(), 300, 6);
+        EXPECT_NEAR(view->height(), 245, 25);
+    }
+}
+
+TEST(ChildFrameLayout, ViewsRepaintWhenTheDocumentAsksAndStopListeningWhenClosed)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 2, {{0.4, 0.4, 0.4}});
+    doc.population.at(0).phonemes.at(0).newFlag = 1;
+    {
+        CChildFrame frame(&doc);
+        frame.show();
+        QApplication::processEvents();
+        EXPECT_EQ(doc.population.at(0).phonemes.at(0).newFlag, 0);  // drawn once
+        doc.population.at(0).phonemes.at(0).newFlag = 1;
+        doc.UpdateAllViews();
+        QApplication::processEvents();
+        EXPECT_EQ(doc.population.at(0).phonemes.at(0).newFlag, 0);
+    }
+    doc.UpdateAllViews();  // no frame left to call
+}

@@ -1,0 +1,24 @@
+// Runs the view tests inside one QApplication on the offscreen platform.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <clocale>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir runtimeDir;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !QDir(QString::fromLocal8Bit(runtime)).exists()) {
+        chmod(QFile::encodeName(runtimeDir.path()).constData(), 0700);
+        setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()).constData(), 1);
+    }
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
