@@ -1,0 +1,89 @@
+// Writes a small seed corpus for the vowel-file fuzz target: files the
+// program itself saves, plus an older-layout file and one mixing both record
+// layouts, as the program reads them.
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "document/Nolvadoc.h"
+#include "document/VowelFile.h"
+#include "model/Parameters.h"
+
+namespace {
+
+struct Bytes {
+    std::string data;
+    Bytes& u8(unsigned v)
+    {
+        data.push_back(static_cast<char>(v));
+        return *this;
+    }
+    Bytes& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8); }
+    Bytes& f64(double v)
+    {
+        char b[8];
+        std::memcpy(b, &v, 8);
+        data.append(b, 8);
+        return *this;
+    }
+};
+
+bool write(const std::string& dir, const std::string& name, const std::string& bytes)
+{
+    std::ofstream out(dir + "/" + name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool save(CVornixDoc& doc, const std::string& dir, const std::string& name)
+{
+    std::string error;
+    if (!doc.OnSaveDocument(dir + "/" + name, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    bool ok = true;
+
+    CVornixDoc doc;
+    doc.OnNewDocument();
+    ok &= save(doc, dir, "new");
+
+    // A population that has played, aged, been born and died.
+    params.speedOfAging = 0.05;
+    params.chanceOfNewAgent = 0.02;
+    params.chanceOfDying = 0.01;
+    params.numberOfCycles = 400;
+    doc.OnGamesMultiple();
+    while (doc.population.getCount() > 6)
+        doc.population.removeAt(doc.population.getCount() - 1);
+    ok &= save(doc, dir, "played");
+
+    // The older layout: no file marker, no ageing parameters, and agent
+    // records without marker, age and step size; the second agent uses the
+    // current record layout.
+    Bytes old;
+    old.f64(0.6).u16(5).f64(0.05).u16(5).f64(0.03).f64(0.0).f64(0.1).f64(0.01).f64(0.1);
+    old.u16(2);
+    old.u16(0).u16(0).f64(0.25).u16(1);
+    old.u16(1).u8('s').f64(0.2).f64(0.8).f64(0.1).u16(3).u16(3);
+    old.u16(1).f64(300.0).f64(2200.0).f64(2900.0).f64(3500.0);
+    old.u16(0xFFFE).u16(4).f64(0.03).u16(0).u16(0).f64(0.5).u16(0).u16(0).u16(0);
+    ok &= write(dir, "older-layout", old.data);
+
+    ok &= write(dir, "empty", std::string());
+    return ok ? 0 : 1;
+}
