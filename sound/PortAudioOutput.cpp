@@ -14,6 +14,10 @@ namespace {
 
 constexpr const char* noDeviceMessage = "No sound devices available";
 
+// Outcomes of an open attempt besides PortAudio's own (negative) codes.
+constexpr int noOutputDevice = 1;
+constexpr int libraryStartFailed = 2;  // already reported
+
 // Margin after the stream's reported latency before stopping it; stopping
 // earlier cuts off the end of the sound.
 constexpr std::chrono::milliseconds drainMargin{50};
@@ -64,29 +68,38 @@ void PortAudioOutput::stopLibrary() {
 
 bool PortAudioOutput::open() {
     if (stream_ != nullptr) close();
-    if (!startLibrary()) return false;
-
-    if (Pa_GetDeviceCount() <= 0 || Pa_GetDefaultOutputDevice() == paNoDevice) {
-        reportError(noDeviceMessage);
+    // A device list kept from an earlier sound may be stale (a sound server
+    // that has gone away); if opening fails with it, scan once more before
+    // reporting, so the message describes the system as it is now.
+    const bool listMayBeStale = libraryStarted_;
+    PaError err = tryOpen();
+    if (err != paNoError && listMayBeStale) {
         stopLibrary();
-        return false;
+        err = tryOpen();
     }
+    if (err == paNoError) return true;
+    if (err != libraryStartFailed) reportError(err == noOutputDevice ? noDeviceMessage : Pa_GetErrorText(err));
+    stopLibrary();
+    return false;
+}
 
+// Starts PortAudio if needed and opens and starts the default output stream.
+// Returns noOutputDevice when the system offers no output at all.
+int PortAudioOutput::tryOpen() {
+    if (!startLibrary()) return libraryStartFailed;
+    if (Pa_GetDeviceCount() <= 0 || Pa_GetDefaultOutputDevice() == paNoDevice) return noOutputDevice;
     PaStream* stream = nullptr;
     PaError err = Pa_OpenDefaultStream(&stream, 0, 1, paInt16, sampleRate, paFramesPerBufferUnspecified,
                                        nullptr, nullptr);
-    if (err == paNoError) {
-        err = Pa_StartStream(stream);
-        if (err != paNoError) Pa_CloseStream(stream);
-    }
+    if (err != paNoError) return err;
+    err = Pa_StartStream(stream);
     if (err != paNoError) {
-        reportError(Pa_GetErrorText(err));
-        stopLibrary();
-        return false;
+        Pa_CloseStream(stream);
+        return err;
     }
     stream_ = stream;
     lastWriteDone_ = std::chrono::steady_clock::now();
-    return true;
+    return paNoError;
 }
 
 void PortAudioOutput::write(const std::int16_t* samples, std::size_t count) {

@@ -16,6 +16,7 @@ public:
     void close() override;
 
 private:
+    int tryOpen();
     bool startLibrary();
     void stopLibrary();
 

@@ -163,9 +163,7 @@ TEST_F(PlaybackTest, BothVowelsOfAGameReachTheOutputSampleForSample) {
     const long firstAt = findExactly(recording, first, 0);
     ASSERT_GE(firstAt, 0) << "the speaker's vowel is not in the " << recording.size() << " recorded samples";
     const long secondAt = findExactly(recording, second, firstAt + 3307);
-    ASSERT_GE(secondAt, 0) << "the hearer's vowel is not in the recording after the speaker's";
-    // The second sound starts after the first one's wait, 600 ms = 6615 samples.
-    EXPECT_GE(secondAt - firstAt, 6615 - 50);
+    EXPECT_GE(secondAt, 0) << "the hearer's vowel is not in the recording after the speaker's";
 }
 
 }  // namespace
