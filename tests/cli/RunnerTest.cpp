@@ -1,0 +1,276 @@
+// The runner as experiment scripts use it: the built nolva-sim is run as a
+// separate process and its output, files and exit status checked.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "document/FieldParser.h"
+#include "document/GameLog.h"
+#include "document/Nolvadoc.h"
+#include "model/Parameters.h"
+#include "model/Random.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/nolva-cli-test.XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    static std::string readFile(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static void writeFile(const std::string& file, const std::string& text)
+    {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    // Runs nolva-sim with these arguments (each one quoted), the game log in
+    // the test's own directory unless the arguments name one.
+    Result run(const std::vector<std::string>& args, const std::string& input = "")
+    {
+        std::string command = std::string("TMPDIR=") + quote(dir) + " " + quote(NOLVA_SIM);
+        for (const auto& a : args)
+            command += " " + quote(a);
+        command += " >" + quote(path("out")) + " 2>" + quote(path("err"));
+        if (!input.empty()) {
+            writeFile(path("in"), input);
+            command += " <" + quote(path("in"));
+        } else {
+            command += " </dev/null";
+        }
+        Result r;
+        const int raw = std::system(command.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readFile(path("out"));
+        r.err = readFile(path("err"));
+        return r;
+    }
+
+    // The same state line, made by the document in this process.
+    static std::string stateLine(const CVornixDoc& d)
+    {
+        char symbols[64];
+        std::snprintf(symbols, sizeof symbols, "speakerSymbol=0x%02X\thearerSymbol=0x%02X",
+                      static_cast<unsigned char>(d.speakerSymbol), static_cast<unsigned char>(d.hearerSymbol));
+        return "agents=" + std::to_string(d.population.getCount()) + "\tspeaker=" +
+               std::to_string(d.speakerIndex) + "\thearer=" + std::to_string(d.hearerIndex) +
+               "\tresult=" + std::to_string(d.lastResult) + "\taverage=" + formatGeneral(d.averageSuccess, 17) +
+               "\t" + symbols + "\tspeakerPhonemes=" + std::to_string(d.speakerPhonemeCount) +
+               "\thearerPhonemes=" + std::to_string(d.hearerPhonemeCount) +
+               "\tchange=" + std::to_string(d.agentCountChange) + "\n";
+    }
+
+    std::string dir;
+};
+
+TEST_F(Runner, StartsWithANewDocument)
+{
+    const Result r = run({"-e", "state", "-e", "stats"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "agents=20\tspeaker=-1\thearer=-1\tresult=1\taverage=1\tspeakerSymbol=0x00\thearerSymbol=0x00\t"
+              "speakerPhonemes=0\thearerPhonemes=0\tchange=0\n"
+              "imitated=0\trandom=0\tshifted=0\tdeleted=0\tmerged=0\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Runner, PlaysExactlyAsTheDocumentDoes)
+{
+    const Result r = run({"--quiet", "-e", "set chanceOfNewAgent 0.05", "-e", "set chanceOfDying 0.02",
+                          "-e", "multiple 700", "-e", "state", "-e", "single", "-e", "state", "-e",
+                          "step 40", "-e", "state"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    resetParametersToStartup();
+    setRandomState(1);
+    GameLog::instance().setPath(path("in-process-log"));
+    CVornixDoc doc;
+    doc.OnNewDocument();
+    params.chanceOfNewAgent = 0.05;
+    params.chanceOfDying = 0.02;
+    params.numberOfCycles = 700;
+    doc.OnGamesMultiple();
+    std::string expected = stateLine(doc);
+    doc.OnGamesSingle();
+    expected += stateLine(doc);
+    doc.continuousPlay = 1;
+    for (int i = 0; i < 40; ++i)
+        doc.continuousStep();
+    expected += stateLine(doc);
+    GameLog::instance().close();
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(Runner, SeedsAndScriptsChangeOnlyWhatTheySay)
+{
+    const Result one = run({"-e", "multiple 200", "-e", "state"});
+    const Result again = run({"-e", "multiple 200", "-e", "state"});
+    const Result seeded = run({"--seed", "77", "-e", "multiple 200", "-e", "state"});
+    const Result seededToo = run({"--seed=77", "-e", "multiple 200", "-e", "state"});
+    EXPECT_EQ(one.out, again.out);
+    EXPECT_NE(one.out, seeded.out);
+    EXPECT_EQ(seeded.out, seededToo.out);
+
+    writeFile(path("script"), "# a comment\n\n   multiple 200\nstate\n");
+    const Result fromFile = run({path("script")});
+    EXPECT_EQ(fromFile.out, one.out) << fromFile.err;
+    const Result fromInput = run({"-"}, "multiple 200\n  \t\n# again\nstate\n");
+    EXPECT_EQ(fromInput.out, one.out) << fromInput.err;
+}
+
+TEST_F(Runner, SavesOpensAndDumps)
+{
+    const Result saved = run({"-e", "save " + path("new file"), "-e", "dump " + path("new.vow")});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(readFile(path("new file")).size(), 702u);
+    EXPECT_EQ(readFile(path("new.vow")), std::string(20, '\n'));
+
+    // Opening first replaces the new document of the start: the opened
+    // file's agents draw the first positions, so the same games follow.
+    const Result played = run({"-e", "multiple 300", "-e", "save " + path("played")});
+    ASSERT_EQ(played.status, 0) << played.err;
+    const Result opened = run({"-e", "open " + path("played"), "-e", "state", "-e", "save " + path("again")});
+    ASSERT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(readFile(path("again")), readFile(path("played")));
+    EXPECT_EQ(opened.out.rfind("agents=20\tspeaker=-1\t", 0), 0u) << opened.out;
+}
+
+TEST_F(Runner, LogsGamesWhereItIsTold)
+{
+    const Result r = run({"--log", path("games.log"), "-e", "log on", "-e", "multiple 25", "-e", "log off",
+                          "-e", "multiple 10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = readFile(path("games.log"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 25);
+    EXPECT_EQ(log.rfind("20\t1\t", 0), 0u);
+
+    // Without --log the log is Log.txt in $TMPDIR.
+    const Result byDefault = run({"-e", "log on", "-e", "single", "-e", "single"});
+    ASSERT_EQ(byDefault.status, 0) << byDefault.err;
+    const std::string defaultLog = readFile(path("Log.txt"));
+    EXPECT_EQ(std::count(defaultLog.begin(), defaultLog.end(), '\n'), 2);
+}
+
+TEST_F(Runner, AgentsAreAddedRemovedAndBorn)
+{
+    const Result r = run({"-e", "add-agent", "-e", "add-agent", "-e", "remove-agent 0", "-e", "state", "-e",
+                          "set chanceOfNewAgent 1", "-e", "step 5", "-e", "state"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("agents=21\tspeaker=-1", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nagents=26\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\tchange=1\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Runner, WritesTheVowelOfAnArticulationAsWav)
+{
+    const Result r = run({"-e", "wav 0.2 0.9 0 " + path("i.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string wav = readFile(path("i.wav"));
+    ASSERT_EQ(wav.size(), 44u + 2u * 3307u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 4), "WAVE");
+}
+
+TEST_F(Runner, SummaryShowsTheSharedVowels)
+{
+    const Result r = run({"-e", "multiple 3000", "-e", "summary"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("agent  vowels (success ratio)\na  ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nt  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\naverage success 0."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" vowels, 20 agents\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Runner, CommandErrorsNameTheirLine)
+{
+    writeFile(path("script"), "multiple 2\n# fine so far\n\nset lambda 2\nstate\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"-e", "single", "-e", "jump"}, "nolva-sim: line 2: unknown command 'jump'\n"},
+        {{path("script")}, "nolva-sim: line 4: Please enter a number between 0 and 1.\n"},
+        {{"-e", "set numberOfCycles 0"}, "nolva-sim: line 1: Please enter an integer between 1 and 50000.\n"},
+        {{"-e", "multiple 50001"}, "nolva-sim: line 1: Please enter an integer between 1 and 50000.\n"},
+        {{"-e", "multiple 1.5"}, "nolva-sim: line 1: Please enter an integer.\n"},
+        {{"-e", "set stepSizeYoung -0"}, "nolva-sim: line 1: Please enter a number.\n"},
+        {{"-e", "set distanceThreshold 11"}, "nolva-sim: line 1: Please enter a number between 0 and 10.\n"},
+        {{"-e", "remove-agent 5001"}, "nolva-sim: line 1: Please enter an integer between 0 and 5000.\n"},
+        {{"-e", "remove-agent -1"}, "nolva-sim: line 1: Please enter an integer between 0 and 5000.\n"},
+        {{"-e", "set speed 1"}, "nolva-sim: line 1: unknown parameter 'speed'\n"},
+        {{"-e", "log maybe"}, "nolva-sim: line 1: usage: log on | log off\n"},
+        {{"-e", "open " + path("missing")}, "nolva-sim: line 1: " + path("missing") + ": No such file or directory\n"},
+        {{"-e", "new", "-e", "open " + dir}, "nolva-sim: line 2: " + dir + ": Is a directory\n"},
+        {{"-e", "save " + dir}, "nolva-sim: line 1: " + dir + ": Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.err, c.message);
+    }
+
+    // Output before the failing command has been written; nothing after it ran.
+    const Result partial = run({"-e", "state", "-e", "bogus", "-e", "state"});
+    EXPECT_EQ(std::count(partial.out.begin(), partial.out.end(), '\n'), 1);
+}
+
+TEST_F(Runner, BadFilesAreReportedAsSuch)
+{
+    writeFile(path("short"), std::string("\0\0\0\0\0\0\0\xC0\1\2", 10));
+    const Result r = run({"-e", "open " + path("short")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "nolva-sim: line 1: Unexpected file format.\n");
+}
+
+TEST_F(Runner, UsageErrorsHelpAndVersion)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--frobnicate"}, {"-e"}, {"--seed", "x"}, {"--seed", "-1"}, {"--seed"}, {"a", "b"},
+             {path("no-such-script")}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.err.rfind("nolva-sim: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: nolva-sim [--seed N] [--log PATH] [--quiet] [-e COMMAND]... [SCRIPT]\n", 0),
+              0u);
+    const Result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("nolva-sim ") + NOLVA_VERSION + "\n");
+}
+
+}  // namespace
