@@ -6,9 +6,11 @@
 //
 // Prints one line "click X Y" (screen coordinates of a vowel in the
 // bottom-right plot) and one line "expect agent=.. phoneme=.. ..." with what
-// its dialog has to show.
+// its dialog has to show; when a dialog opens, a line "shown ..." with what
+// its fields do show.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <clocale>
@@ -49,6 +51,17 @@ int main(int argc, char** argv)
     doc.soundOn = 0;  // a few hundred games in silence
     for (int i = 0; i < games; ++i)
         doc.OnGamesSingle();
+
+    CPhonInfo::modalHook = [](CPhonInfo& dialog) {
+        auto text = [&](int id) { return dialog.field(id)->text().toLatin1(); };
+        std::printf("shown agent=%s phoneme=%s use=%s success=%s position=%s height=%s "
+                    "rounding=%s\n",
+                    text(1023).constData(), text(1024).constData(), text(1025).constData(),
+                    text(1026).constData(), text(1028).constData(), text(1029).constData(),
+                    text(1030).constData());
+        std::fflush(stdout);
+        return dialog.exec();
+    };
 
     CChildFrame frame(&doc);
     frame.setWindowTitle(QStringLiteral("Nolva window demo"));
