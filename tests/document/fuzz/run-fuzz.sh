@@ -5,8 +5,8 @@
 #   run-fuzz.sh SEED_MAKER WORK_DIR SECONDS FUZZER
 #   run-fuzz.sh SEED_MAKER WORK_DIR SECONDS --build SOURCE_DIR
 #
-# The second form first builds the fuzz target with clang in WORK_DIR (for a
-# main build made with another compiler).
+# The second form first compiles the fuzz target with clang into WORK_DIR
+# (for a main build made with another compiler).
 set -euo pipefail
 seed_maker=$1
 work=$2
@@ -15,23 +15,22 @@ shift 3
 mkdir -p "$work"
 
 if [ "$1" = --build ]; then
-  source_dir=$2
-  build_dir="$work/clang-build"
+  # Compiled straight from the sources (the reader and the model it fills,
+  # both standard C++ only), so this does not depend on how the rest of the
+  # tree configures under clang.
+  source_dir=$(cd "$2" && pwd)
   if ! command -v clang++ >/dev/null 2>&1; then
     echo "clang++ is needed to build the fuzz target" >&2
     exit 1
   fi
-  if ! cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOLVA_FUZZ=ON -DNOLVA_GUI=OFF -DNOLVA_AUDIO=OFF \
-      -DNOLVA_BENCH=OFF -DNOLVA_TESTS=ON >"$work/configure.log" 2>&1; then
-    cat "$work/configure.log" >&2
-    exit 1
-  fi
-  if ! cmake --build "$build_dir" --target nolva-fuzz-vowelfile -j 2 >"$work/build.log" 2>&1; then
+  fuzzer="$work/nolva-fuzz-vowelfile"
+  if ! clang++ -std=c++20 -O1 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined \
+      -fno-sanitize-recover=all -I "$source_dir" \
+      "$source_dir/tests/document/fuzz/VowelFileFuzz.cpp" "$source_dir/document/VowelFile.cpp" \
+      "$source_dir"/model/*.cpp -o "$fuzzer" >"$work/build.log" 2>&1; then
     tail -n 60 "$work/build.log" >&2
     exit 1
   fi
-  fuzzer="$build_dir/bin/nolva-fuzz-vowelfile"
 else
   fuzzer=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 fi
