@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QMdiSubWindow>
+
+class CChildFrame;
+class CMainFrame;
+class CVornixDoc;
+
+// One document window in the main window's MDI area: the four views of a
+// CChildFrame on one document. Closing the last window on a modified document
+// asks to save first; the main window decides, and destroys the document when
+// its last window is gone.
+class CDocWindow : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    CDocWindow(CVornixDoc* doc, CMainFrame* frame);
+    ~CDocWindow() override;
+
+    CVornixDoc* document() const { return doc; }
+    CChildFrame* childFrame() const { return child; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CVornixDoc* doc;
+    CMainFrame* frame;
+    CChildFrame* child;
+};

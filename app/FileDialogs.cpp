@@ -1,0 +1,62 @@
+#include "app/FileDialogs.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QStringList>
+
+#include "app/Modal.h"
+
+namespace {
+
+// What the filter box shows. On Windows "*.*" lists every file; here it would
+// hide every name without a dot, and documents usually have none, so the
+// filtering itself is done with "*".
+const QString allFilesLabel = QStringLiteral("All Files (*.*)");
+const QString allFilesFilter = QStringLiteral("All Files (*)");
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, FileQuestion question,
+                                            const QString& suggestedName)
+{
+    auto dialog = std::make_unique<QFileDialog>(owner);
+    // Qt's own dialog: the same everywhere, and it can show the filter's label.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    switch (question) {
+    case FileQuestion::Open:
+        dialog->setWindowTitle(QObject::tr("Open"));
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setNameFilter(allFilesFilter);
+        break;
+    case FileQuestion::SaveAs:
+        dialog->setWindowTitle(QObject::tr("Save As"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setNameFilter(allFilesFilter);
+        break;
+    case FileQuestion::LogAgents:
+        dialog->setWindowTitle(QObject::tr("Open"));
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setDefaultSuffix(QStringLiteral("vow"));
+        break;
+    }
+    if (question != FileQuestion::LogAgents) {
+        if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            if (combo->count() == 1)
+                combo->setItemText(0, allFilesLabel);
+    }
+    if (!suggestedName.isEmpty())
+        dialog->selectFile(suggestedName);
+    return dialog;
+}
+
+QString askFileName(QWidget* owner, FileQuestion question, const QString& suggestedName)
+{
+    std::unique_ptr<QFileDialog> dialog = makeFileDialog(owner, question, suggestedName);
+    if (runModal(*dialog) != QDialog::Accepted)
+        return QString();
+    const QStringList files = dialog->selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}

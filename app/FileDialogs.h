@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QFileDialog;
+class QWidget;
+
+// The three file questions of the program.
+enum class FileQuestion {
+    Open,       // File Open: an existing file
+    SaveAs,     // File Save As: a new or existing name, overwriting is confirmed
+    LogAgents,  // Log Agents: the open dialog, but a new name may be typed; ".vow" added
+};
+
+// The dialog for a question, set up but not shown. Every file is listed: the
+// document files have no extension of their own.
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, FileQuestion question,
+                                            const QString& suggestedName);
+
+// Shows the dialog (through runModal); the chosen path, or empty when the user
+// cancelled.
+QString askFileName(QWidget* owner, FileQuestion question, const QString& suggestedName);

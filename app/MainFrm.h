@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class CDocWindow;
+class CVornixDoc;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QPrinter;
+class QToolBar;
+
+// The main window: the MDI area with the document windows, the menus, the
+// toolbar and the status bar. It owns the open documents (oldest first) and
+// routes every command to the document, the window or the application that
+// handles it.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The action of a command (see Resource.h). The document menu's About
+    // item; aboutMainMenuAction() is the main menu's.
+    QAction* action(int commandId) const;
+    QAction* aboutMainMenuAction() const { return aboutMain; }
+    QToolBar* toolBar() const { return tools; }
+    QMdiArea* mdiArea() const { return mdi; }
+    // True while the document menu is shown (a document window is open).
+    bool showsDocumentMenu() const { return documentMenuShown; }
+
+    // Open documents, oldest first.
+    std::vector<CVornixDoc*> documents() const;
+    // The document of the active document window, or null.
+    CVornixDoc* activeDocument() const;
+    CDocWindow* activeDocWindow() const;
+    std::vector<CDocWindow*> windowsOf(const CVornixDoc* doc) const;
+
+    // File New: a new document in a new window. Null if it could not be made.
+    CVornixDoc* OnFileNew();
+    // File Open with the file dialog.
+    void OnFileOpen();
+    // Opens a file as a new document in a new window; a file already open is
+    // only brought to the front. On failure the message has been shown,
+    // nothing else changed, and the result is null.
+    CVornixDoc* openDocumentFile(const QString& path);
+    // Save and Save As of a document. False when it was not saved (the user
+    // cancelled or the message has been shown); the old file is then intact.
+    bool saveDocument(CVornixDoc* doc, bool askForName);
+    // File Close: closes every window of the active document (asking to save).
+    void OnFileClose();
+    // Window New Window: one more window on the active document.
+    void OnWindowNew();
+    void OnLogGames();
+    void OnToggleSound();
+
+    // Asks "Save changes to ...?" for a modified document. False means the
+    // closing must stop (Cancel, or the save did not happen).
+    bool saveModified(CVornixDoc* doc);
+
+    QStringList recentFiles() const { return recent; }
+    void addRecentFile(const QString& path);
+    void removeRecentFile(const QString& path);
+    void writeSettings() const;
+
+    // Called by the document windows.
+    bool canCloseWindow(CDocWindow* window);
+    void windowGone(CVornixDoc* doc);
+
+signals:
+    void aboutRequested();
+    // Continuous play may have started or stopped: a document's switch
+    // changed, or the oldest document changed.
+    void idleWorkChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct OpenDocument {
+        std::unique_ptr<CVornixDoc> doc;
+        int windows = 0;
+        int stateListener = 0;
+    };
+
+    QAction* makeAction(int id, const QString& text, const QString& prompt);
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void readSettings();
+
+    CVornixDoc* adopt(std::unique_ptr<CVornixDoc> doc);
+    CDocWindow* createWindow(CVornixDoc* doc);
+    OpenDocument* entryOf(const CVornixDoc* doc);
+    void closeDocument(CVornixDoc* doc);
+    // Runs a document command on the active document, if there is one.
+    template <typename F> void onActiveDocument(F command);
+
+    void updateMenus();
+    void updateCommands();
+    void updateTitles();
+    void updateRecentFileItems();
+    void openRecentFile(int index);
+    void arrangeIcons();
+    void OnFilePrintSetup();
+
+    QMdiArea* mdi = nullptr;
+    QToolBar* tools = nullptr;
+    std::map<int, QAction*> actions;
+    QAction* aboutMain = nullptr;
+    QAction* recentPlaceholder = nullptr;
+    std::vector<QAction*> recentItems;
+    std::vector<QMenu*> mainMenus;
+    std::vector<QMenu*> documentMenus;
+    bool documentMenuShown = false;
+    std::vector<OpenDocument> docs;
+    QStringList recent;
+    int previewPages = 1;
+    std::unique_ptr<QPrinter> printer;
+    // The check marks of Log Games and Toggle: one pair for all documents.
+    bool logGamesMark = false;
+    bool soundMark = true;
+    // Set while every window is being closed, so no one asks twice.
+    bool closingAll = false;
+    bool destroying = false;
+};

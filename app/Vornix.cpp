@@ -1,0 +1,154 @@
+#include "app/Vornix.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/Icons.h"
+#include "app/MainFrm.h"
+#include "app/Modal.h"
+#include "app/Resource.h"
+#include "document/GameLog.h"
+#include "document/Nolvadoc.h"
+
+namespace {
+
+// While a modal window or a menu is open the idle passes wait; this is how
+// often the loop looks whether it may go on.
+constexpr int pausedPollMs = 50;
+
+}  // namespace
+
+CVornixApp::CVornixApp()
+{
+    idleTimer.setInterval(0);
+    connect(&idleTimer, &QTimer::timeout, this, &CVornixApp::idleTick);
+}
+
+CVornixApp::~CVornixApp()
+{
+    idleTimer.stop();
+}
+
+bool CVornixApp::InitInstance(const QString& fileName)
+{
+    // Where the recent-file list and the settings are kept.
+    QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    QCoreApplication::setApplicationName(QString::fromUtf8(applicationTitle));
+
+    frame = std::make_unique<CMainFrame>();
+    connect(frame.get(), &CMainFrame::aboutRequested, this, &CVornixApp::OnAppAbout);
+    connect(frame.get(), &CMainFrame::idleWorkChanged, this, &CVornixApp::updateIdleLoop);
+
+    if (fileName.isEmpty()) {
+        frame->OnFileNew();
+    } else if (!frame->openDocumentFile(fileName)) {
+        return false;
+    }
+    frame->show();
+    return true;
+}
+
+bool CVornixApp::OnIdle()
+{
+    if (frame) {
+        const std::vector<CVornixDoc*> docs = frame->documents();
+        if (!docs.empty())
+            docs.front()->continuousStep();
+    }
+    return true;
+}
+
+void CVornixApp::updateIdleLoop()
+{
+    // Only the oldest document plays, so only its switch starts the loop;
+    // with nothing to play the loop stops and the program waits for input.
+    bool play = false;
+    if (frame) {
+        const std::vector<CVornixDoc*> docs = frame->documents();
+        play = !docs.empty() && docs.front()->continuousPlay != 0;
+    }
+    if (play && !idleTimer.isActive())
+        idleTimer.start(0);
+    else if (!play)
+        idleTimer.stop();
+}
+
+void CVornixApp::idleTick()
+{
+    // A modal dialog's or a menu's own event loop also runs this timer: the
+    // games wait until it is closed, and a pass never runs inside another.
+    if (inIdlePass)
+        return;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        idleTimer.setInterval(pausedPollMs);
+        return;
+    }
+    idleTimer.setInterval(0);
+    inIdlePass = true;
+    OnIdle();
+    inIdlePass = false;
+    updateIdleLoop();
+}
+
+void CVornixApp::OnAppAbout()
+{
+    CAboutDlg dlg(frame.get());
+    runModal(dlg);
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("About Nolva"));
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(applicationIcon().pixmap(32, 32));
+    auto* version = new QLabel(tr("Trennic Version 2.1"), this);
+
+    // The log file named as it really is on this system.
+    const QFileInfo log(QString::fromStdString(GameLog::instance().path()));
+    const QString texts[] = {
+        tr("Trennic is a demonstration tool for the emergent phonology system. A population of "
+           "agents that age develops a common vowel system by dynamic interaction through "
+           "imitation games."),
+        tr("Phonemes that have been used in a language game are colored green. New phonemes are "
+           "colored red. New Phonemes that have been used in a game are colored yellow. Other "
+           "phonemes are colored black."),
+        tr("Vowels can be inspected by clicking on them. Vowel systems canbe loaded and saved in "
+           "a binary format. They can be dumped in ASCII, so that they can be investigated "
+           "further. "),
+        tr("Games can also be logged in an ASCII file, which is called %1 and which, "
+           "unfortunately always resides in the %2 directory.")
+            .arg(log.fileName(), QDir::toNativeSeparators(log.absolutePath())),
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignLeft | Qt::AlignTop);
+    top->addWidget(version, 1, Qt::AlignCenter);
+    layout->addLayout(top);
+    for (const QString& text : texts) {
+        auto* label = new QLabel(text, this);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setObjectName(QStringLiteral("aboutText"));
+        layout->addWidget(label);
+    }
+    auto* ok = new QPushButton(tr("OK"), this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+
+    // 198 x 239 dialog units of the classic 8-point system font.
+    setFixedWidth(297);
+    resize(297, qMax(sizeHint().height(), 388));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class CMainFrame;
+
+// The application: start-up, the idle loop that plays continuously, and the
+// About box. One exists for the whole run (made by main()).
+class CVornixApp : public QObject {
+    Q_OBJECT
+public:
+    CVornixApp();
+    ~CVornixApp() override;
+
+    // Start-up: the settings store, the main window, then a new document, or
+    // the named file opened. False when the file could not be opened (the
+    // message has been shown); the program then ends.
+    bool InitInstance(const QString& fileName = QString());
+
+    // One idle pass: a continuous step of the oldest open document (which
+    // plays a game only while that document's continuousPlay is set).
+    bool OnIdle();
+    void OnAppAbout();
+
+    CMainFrame* mainFrame() const { return frame.get(); }
+    // True while idle passes are being run, that is while the oldest open
+    // document plays continuously.
+    bool idleLoopActive() const { return idleTimer.isActive(); }
+
+private:
+    void updateIdleLoop();
+    void idleTick();
+
+    std::unique_ptr<CMainFrame> frame;
+    QTimer idleTimer;
+    bool inIdlePass = false;
+};
+
+// Help > About: the program, its colours, and where the game log goes.
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};
