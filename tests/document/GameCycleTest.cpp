@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "document/Nolvadoc.h"
 #include "model/VowelSymbol.h"
+#include "sound/AudioOutput.h"
 
 namespace {
 
@@ -91,6 +93,49 @@ TEST_F(GameCycle, SoundWithoutAnOutputDrawsNothing)
     other.soundOn = 0;
     other.OnGamesSingle();
     EXPECT_EQ(randomState(), withSound);
+}
+
+// An output that only counts what it is asked to play.
+class CountingOutput : public AudioOutput {
+public:
+    bool open() override
+    {
+        ++opened;
+        return true;
+    }
+    void write(const std::int16_t*, std::size_t count) override { samples.push_back(count); }
+    void close() override {}
+
+    int opened = 0;
+    std::vector<std::size_t> samples;
+};
+
+TEST_F(GameCycle, SingleGamePlaysSpeakerThenHearerUnlessCleanedAway)
+{
+    CountingOutput output;
+    setAudioOutput(&output);
+    doc.OnGamesSingle();
+    EXPECT_EQ(output.opened, 2);
+    EXPECT_EQ(output.samples, (std::vector<std::size_t>{3307, 3307}));
+
+    // A clean-up that removes every used phoneme leaves both partners
+    // without the phoneme they used: nothing is played, nothing fails.
+    doc.OnNewDocument();
+    params.probCleanUp = 1.0;
+    params.cleanUpMinUses = 0;
+    params.qualityLimit = 1.5;
+    doc.OnGamesSingle();
+    setAudioOutput(nullptr);
+    EXPECT_EQ(doc.population.at(doc.speakerIndex).phonemeCount(), 0);
+    EXPECT_EQ(output.opened, 2);
+
+    doc.soundOn = 0;
+    setAudioOutput(&output);
+    doc.OnNewDocument();
+    doc.soundOn = 0;
+    doc.OnGamesSingle();
+    setAudioOutput(nullptr);
+    EXPECT_EQ(output.opened, 2);
 }
 
 TEST_F(GameCycle, BirthComesFirstAndDrawsThePosition)
