@@ -1,6 +1,7 @@
 #include "sound/WavFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -33,13 +34,27 @@ std::string reason(const std::string& what, const std::string& path, int code) {
 
 using SampleSource = std::function<std::vector<std::int16_t>()>;
 
+// A name beside the target that no other file has: "x" mode never
+// overwrites, so a user's file that happens to carry the name survives.
+std::FILE* createTemporary(const std::string& path, std::string& temporary) {
+    static unsigned serial = 0;
+    const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = path + ".tmp-" + std::to_string(stamp) + "-" + std::to_string(serial++);
+        errno = 0;
+        if (std::FILE* file = std::fopen(temporary.c_str(), "wbx")) return file;
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+}
+
 // Opens the temporary file before asking for the samples, so a file that
 // cannot be written costs no draws from the shared generator.
 bool writeWav(const std::string& path, const SampleSource& source, std::string& error) {
-    const std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    std::string temporary;
+    std::FILE* file = createTemporary(path, temporary);
     if (file == nullptr) {
-        error = reason("Cannot create", temporary, errno);
+        error = reason("Cannot write", path, errno != 0 ? errno : EEXIST);
         return false;
     }
     auto fail = [&](const std::string& message) {
@@ -78,12 +93,12 @@ bool writeWav(const std::string& path, const SampleSource& source, std::string& 
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
         const int code = errno != 0 ? errno : EIO;
-        return fail(reason("Cannot write", temporary, code));
+        return fail(reason("Cannot write", path, code));
     }
     if (std::fclose(file) != 0) {
         const int code = errno != 0 ? errno : EIO;
         std::remove(temporary.c_str());
-        error = reason("Cannot write", temporary, code);
+        error = reason("Cannot write", path, code);
         return false;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -58,6 +58,18 @@ public:
 
     bool running() const { return pid_ > 0; }
 
+    // The monitor streams silence as soon as parec is connected; once some
+    // has arrived, nothing played from now on can be missed.
+    bool waitUntilRecording() const {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code ec;
+            if (fs::file_size(file_, ec) >= 2 * 1100) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
     std::vector<std::int16_t> stop() {
         if (pid_ > 0) {
             kill(pid_, SIGINT);
@@ -142,7 +154,7 @@ TEST_F(PlaybackTest, BothVowelsOfAGameReachTheOutputSampleForSample) {
 
     Recorder recorder(monitor_, dir_ / "rec.raw");
     ASSERT_TRUE(recorder.running()) << "parec could not be started";
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(recorder.waitUntilRecording()) << "parec records nothing from " << monitor_;
 
     const auto started = std::chrono::steady_clock::now();
     player.setFormants(speaker.F1, speaker.F2, speaker.F3, speaker.F4);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -73,32 +78,59 @@ TEST_F(WavFileTest, WritesA16BitMonoPcmFileAt11025Hz) {
     EXPECT_EQ(tag(b, 36), "data");
     EXPECT_EQ(u32(b, 40), 12u);
     EXPECT_EQ(samplesOf(b), samples);
-    EXPECT_FALSE(fs::exists(dir / "x.wav.part"));
 }
 
 TEST_F(WavFileTest, FailureLeavesTheEarlierFileAndNoLeftovers) {
+    const std::vector<unsigned char> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     {
         std::ofstream(dir / "old.wav") << "earlier";
     }
-    // The temporary beside it cannot be created.
-    fs::create_directory(dir / "old.wav.part");
-    const std::int16_t one = 1;
+    const std::vector<std::int16_t> samples(1000, 7);
     std::string error;
-    EXPECT_FALSE(writeWavFile((dir / "old.wav").string(), &one, 1, error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(readBytes(dir / "old.wav"), (std::vector<unsigned char>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+
+    // The disk fills up in the middle of writing.
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 200;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool written = writeWavFile((dir / "old.wav").string(), samples.data(), samples.size(), error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE(written);
+    }
+    EXPECT_NE(error.find("old.wav"), std::string::npos) << error;
+    EXPECT_EQ(readBytes(dir / "old.wav"), earlier);
 
     // A directory in the way of the rename.
     error.clear();
     fs::create_directories(dir / "taken" / "inside");
-    EXPECT_FALSE(writeWavFile((dir / "taken").string(), &one, 1, error));
+    EXPECT_FALSE(writeWavFile((dir / "taken").string(), samples.data(), samples.size(), error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(fs::is_directory(dir / "taken" / "inside"));
-    EXPECT_FALSE(fs::exists(dir / "taken.part"));
 
     error.clear();
-    EXPECT_FALSE(writeWavFile((dir / "missing" / "x.wav").string(), &one, 1, error));
+    EXPECT_FALSE(writeWavFile((dir / "missing" / "x.wav").string(), samples.data(), samples.size(), error));
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
+
+    // No temporary file is left behind by any of them.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"old.wav", "taken"}));
+}
+
+TEST_F(WavFileTest, ReplacesAnEarlierFileAndLeavesNeighboursAlone) {
+    {
+        std::ofstream(dir / "x.wav") << "earlier";
+        std::ofstream(dir / "x.wav.part") << "someone's";
+    }
+    const std::int16_t one = 1;
+    std::string error;
+    ASSERT_TRUE(writeWavFile((dir / "x.wav").string(), &one, 1, error)) << error;
+    EXPECT_EQ(readBytes(dir / "x.wav").size(), 46u);
+    EXPECT_EQ(readBytes(dir / "x.wav.part").size(), 9u);
 }
 
 TEST_F(WavFileTest, VowelFileHoldsWhatPlayWouldPlay) {
