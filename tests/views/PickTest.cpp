@@ -1,5 +1,8 @@
 // Picking a phoneme with the mouse and the dialog that shows it.
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +15,7 @@
 #include "sound/VowelPlayer.h"
 #include "views/ChildFrm.h"
 #include "views/Nolvaview.h"
+#include "views/TextView.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -232,10 +236,40 @@ TEST(PhonInfoDialog, ShowsItsMembersInItsFields)
 
 TEST(PhonInfoDialog, NumbersAreWrittenWithAPointInAnyLocale)
 {
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "German locale not generated";
+    // A German locale built for this test alone (no root needed): printf
+    // would write 0,5 under it.
+    QTemporaryDir locales;
+    QProcess localedef;
+    localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
+    localedef.waitForFinished(60000);
+    const QByteArray previousPath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(locales.path()));
+    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%g", 0.5);
+    if (!german || std::string(probe) != "0,5") {
+        std::setlocale(LC_NUMERIC, "C");
+        GTEST_SKIP() << "no German locale (localedef or the locales package missing)";
+    }
+
     EXPECT_EQ(CPhonInfo::formatDouble(0.5), QStringLiteral("0.5"));
+    EXPECT_EQ(CPhonInfo::formatDouble(1234.5678), QStringLiteral("1234.5678"));
+    CVornixDoc doc;
+    fillPopulation(doc, 2);
+    doc.speakerIndex = 0;
+    doc.hearerIndex = 1;
+    doc.averageSuccess = 0.5;
+    CTextView view(&doc);
+    bool found = false;
+    for (const TextRecord& t : recordDrawing(view))
+        found = found || t.text == QStringLiteral("Average success: 0.50");
+    EXPECT_TRUE(found);
+
     std::setlocale(LC_NUMERIC, "C");
+    if (previousPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", previousPath);
 }
 
 TEST(PhonInfoDialog, EscapeClosesTheDialog)

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "model/Synthesiser.h"
@@ -460,4 +461,24 @@ TEST(ChildFrameLayout, ViewsRepaintWhenTheDocumentAsksAndStopListeningWhenClosed
         EXPECT_EQ(doc.population.at(0).phonemes.at(0).newFlag, 0);
     }
     doc.UpdateAllViews();  // no frame left to call
+}
+
+TEST(ChildFrameLayout, OnlyAVowelSpaceViewMakesThePrintableActiveView)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 2);
+    CChildFrame frame(&doc);
+    std::vector<QWidget*> changes;
+    QObject::connect(&frame, &CChildFrame::activeViewChanged,
+                     [&](QWidget* view) { changes.push_back(view); });
+    frame.show();
+    QTest::mouseClick(frame.textView(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(frame.activeView(), frame.textView());
+    EXPECT_EQ(frame.activeVowelView(), nullptr);
+    QTest::mouseClick(frame.topVowelView(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(frame.activeVowelView(), frame.topVowelView());
+    QTest::mouseClick(frame.spaceView(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(frame.activeVowelView(), nullptr);
+    EXPECT_EQ(changes, (std::vector<QWidget*>{frame.textView(), frame.topVowelView(),
+                                              frame.spaceView()}));
 }
