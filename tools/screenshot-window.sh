@@ -36,7 +36,7 @@ demo_pid=$!
 nolva_pids+=("$demo_pid")
 
 timeout 30 xdotool search --sync --onlyvisible --name 'Nolva window demo' >/dev/null
-for _ in $(seq 100); do grep -q '^click' "$out/demo.out" && break; sleep 0.1; done
+for _ in $(seq 200); do grep -q '^click' "$out/demo.out" && break; sleep 0.1; done
 sleep 0.5
 import -window root -crop 820x560+0+0 "$out/window.png"
 
@@ -48,7 +48,8 @@ if [ "$x" = none ]; then
 else
   grep '^expect' "$out/demo.out" | sed 's/^expect //' >"$out/expect.txt"
   xdotool mousemove "$x" "$y" click 1
-  timeout 10 xdotool search --sync --onlyvisible --name 'Phoneme Information' >/dev/null || true
+  timeout 20 xdotool search --sync --onlyvisible --name 'Phoneme Information' >/dev/null || true
+  for _ in $(seq 100); do grep -q '^shown' "$out/demo.out" && break; sleep 0.1; done
   sleep 0.5
   import -window root -crop 820x560+0+0 "$out/dialog.png"
   grep '^shown' "$out/demo.out" | sed 's/^shown //' >"$out/shown.txt" || true
