@@ -13,6 +13,8 @@ namespace {
 
 constexpr int paneWidth = 300;
 constexpr int paneHeight = 220;
+// Wide enough to grab, like the bars of a classic static splitter.
+constexpr int splitterBarWidth = 6;
 
 } // namespace
 
@@ -26,6 +28,7 @@ CChildFrame::CChildFrame(CVornixDoc* doc, QWidget* parent) : QWidget(parent), do
     for (QSplitter* splitter : {rows, topRow, bottomRow}) {
         splitter->setChildrenCollapsible(false);
         splitter->setOpaqueResize(true);
+        splitter->setHandleWidth(splitterBarWidth);
     }
 
     // The creation order decides the halves: the top-right view gets the even
