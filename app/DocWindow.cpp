@@ -16,6 +16,13 @@ CDocWindow::CDocWindow(CVornixDoc* doc, CMainFrame* frame)
 
 CDocWindow::~CDocWindow()
 {
+    detach();
+}
+
+void CDocWindow::detach()
+{
+    if (!doc)
+        return;
     // The views go first: they listen to the document, which may go right
     // after this window.
     setWidget(nullptr);
@@ -30,9 +37,13 @@ CDocWindow::~CDocWindow()
 
 void CDocWindow::closeEvent(QCloseEvent* event)
 {
-    if (frame && !frame->canCloseWindow(this)) {
-        event->ignore();
+    if (!doc || (frame && !frame->canCloseWindow(this))) {
+        event->setAccepted(!doc);
         return;
     }
     QMdiSubWindow::closeEvent(event);
+    // The window itself goes at the next turn of the event loop; the document
+    // may go now, so nothing counts this window any more.
+    if (event->isAccepted())
+        detach();
 }

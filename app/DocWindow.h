@@ -23,6 +23,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Takes the views away and tells the main window this window is gone.
+    void detach();
+
     CVornixDoc* doc;
     CMainFrame* frame;
     CChildFrame* child;

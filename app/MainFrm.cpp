@@ -677,6 +677,12 @@ void CMainFrame::OnToggleSound()
 
 void CMainFrame::OnFilePrintSetup()
 {
+    // Page set-up works on the system's printers only; printing to a file
+    // is chosen in the print dialog itself.
+    if (printer->outputFormat() != QPrinter::NativeFormat) {
+        showMessage(this, QMessageBox::Warning, tr("No printers are installed."));
+        return;
+    }
     QPageSetupDialog dialog(printer.get(), this);
     runModal(dialog);
 }

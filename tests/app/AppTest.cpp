@@ -1,0 +1,192 @@
+// The application: start-up, the idle loop of continuous play, the About box.
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "app/DocWindow.h"
+#include "app/MainFrm.h"
+#include "app/Resource.h"
+#include "app/Vornix.h"
+#include "document/GameLog.h"
+#include "document/Nolvadoc.h"
+
+namespace {
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetProgramState(); }
+
+    CMainFrame& frame() { return *app.mainFrame(); }
+    void trigger(int id) { frame().action(id)->trigger(); }
+    void activate(CVornixDoc* doc)
+    {
+        frame().mdiArea()->setActiveSubWindow(frame().windowsOf(doc).front());
+        ASSERT_EQ(frame().activeDocument(), doc);
+    }
+    // Lets the event loop run the idle passes for a while.
+    static void runEventLoop(int ms) { QTest::qWait(ms); }
+
+    ModalScript script;
+    CVornixApp app;
+};
+
+}  // namespace
+
+TEST_F(AppTest, StartsWithOneUntitledDocumentWindow)
+{
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(frame().documents().size(), 1u);
+    EXPECT_EQ(frame().mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame().windowTitle(), QStringLiteral("Nolva - Untitled"));
+    EXPECT_TRUE(frame().isVisible());
+    EXPECT_EQ(QCoreApplication::organizationName(),
+              QStringLiteral("Local AppWizard-Generated Applications"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Nolva"));
+}
+
+TEST_F(AppTest, StartingWithAFileThatCannotBeOpenedFailsAfterTheMessage)
+{
+    QTemporaryDir dir;
+    EXPECT_FALSE(app.InitInstance(dir.filePath(QStringLiteral("nothing-here"))));
+    EXPECT_EQ(script.messages().size(), 1u);
+    EXPECT_TRUE(frame().documents().empty());
+}
+
+TEST_F(AppTest, StartingWithAFileOpensIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty"));
+    QFile(path).open(QIODevice::WriteOnly);  // an empty file is a population of none
+    ASSERT_TRUE(app.InitInstance(path));
+    ASSERT_EQ(frame().documents().size(), 1u);
+    EXPECT_EQ(frame().documents().front()->population.getCount(), 0);
+    EXPECT_EQ(frame().windowTitle(), QStringLiteral("Nolva - empty"));
+}
+
+TEST_F(AppTest, TheIdlePassRunsAContinuousStepOfTheOldestDocumentOnly)
+{
+    ASSERT_TRUE(app.InitInstance());
+    CVornixDoc* oldest = frame().documents().front();
+    CVornixDoc* younger = frame().OnFileNew();
+    EXPECT_TRUE(app.OnIdle());  // nothing plays: still true
+
+    // Continuous in the younger document: no visible effect.
+    trigger(ID_GAMES_CONTINUOUS);
+    EXPECT_EQ(younger->continuousPlay, 1);
+    EXPECT_FALSE(app.idleLoopActive());
+    runEventLoop(50);
+    EXPECT_EQ(younger->speakerIndex, -1);
+
+    // Continuous in the oldest: games start at once.
+    activate(oldest);
+    trigger(ID_GAMES_CONTINUOUS);
+    EXPECT_TRUE(app.idleLoopActive());
+    runEventLoop(100);
+    EXPECT_GE(oldest->speakerIndex, 0);
+    EXPECT_TRUE(oldest->IsModified());
+    EXPECT_EQ(younger->speakerIndex, -1);
+
+    // Once the oldest is closed, the younger one plays.
+    script.then(ModalScript::click(QMessageBox::No));
+    frame().windowsOf(oldest).front()->close();
+    settle();
+    ASSERT_EQ(frame().documents(), std::vector<CVornixDoc*>{younger});
+    EXPECT_TRUE(app.idleLoopActive());
+    runEventLoop(100);
+    EXPECT_GE(younger->speakerIndex, 0);
+
+    // Continuous again: the loop stops and nothing runs any more.
+    trigger(ID_GAMES_CONTINUOUS);
+    EXPECT_FALSE(app.idleLoopActive());
+}
+
+TEST_F(AppTest, ClosingEveryWindowDuringContinuousPlayStopsTheGames)
+{
+    ASSERT_TRUE(app.InitInstance());
+    trigger(ID_GAMES_CONTINUOUS);
+    runEventLoop(30);
+    script.then(ModalScript::click(QMessageBox::No));
+    frame().activeDocWindow()->close();
+    settle();
+    EXPECT_TRUE(frame().documents().empty());
+    EXPECT_FALSE(app.idleLoopActive());
+    EXPECT_TRUE(app.OnIdle());
+    EXPECT_FALSE(frame().showsDocumentMenu());
+}
+
+TEST_F(AppTest, ContinuousPlayPausesWhileAModalWindowIsOpen)
+{
+    ASSERT_TRUE(app.InitInstance());
+    CVornixDoc* doc = frame().documents().front();
+    trigger(ID_GAMES_CONTINUOUS);
+    runEventLoop(30);
+    ASSERT_GE(doc->speakerIndex, 0);
+
+    QDialog modal(&frame());
+    modal.setModal(true);
+    modal.show();
+    settle();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    const int ageBefore = doc->population.at(0).age + doc->population.at(1).age;
+    const double averageBefore = doc->averageSuccess;
+    const int speakerBefore = doc->speakerIndex;
+    std::string stateBefore;
+    for (int i = 0; i < doc->population.getCount(); ++i)
+        stateBefore += std::to_string(doc->population.at(i).age) + ",";
+    runEventLoop(150);
+    std::string stateDuring;
+    for (int i = 0; i < doc->population.getCount(); ++i)
+        stateDuring += std::to_string(doc->population.at(i).age) + ",";
+    EXPECT_EQ(stateDuring, stateBefore);
+    EXPECT_EQ(doc->speakerIndex, speakerBefore);
+    EXPECT_EQ(doc->averageSuccess, averageBefore);
+    (void)ageBefore;
+
+    modal.close();
+    runEventLoop(150);
+    std::string stateAfter;
+    for (int i = 0; i < doc->population.getCount(); ++i)
+        stateAfter += std::to_string(doc->population.at(i).age) + ",";
+    EXPECT_NE(stateAfter, stateBefore);
+}
+
+TEST_F(AppTest, AboutBoxShowsItsTextsAndTheLogFileReallyUsed)
+{
+    ASSERT_TRUE(app.InitInstance());
+    QStringList texts;
+    QString title;
+    script.then([&](QDialog& d) {
+        title = d.windowTitle();
+        for (QLabel* l : d.findChildren<QLabel*>())
+            if (!l->text().isEmpty())
+                texts << l->text();
+        return int(QDialog::Accepted);
+    });
+    trigger(ID_APP_ABOUT);
+    EXPECT_EQ(title, QStringLiteral("About Nolva"));
+    ASSERT_EQ(texts.size(), 5);
+    EXPECT_EQ(texts[0], QStringLiteral("Trennic Version 2.1"));
+    EXPECT_TRUE(texts[1].startsWith(
+        QStringLiteral("Trennic is a demonstration tool for the emergent phonology system. ")));
+    EXPECT_EQ(texts[2], QStringLiteral("Phonemes that have been used in a language game are colored "
+                                       "green. New phonemes are colored red. New Phonemes that have "
+                                       "been used in a game are colored yellow. Other phonemes are "
+                                       "colored black."));
+    EXPECT_EQ(texts[3], QStringLiteral("Vowels can be inspected by clicking on them. Vowel systems "
+                                       "canbe loaded and saved in a binary format. They can be "
+                                       "dumped in ASCII, so that they can be investigated further. "));
+    const QFileInfo log(QString::fromStdString(GameLog::instance().path()));
+    EXPECT_EQ(texts[4], QStringLiteral("Games can also be logged in an ASCII file, which is called %1 "
+                                       "and which, unfortunately always resides in the %2 directory.")
+                            .arg(log.fileName(), QDir::toNativeSeparators(log.absolutePath())));
+}

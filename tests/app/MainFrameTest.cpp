@@ -1,0 +1,666 @@
+// The main window: its menus, toolbar and status bar, the routing of every
+// command, the documents and their windows, saving and the recent files.
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "app/DocWindow.h"
+#include "app/MainFrm.h"
+#include "app/Resource.h"
+#include "app/Vornix.h"
+#include "document/Nolvadoc.h"
+#include "views/ChildFrm.h"
+#include "views/Nolvaview.h"
+#include "views/SpaceView.h"
+#include "views/TextView.h"
+
+namespace {
+
+// A menu as "title" followed by its items as "text|prompt", "-" for a
+// separator; a disabled item ends in " (greyed)".
+std::vector<std::string> describe(const QMenuBar* bar)
+{
+    std::vector<std::string> lines;
+    for (QAction* top : bar->actions()) {
+        lines.push_back(top->text().toStdString());
+        for (QAction* a : top->menu()->actions()) {
+            if (!a->isVisible())
+                continue;
+            if (a->isSeparator()) {
+                lines.push_back("  -");
+                continue;
+            }
+            std::string line = "  " + a->text().toStdString() + "|" + a->statusTip().toStdString();
+            if (!a->isEnabled())
+                line += " (greyed)";
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+const std::vector<std::string> documentMenu = {
+    "&File",
+    "  &New\tCtrl+N|Create a new document",
+    "  &Open...\tCtrl+O|Open an existing document",
+    "  &Save\tCtrl+S|Save the active document",
+    "  Save &As...|Save the active document with a new name",
+    "  -",
+    "  Log &Games|Log scores, number of phonemes and number of agents",
+    "  &Log Agents|Write phonemes of agents to textfile",
+    "  -",
+    "  &Print...\tCtrl+P|Print the active document (greyed)",
+    "  Print Pre&view|Display full pages (greyed)",
+    "  P&rint Setup...|Change the printer and printing options",
+    "  -",
+    "  Recent File|Open this document (greyed)",
+    "  -",
+    "  E&xit|Quit the application; prompts to save documents",
+    "&View",
+    "  &Toolbar|Show or hide the toolbar",
+    "  &Status Bar|Show or hide the status bar",
+    "  &Add|Add a new view on the agents.",
+    "&Window",
+    "  &New Window|",
+    "  &Cascade|",
+    "  &Tile|",
+    "  &Arrange Icons|",
+    "&Games",
+    "  &Single|Execute a single game",
+    "  &Multiple|Executes a number of games",
+    "  &Continuous|Play games continuously.",
+    "&Agent",
+    "  &Add|Add a random agent.",
+    "  &Remove...|Removes a selected agent.",
+    "&Parameters",
+    "  S&ynthesise...|Change synthesiser parameters",
+    "  &Agent...|Change agent parameters.",
+    "  S&imulation...|Change simulation parameters",
+    "  &Statistics|Gives information on game statistics.",
+    "  &Distance|Change distance parameters",
+    "Sound",
+    "  &Toggle|Toggle sound.",
+    "&Help",
+    "  &About Nolva...|Display program information, version number and copyright",
+};
+
+const std::vector<std::string> mainMenu = {
+    "&File",
+    "  &New\tCtrl+N|Create a new document",
+    "  &Open...\tCtrl+O|Open an existing document",
+    "  &Close|Close the active document (greyed)",
+    "  &Save\tCtrl+S|Save the active document (greyed)",
+    "  Save &As...|Save the active document with a new name (greyed)",
+    "  -",
+    "  &Print...\tCtrl+P|Print the active document (greyed)",
+    "  Print Pre&view|Display full pages (greyed)",
+    "  P&rint Setup...|Change the printer and printing options",
+    "  -",
+    "  Recent File|Open this document (greyed)",
+    "  -",
+    "  E&xit|Quit the application; prompts to save documents",
+    "&Edit",
+    "  &Undo\tCtrl+Z|Undo the last action (greyed)",
+    "  -",
+    "  Cu&t\tCtrl+X|Cut the selection and put it on the Clipboard (greyed)",
+    "  &Copy\tCtrl+C|Copy the selection and put it on the Clipboard (greyed)",
+    "  &Paste\tCtrl+V|Insert Clipboard contents (greyed)",
+    "&View",
+    "  &Toolbar|Show or hide the toolbar",
+    "  &Status Bar|Show or hide the status bar",
+    "&Window",
+    "  &New Window| (greyed)",
+    "  &Cascade| (greyed)",
+    "  &Tile| (greyed)",
+    "  &Arrange Icons| (greyed)",
+    "&Help",
+    "  &About Vornix...|Display program information, version number and copyright",
+};
+
+void clearRecentFiles()
+{
+    QSettings settings(QStringLiteral("Local AppWizard-Generated Applications"),
+                       QStringLiteral("Nolva"));
+    settings.remove(QStringLiteral("Recent File List"));
+    settings.sync();
+}
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetProgramState();
+        QCoreApplication::setOrganizationName(
+            QStringLiteral("Local AppWizard-Generated Applications"));
+        QCoreApplication::setApplicationName(QStringLiteral("Nolva"));
+        clearRecentFiles();
+        frame = std::make_unique<CMainFrame>();
+        frame->show();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        clearRecentFiles();
+    }
+
+    void trigger(int id) { frame->action(id)->trigger(); }
+    int windowCount() const { return int(frame->mdiArea()->subWindowList().size()); }
+
+    ModalScript script;
+    std::unique_ptr<CMainFrame> frame;
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, MainMenuWithoutDocumentsAndDocumentMenuWithOne)
+{
+    EXPECT_FALSE(frame->showsDocumentMenu());
+    EXPECT_EQ(describe(frame->menuBar()), mainMenu);
+
+    frame->OnFileNew();
+    EXPECT_TRUE(frame->showsDocumentMenu());
+    EXPECT_EQ(describe(frame->menuBar()), documentMenu);
+
+    frame->activeDocWindow()->close();
+    settle();
+    EXPECT_FALSE(frame->showsDocumentMenu());
+    EXPECT_EQ(describe(frame->menuBar()), mainMenu);
+}
+
+TEST_F(MainFrameTest, ToolbarButtonsTooltipsAndSeparators)
+{
+    std::vector<std::string> buttons;
+    for (QAction* a : frame->toolBar()->actions())
+        buttons.push_back(a->isSeparator() ? "-" : a->toolTip().toStdString());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"New", "Open", "Save", "-", "Cut", "Copy", "Paste",
+                                                 "-", "Print", "-", "About"}));
+    for (QAction* a : frame->toolBar()->actions())
+        if (!a->isSeparator())
+            EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
+    // The toolbar's About is the document menu's command.
+    EXPECT_EQ(frame->toolBar()->actions().last(), frame->action(ID_APP_ABOUT));
+}
+
+TEST_F(MainFrameTest, StatusBarShowsReadyAndTheThreeKeyIndicators)
+{
+    auto* ready = frame->statusBar()->findChild<QLabel*>(QStringLiteral("readyPane"));
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(ready->text(), QStringLiteral("Ready"));
+    std::vector<QLabel*> panes;
+    for (const char* name : {"capsPane", "numPane", "scrollPane"}) {
+        auto* pane = frame->statusBar()->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(pane, nullptr) << name;
+        panes.push_back(pane);
+    }
+    // Left to right: message, CAP, NUM, SCRL.
+    frame->resize(800, 600);
+    settle();
+    EXPECT_LT(ready->x(), panes[0]->x());
+    EXPECT_LT(panes[0]->x(), panes[1]->x());
+    EXPECT_LT(panes[1]->x(), panes[2]->x());
+}
+
+TEST_F(MainFrameTest, EveryDocumentIsUntitledAndTheMainTitleAddsTheActiveOne)
+{
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva"));
+    CVornixDoc* first = frame->OnFileNew();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - Untitled"));
+    CVornixDoc* second = frame->OnFileNew();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - Untitled"));
+    EXPECT_EQ(frame->documents(), (std::vector<CVornixDoc*>{first, second}));
+    for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Untitled"));
+}
+
+TEST_F(MainFrameTest, NewWindowSharesTheDocumentAndOnlyTheLastWindowTakesItAway)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    trigger(ID_WINDOW_NEW);
+    ASSERT_EQ(windowCount(), 2);
+    EXPECT_EQ(frame->windowsOf(doc).size(), 2u);
+    EXPECT_EQ(frame->windowsOf(doc)[0]->windowTitle(), QStringLiteral("Untitled:1"));
+    EXPECT_EQ(frame->windowsOf(doc)[1]->windowTitle(), QStringLiteral("Untitled:2"));
+
+    doc->SetModifiedFlag(true);
+    frame->windowsOf(doc)[0]->close();  // not the last: no question
+    settle();
+    EXPECT_TRUE(script.shown.empty());
+    ASSERT_EQ(frame->documents().size(), 1u);
+    EXPECT_EQ(frame->windowsOf(doc)[0]->windowTitle(), QStringLiteral("Untitled"));
+
+    script.then(ModalScript::click(QMessageBox::No));
+    frame->windowsOf(doc)[0]->close();
+    settle();
+    EXPECT_EQ(script.messages(), (std::vector<QString>{"Save changes to Untitled?"}));
+    EXPECT_TRUE(frame->documents().empty());
+}
+
+TEST_F(MainFrameTest, SavePromptOfTheLastWindowOnAModifiedDocument)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    trigger(ID_GAMES_SINGLE);
+    EXPECT_TRUE(doc->IsModified());
+
+    // Cancel: the window stays, the document stays modified.
+    script.then(ModalScript::click(QMessageBox::Cancel));
+    frame->activeDocWindow()->close();
+    settle();
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].title, QStringLiteral("Nolva"));
+    EXPECT_EQ(script.shown[0].text, QStringLiteral("Save changes to Untitled?"));
+    EXPECT_EQ(script.shown[0].buttons,
+              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(windowCount(), 1);
+    EXPECT_TRUE(doc->IsModified());
+
+    // Yes, then the Save As dialog cancelled: still open.
+    script.then(ModalScript::click(QMessageBox::Yes));
+    script.then(ModalScript::cancel());
+    frame->activeDocWindow()->close();
+    settle();
+    EXPECT_EQ(script.shown.back().title, QStringLiteral("Save As"));
+    EXPECT_EQ(windowCount(), 1);
+
+    // Yes, and a name: saved, then closed.
+    const QString path = dir.filePath(QStringLiteral("closing"));
+    script.then(ModalScript::click(QMessageBox::Yes));
+    script.then(ModalScript::chooseFile(path));
+    frame->activeDocWindow()->close();
+    settle();
+    EXPECT_EQ(windowCount(), 0);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(frame->documents().empty());
+}
+
+TEST_F(MainFrameTest, AnUnmodifiedDocumentClosesWithoutQuestionEvenAfterTheDistanceDialog)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    script.then(ModalScript::fill({{1000, "2"}}));
+    trigger(ID_PARAMETERS_DISTANCE);
+    EXPECT_EQ(params.distanceImportance, 2.0);
+    EXPECT_FALSE(doc->IsModified());
+    frame->activeDocWindow()->close();
+    settle();
+    EXPECT_TRUE(script.messages().empty());
+    EXPECT_EQ(windowCount(), 0);
+}
+
+TEST_F(MainFrameTest, ExitAsksForEachModifiedDocumentAndCancelKeepsEverything)
+{
+    CVornixDoc* first = frame->OnFileNew();
+    CVornixDoc* second = frame->OnFileNew();
+    first->SetModifiedFlag(true);
+    second->SetModifiedFlag(true);
+
+    script.then(ModalScript::click(QMessageBox::No));
+    script.then(ModalScript::click(QMessageBox::Cancel));
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(script.messages().size(), 2u);
+    EXPECT_EQ(windowCount(), 2);
+    EXPECT_EQ(frame->documents().size(), 2u);
+
+    script.then(ModalScript::click(QMessageBox::No));
+    script.then(ModalScript::click(QMessageBox::No));
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(script.messages().size(), 4u);
+    EXPECT_TRUE(frame->documents().empty());
+}
+
+TEST_F(MainFrameTest, SaveAsWritesTheFileRetitlesAndClearsModified)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    trigger(ID_AGENT_ADD);
+    EXPECT_TRUE(doc->IsModified());
+
+    const QString path = dir.filePath(QStringLiteral("population"));
+    QString title;
+    QStringList filters;
+    script.then([&](QDialog& d) {
+        auto& f = dynamic_cast<QFileDialog&>(d);
+        title = f.windowTitle();
+        filters = f.nameFilters();
+        return ModalScript::chooseFile(path)(d);
+    });
+    trigger(ID_FILE_SAVE);  // no name yet: Save asks for one
+    EXPECT_EQ(title, QStringLiteral("Save As"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("All Files (*)")});
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - population"));
+    EXPECT_EQ(frame->activeDocWindow()->windowTitle(), QStringLiteral("population"));
+
+    // Save again: no question, same file.
+    trigger(ID_AGENT_ADD);
+    const std::size_t asked = script.shown.size();
+    trigger(ID_FILE_SAVE);
+    EXPECT_EQ(script.shown.size(), asked);
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(MainFrameTest, AFailedSaveSaysWhyAndKeepsTheDocumentModified)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    doc->SetModifiedFlag(true);
+    script.then(ModalScript::chooseFile(dir.filePath(QStringLiteral("no-such-folder/file"))));
+    trigger(ID_FILE_SAVE_AS);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_FALSE(script.messages()[0].isEmpty());
+    EXPECT_EQ(script.shown.back().icon, QMessageBox::Warning);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetTitle(), "Untitled");
+}
+
+TEST_F(MainFrameTest, OpenMakesANewDocumentAndAReopenShowsTheSameAgents)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    params.numberOfCycles = 50;
+    trigger(ID_GAMES_MULTIPLE);
+    const QString path = dir.filePath(QStringLiteral("saved"));
+    script.then(ModalScript::chooseFile(path));
+    trigger(ID_FILE_SAVE_AS);
+    ASSERT_TRUE(QFile::exists(path));
+    const int agents = doc->population.getCount();
+    int phonemes = 0;
+    for (int i = 0; i < agents; ++i)
+        phonemes += doc->population.at(i).phonemeCount();
+
+    EXPECT_FALSE(doc->IsModified());
+    frame->activeDocWindow()->close();
+    settle();
+    ASSERT_TRUE(frame->documents().empty());
+
+    QString openTitle;
+    script.then([&](QDialog& d) {
+        openTitle = d.windowTitle();
+        return ModalScript::chooseFile(path)(d);
+    });
+    trigger(ID_FILE_OPEN);
+    EXPECT_EQ(openTitle, QStringLiteral("Open"));
+    ASSERT_EQ(frame->documents().size(), 1u);
+    CVornixDoc* reopened = frame->documents().front();
+    EXPECT_EQ(reopened->population.getCount(), agents);
+    int reopenedPhonemes = 0;
+    for (int i = 0; i < agents; ++i)
+        reopenedPhonemes += reopened->population.at(i).phonemeCount();
+    EXPECT_EQ(reopenedPhonemes, phonemes);
+    EXPECT_FALSE(reopened->IsModified());
+    EXPECT_EQ(reopened->speakerIndex, -1);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - saved"));
+
+    // Opening it again only brings its window to the front.
+    EXPECT_EQ(frame->openDocumentFile(path), reopened);
+    EXPECT_EQ(frame->documents().size(), 1u);
+}
+
+TEST_F(MainFrameTest, AFailedOpenShowsTheReasonAndLosesNothing)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    trigger(ID_GAMES_SINGLE);
+    const int speaker = doc->speakerIndex;
+
+    const QString truncated = dir.filePath(QStringLiteral("truncated"));
+    {
+        QFile f(truncated);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(7, '\1'));
+    }
+    EXPECT_EQ(frame->openDocumentFile(truncated), nullptr);
+    EXPECT_EQ(frame->openDocumentFile(dir.filePath(QStringLiteral("missing"))), nullptr);
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_EQ(script.messages()[0], QStringLiteral("Unexpected file format."));
+    EXPECT_FALSE(script.messages()[1].isEmpty());
+    EXPECT_EQ(frame->documents(), std::vector<CVornixDoc*>{doc});
+    EXPECT_EQ(doc->speakerIndex, speaker);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(windowCount(), 1);
+    EXPECT_TRUE(frame->recentFiles().isEmpty());
+}
+
+TEST_F(MainFrameTest, RecentFilesAreKeptNewestFirstInTheSettingsAndOpenFromTheMenu)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    std::vector<QString> paths;
+    for (int i = 1; i <= 5; ++i) {
+        paths.push_back(dir.filePath(QStringLiteral("file%1").arg(i)));
+        script.then(ModalScript::chooseFile(paths.back()));
+        trigger(ID_FILE_SAVE_AS);
+    }
+    const QStringList expected = {paths[4], paths[3], paths[2], paths[1]};
+    EXPECT_EQ(frame->recentFiles(), expected);
+
+    QSettings settings(QStringLiteral("Local AppWizard-Generated Applications"),
+                       QStringLiteral("Nolva"));
+    settings.beginGroup(QStringLiteral("Recent File List"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(settings.value(QStringLiteral("File%1").arg(i + 1)).toString(), expected[i]);
+    EXPECT_FALSE(settings.contains(QStringLiteral("File5")));
+    settings.endGroup();
+
+    // The menu lists them under the placeholder's place.
+    const std::vector<std::string> menu = describe(frame->menuBar());
+    EXPECT_NE(std::find(menu.begin(), menu.end(),
+                        "  &1 " + QDir::toNativeSeparators(paths[4]).toStdString() +
+                            "|Open this document"),
+              menu.end());
+
+    // A new main window reads the list back, and its menu opens them.
+    frame.reset();
+    frame = std::make_unique<CMainFrame>();
+    EXPECT_EQ(frame->recentFiles(), expected);
+    QMenu* file = frame->menuBar()->actions().first()->menu();
+    for (QAction* a : file->actions())
+        if (a->text().startsWith(QStringLiteral("&1 ")))
+            a->trigger();
+    ASSERT_EQ(frame->documents().size(), 1u);
+    EXPECT_EQ(frame->documents().front()->GetTitle(), "file5");
+    (void)doc;
+}
+
+TEST_F(MainFrameTest, ARecentFileThatFailsToOpenLeavesTheList)
+{
+    const QString good = dir.filePath(QStringLiteral("good"));
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    frame->OnFileNew();
+    script.then(ModalScript::chooseFile(gone));
+    trigger(ID_FILE_SAVE_AS);
+    script.then(ModalScript::chooseFile(good));
+    trigger(ID_FILE_SAVE_AS);
+    ASSERT_EQ(frame->recentFiles(), (QStringList{good, gone}));
+    QFile::remove(gone);
+
+    QMenu* file = frame->menuBar()->actions().first()->menu();
+    QAction* second = nullptr;
+    for (QAction* a : file->actions())
+        if (a->text().startsWith(QStringLiteral("&2 ")))
+            second = a;
+    ASSERT_NE(second, nullptr);
+    second->trigger();
+    EXPECT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(frame->recentFiles(), QStringList{good});
+}
+
+namespace {
+
+// A command and how to see that it reached its handler.
+struct Routing {
+    int id;
+    const char* expectedModal;  // the class of the modal window it opens, or null
+    std::function<bool(CMainFrame&, CVornixDoc&)> effect;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, EveryDocumentCommandReachesItsHandler)
+{
+    const std::vector<Routing> routes = {
+        {ID_GAMES_SINGLE, nullptr, [](CMainFrame&, CVornixDoc& d) { return d.speakerIndex >= 0; }},
+        {ID_GAMES_MULTIPLE, nullptr,
+         [](CMainFrame&, CVornixDoc& d) { return d.speakerIndex >= 0 && d.IsModified(); }},
+        {ID_GAMES_CONTINUOUS, nullptr, [](CMainFrame&, CVornixDoc& d) { return d.continuousPlay == 1; }},
+        {ID_AGENT_ADD, nullptr, [](CMainFrame&, CVornixDoc& d) { return d.population.getCount() == 21; }},
+        {ID_AGENT_REMOVE, "CAgDelDlg", nullptr},
+        {ID_PARAMETERS_SYNTHESISE, "CSynthPar", nullptr},
+        {ID_PARAMETERS_AGENT, "CAgentPar", nullptr},
+        {ID_PARAMETERS_SIMULATION, "CSimulPar", nullptr},
+        {ID_PARAMETERS_STATISTICS, "CStatDlg", nullptr},
+        {ID_PARAMETERS_DISTANCE, "CDistDlg", nullptr},
+        {ID_LOG_AGENTS, "QFileDialog", nullptr},
+        {ID_LOG_GAMES, nullptr, [](CMainFrame&, CVornixDoc& d) { return d.logGames == 1; }},
+        {ID_TOGGLE_SOUND, nullptr, [](CMainFrame&, CVornixDoc& d) { return d.soundOn == 0; }},
+        {ID_FILE_SAVE, "QFileDialog", nullptr},
+        {ID_FILE_SAVE_AS, "QFileDialog", nullptr},
+        {ID_FILE_OPEN, "QFileDialog", nullptr},
+        // A page set-up dialog, or the message that there is no printer.
+        {ID_FILE_PRINT_SETUP,
+         QPrinter().outputFormat() == QPrinter::NativeFormat ? "QPageSetupDialog" : "QMessageBox",
+         nullptr},
+        {ID_WINDOW_NEW, nullptr,
+         [](CMainFrame& f, CVornixDoc& d) { return f.windowsOf(&d).size() == 2; }},
+        {ID_FILE_NEW, nullptr, [](CMainFrame& f, CVornixDoc&) { return f.documents().size() == 2; }},
+        {ID_VIEW_ADD, nullptr, [](CMainFrame& f, CVornixDoc& d) {
+             return f.documents().size() == 1 && !d.IsModified() && f.windowsOf(&d).size() == 1;
+         }},
+        {ID_VIEW_TOOLBAR, nullptr, [](CMainFrame& f, CVornixDoc&) { return f.toolBar()->isHidden(); }},
+        {ID_VIEW_STATUS_BAR, nullptr,
+         [](CMainFrame& f, CVornixDoc&) { return f.statusBar()->isHidden(); }},
+    };
+    params.numberOfCycles = 10;
+    for (const Routing& r : routes) {
+        SCOPED_TRACE(r.id);
+        frame = std::make_unique<CMainFrame>();
+        frame->show();
+        CVornixDoc* doc = frame->OnFileNew();
+        script.shown.clear();
+        trigger(r.id);
+        if (r.expectedModal) {
+            ASSERT_EQ(script.shown.size(), 1u);
+            EXPECT_EQ(script.shown[0].className, QString::fromLatin1(r.expectedModal));
+        } else {
+            EXPECT_TRUE(script.shown.empty());
+        }
+        if (r.effect)
+            EXPECT_TRUE(r.effect(*frame, *doc));
+        for (CVornixDoc* d : frame->documents())
+            d->SetModifiedFlag(false);
+    }
+}
+
+TEST_F(MainFrameTest, AboutComesFromBothMenusAndTheToolbar)
+{
+    int abouts = 0;
+    QObject::connect(frame.get(), &CMainFrame::aboutRequested, [&] { ++abouts; });
+    frame->aboutMainMenuAction()->trigger();
+    frame->OnFileNew();
+    trigger(ID_APP_ABOUT);
+    EXPECT_EQ(abouts, 2);
+}
+
+TEST_F(MainFrameTest, EditCommandsAreAlwaysDisabled)
+{
+    for (bool withDocument : {false, true}) {
+        if (withDocument)
+            frame->OnFileNew();
+        for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
+            EXPECT_FALSE(frame->action(id)->isEnabled()) << id;
+    }
+}
+
+TEST_F(MainFrameTest, PrintIsEnabledOnlyWhileAVowelSpaceViewIsActive)
+{
+    frame->OnFileNew();
+    CChildFrame* child = frame->activeDocWindow()->childFrame();
+    QApplication::setActiveWindow(frame.get());
+    const std::vector<std::pair<QWidget*, bool>> views = {
+        {child->topVowelView(), true},
+        {static_cast<QWidget*>(child->spaceView()), false},
+        {child->bottomVowelView(), true},
+        {static_cast<QWidget*>(child->textView()), false},
+    };
+    for (const auto& [view, printable] : views) {
+        view->setFocus(Qt::MouseFocusReason);
+        settle();
+        ASSERT_EQ(child->activeView(), view);
+        EXPECT_EQ(frame->action(ID_FILE_PRINT)->isEnabled(), printable);
+        EXPECT_EQ(frame->action(ID_FILE_PRINT_PREVIEW)->isEnabled(), printable);
+    }
+}
+
+TEST_F(MainFrameTest, LogGamesAndToggleCheckMarksAreSharedByAllDocuments)
+{
+    QAction* log = frame->action(ID_LOG_GAMES);
+    QAction* sound = frame->action(ID_TOGGLE_SOUND);
+    EXPECT_FALSE(log->isChecked());
+    EXPECT_TRUE(sound->isChecked());
+
+    CVornixDoc* first = frame->OnFileNew();
+    log->trigger();
+    EXPECT_TRUE(log->isChecked());
+    EXPECT_EQ(first->logGames, 1);
+    log->trigger();
+    EXPECT_FALSE(log->isChecked());
+    EXPECT_EQ(first->logGames, 0);
+
+    sound->trigger();  // first document: sound off, mark gone
+    EXPECT_EQ(first->soundOn, 0);
+    EXPECT_FALSE(sound->isChecked());
+
+    CVornixDoc* second = frame->OnFileNew();
+    // The mark shows the last toggle, not the active document.
+    EXPECT_EQ(second->soundOn, 1);
+    EXPECT_FALSE(sound->isChecked());
+    sound->trigger();  // second document: its sound goes off, the mark stays off
+    EXPECT_EQ(second->soundOn, 0);
+    EXPECT_FALSE(sound->isChecked());
+    EXPECT_EQ(first->soundOn, 0);
+    sound->trigger();  // and on again, with the mark
+    EXPECT_EQ(second->soundOn, 1);
+    EXPECT_TRUE(sound->isChecked());
+
+    // Switching back does not refresh the mark: it still shows the last
+    // toggle although the first document's sound is off.
+    frame->mdiArea()->setActiveSubWindow(frame->windowsOf(first).front());
+    EXPECT_EQ(frame->activeDocument(), first);
+    EXPECT_TRUE(sound->isChecked());
+    sound->trigger();  // first document: off -> on, mark stays
+    EXPECT_EQ(first->soundOn, 1);
+    EXPECT_TRUE(sound->isChecked());
+}
+
+TEST_F(MainFrameTest, TogglesWithoutADocumentDoNothing)
+{
+    frame->OnFileNew();
+    frame->activeDocWindow()->close();
+    settle();
+    frame->OnLogGames();
+    frame->OnToggleSound();
+    frame->action(ID_LOG_GAMES)->trigger();
+    EXPECT_FALSE(frame->action(ID_LOG_GAMES)->isChecked());
+    EXPECT_TRUE(frame->action(ID_TOGGLE_SOUND)->isChecked());
+}
+
+TEST_F(MainFrameTest, ShortcutsOfTheMenusAreBound)
+{
+    EXPECT_EQ(frame->action(ID_FILE_NEW)->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(frame->action(ID_FILE_OPEN)->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(frame->action(ID_FILE_SAVE)->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(frame->action(ID_FILE_PRINT)->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
+        EXPECT_TRUE(frame->action(id)->shortcut().isEmpty());
+}
