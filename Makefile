@@ -25,7 +25,7 @@ test: build
 	@tools/run-tests.sh $(BUILD)
 
 bench: build
-	@for b in $(BUILD)/bench/nolva-bench*; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in $(BUILD)/bin/nolva-bench-*; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:
 	rm -rf $(BUILD)
