@@ -220,6 +220,8 @@ void CMainFrame::createActions()
     for (const auto& [id, tip] : tips) {
         action(id)->setToolTip(QString::fromUtf8(tip));
         action(id)->setIcon(commandIcon(id));
+        // The pictures belong to the toolbar; the menus show only text.
+        action(id)->setIconVisibleInMenu(false);
     }
 
     // Nothing in the program can be undone, cut, copied or pasted.
