@@ -206,10 +206,9 @@ void CMainFrame::createActions()
     action(ID_FILE_OPEN)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     action(ID_FILE_SAVE)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     action(ID_FILE_PRINT)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT}) {
-        action(id)->setShortcutContext(Qt::ApplicationShortcut);
+    // Also on the window itself, so they work whichever menu is shown.
+    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT})
         addAction(action(id));
-    }
 
     // Tooltips of the toolbar buttons.
     const std::pair<int, const char*> tips[] = {
@@ -514,6 +513,9 @@ CDocWindow* CMainFrame::createWindow(CVornixDoc* doc)
     mdi->addSubWindow(window);
     connect(window->childFrame(), &CChildFrame::activeViewChanged, this,
             &CMainFrame::updateCommands);
+    // After Qt's own title change on maximising and restoring.
+    connect(window, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::updateTitles,
+            Qt::QueuedConnection);
     window->show();
     mdi->setActiveSubWindow(window);
     updateMenus();
@@ -738,8 +740,14 @@ void CMainFrame::updateTitles()
                                                           : title);
     }
     const QString app = QString::fromUtf8(applicationTitle);
-    CVornixDoc* doc = activeDocument();
-    setWindowTitle(doc ? app + QStringLiteral(" - ") + QString::fromStdString(doc->GetTitle()) : app);
+    CDocWindow* window = activeDocWindow();
+    CVornixDoc* doc = window ? window->document() : nullptr;
+    // A maximised document window adds " - [its title]" to the main title
+    // by itself.
+    if (doc && !window->isMaximized())
+        setWindowTitle(app + QStringLiteral(" - ") + QString::fromStdString(doc->GetTitle()));
+    else
+        setWindowTitle(app);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -664,3 +664,21 @@ TEST_F(MainFrameTest, ShortcutsOfTheMenusAreBound)
     for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
         EXPECT_TRUE(frame->action(id)->shortcut().isEmpty());
 }
+
+TEST_F(MainFrameTest, AMaximisedWindowShowsItsTitleInBrackets)
+{
+    frame->OnFileNew();
+    frame->activeDocWindow()->showMaximized();
+    settle();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - [Untitled]"));
+    script.then(ModalScript::chooseFile(dir.filePath(QStringLiteral("big"))));
+    trigger(ID_FILE_SAVE_AS);
+    settle();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - [big]"));
+    frame->OnFileNew();  // opens maximised too
+    settle();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - [Untitled]"));
+    frame->activeDocWindow()->showNormal();
+    settle();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - Untitled"));
+}
