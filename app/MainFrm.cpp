@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -112,6 +113,9 @@ const std::vector<MenuTable> mainMenuTable = {
     {"&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}},
     {"&Help", {ID_APP_ABOUT}},
 };
+
+// How often a long batch shows how far it is.
+constexpr qint64 progressIntervalMs = 250;
 
 const char* const recentFileGroup = "Recent File List";
 const char* const settingsGroup = "Settings";
@@ -279,10 +283,22 @@ void CMainFrame::createActions()
        [this] { onActiveDocument([this](CVornixDoc& d) { DocCommands::OnLogAgents(d, this); }); });
     on(ID_GAMES_SINGLE, [this] { onActiveDocument([](CVornixDoc& d) { d.OnGamesSingle(); }); });
     on(ID_GAMES_MULTIPLE, [this] {
-        onActiveDocument([](CVornixDoc& d) {
-            // A batch holds the program until it ends.
+        onActiveDocument([this](CVornixDoc& d) {
+            // A batch holds the program until it ends: show that it works,
+            // without letting any other command in.
             QApplication::setOverrideCursor(Qt::WaitCursor);
+            QElapsedTimer sinceShown;
+            sinceShown.start();
+            d.batchProgress = [this, &sinceShown](int done, int total) {
+                if (sinceShown.elapsed() < progressIntervalMs)
+                    return;
+                sinceShown.restart();
+                statusBar()->showMessage(tr("Game %1 of %2").arg(done).arg(total));
+                statusBar()->repaint();
+            };
             d.OnGamesMultiple();
+            d.batchProgress = nullptr;
+            statusBar()->clearMessage();
             QApplication::restoreOverrideCursor();
         });
     });

@@ -2,13 +2,19 @@
 // fields, and what OK accepts and refuses.
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "AppTestSupport.h"
 #include "app/DistDlg.h"
@@ -304,4 +310,42 @@ TEST(Dialogs, EscapeAndCancelReject)
     dlg.cancelButton()->click();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_EQ(dlg.articulatorNoise, 0.0);
+}
+
+TEST(Dialogs, NumbersUseAPointInAnyLocale)
+{
+    // A German locale built for this test alone (no root needed): printf and
+    // strtod would use a comma under it.
+    QTemporaryDir locales;
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {"-i", "de_DE", "-f", "UTF-8", locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+    localedef.waitForFinished(60000);
+    const QByteArray previousPath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(locales.path()));
+    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%g", 0.5);
+    const bool comma = german && std::string(probe) == "0,5";
+    if (comma) {
+        ModalScript script;
+        CSynthPar dlg;
+        dlg.articulatorNoise = 0.25;
+        dlg.show();
+        EXPECT_EQ(dlg.field(1001)->text(), QStringLiteral("0.25"));
+        dlg.field(1002)->setText(QStringLiteral("0,5"));
+        dlg.accept();
+        EXPECT_EQ(script.messages(), std::vector<QString>{"Please enter a number."});
+        dlg.field(1002)->setText(QStringLiteral("0.5"));
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg.formantNoise, 0.5);
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    if (previousPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", previousPath);
+    if (!comma)
+        GTEST_SKIP() << "no German locale (localedef or the locales package missing)";
 }

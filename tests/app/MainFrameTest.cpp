@@ -682,3 +682,20 @@ TEST_F(MainFrameTest, AMaximisedWindowShowsItsTitleInBrackets)
     settle();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - Untitled"));
 }
+
+TEST_F(MainFrameTest, ALongBatchShowsItsProgressAndLeavesReadyBehind)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    params.numberOfCycles = 50000;
+    QStringList shown;
+    QObject::connect(frame->statusBar(), &QStatusBar::messageChanged,
+                     [&](const QString& m) { shown << m; });
+    trigger(ID_GAMES_MULTIPLE);
+    EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty());
+    EXPECT_FALSE(doc->batchProgress);
+    // Every message but the last (cleared) one counts games of this batch.
+    for (int i = 0; i + 1 < shown.size(); ++i)
+        EXPECT_TRUE(shown[i].startsWith(QStringLiteral("Game ")) &&
+                    shown[i].endsWith(QStringLiteral(" of 50000")))
+            << shown[i].toStdString();
+}
