@@ -96,6 +96,23 @@ if command -v compare >/dev/null; then
   [ "${diff%% *}" != "0" ] || fail "nothing changed on screen after the batch"
 fi
 
+# 2b. Games > Continuous: games run in idle time and the program still answers.
+key alt+g
+key c
+sleep 1.5
+shot 03b-continuous-play
+key alt+h
+key a
+[ -n "$(window 'About Nolva' 10)" ] || fail "the program does not answer during continuous play"
+shot 03c-about-during-play
+key Escape
+gone 'About Nolva' || fail "the About box did not close"
+refocus "$main"
+key alt+g
+key c                # stops
+sleep 0.5
+shot 03d-continuous-stopped
+
 # 3. Parameters > Simulation: a bad number of cycles, then a good one.
 key alt+p
 key i
@@ -134,18 +151,14 @@ if [ -n "$sim" ] && [ -x "$sim" ]; then
   echo "saved file: $(cat "$work/state.txt")"
 fi
 
-# 5. Help > About.
-key alt+h
+# 6. Agent > Add changes the document; File > Exit asks to save it.
+key alt+a
 key a
-[ -n "$(window 'About Nolva')" ] || fail "no About box"
-shot 09-about
-key Escape
-gone 'About Nolva' || fail "the About box did not close"
-refocus "$main"
-
-# 6. File > Exit: nothing to save any more, so it just ends.
 key alt+f
 key x
+[ -n "$(window 'Nolva' 10)" ] || fail "Exit did not ask to save the changed document"
+shot 10-save-changes
+key n                # No: the program ends without saving
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 if kill -0 "$pid" 2>/dev/null; then fail "the program did not end on Exit"; fi
 wait "$pid"; status=$?
@@ -158,10 +171,10 @@ main=$(window 'Nolva - population' 15) || true
 [ -n "$main" ] || fail "the saved file did not open at start-up"
 xdotool windowfocus --sync "$main" 2>/dev/null
 sleep 1
-shot 10-reopened
+shot 11-reopened
 # The recent-file list remembers it.
 key alt+f
-shot 11-file-menu-with-recent-file
+shot 12-file-menu-with-recent-file
 key Escape
 grep -q "File1=.*population" "$work/config/Local AppWizard-Generated Applications/Nolva.conf" \
   || fail "the recent-file list does not hold the saved file"
@@ -172,7 +185,7 @@ printf '\1\2\3' >"$work/broken"
 start "$work/broken"
 box=$(window 'Nolva' 15) || true
 [ -n "$box" ] || fail "no message for a broken file"
-shot 12-broken-file
+shot 13-broken-file
 key Return
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 wait "$pid"; status=$?
