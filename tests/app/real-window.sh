@@ -96,7 +96,10 @@ if command -v compare >/dev/null; then
   [ "${diff%% *}" != "0" ] || fail "nothing changed on screen after the batch"
 fi
 
-# 2b. Games > Continuous: games run in idle time and the program still answers.
+# 2b. File > Log Games, then Games > Continuous: games run in idle time, are
+# logged to the --log file, and the program still answers.
+key alt+f
+key g
 key alt+g
 key c
 sleep 1.5
@@ -112,6 +115,9 @@ key alt+g
 key c                # stops
 sleep 0.5
 shot 03d-continuous-stopped
+lines=$(wc -l <"$work/Log.txt" 2>/dev/null || echo 0)
+[ "$lines" -gt 0 ] || fail "no game was logged to the --log file"
+echo "continuous play logged $lines games"
 
 # 3. Parameters > Simulation: a bad number of cycles, then a good one.
 key alt+p
