@@ -156,7 +156,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
         updateCommands();
     });
 
-    printer = std::make_unique<QPrinter>();
+    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     readSettings();
     createActions();
     createMenus();
@@ -261,12 +261,12 @@ void CMainFrame::createActions()
     on(ID_FILE_PRINT, [this] {
         if (CDocWindow* w = activeDocWindow())
             if (CVornixView* view = w->childFrame()->activeVowelView())
-                view->print();
+                view->print(printer.get());
     });
     on(ID_FILE_PRINT_PREVIEW, [this] {
         if (CDocWindow* w = activeDocWindow())
             if (CVornixView* view = w->childFrame()->activeVowelView())
-                view->printPreview();
+                view->printPreview(printer.get());
     });
     on(ID_APP_EXIT, [this] { close(); });
     on(ID_VIEW_TOOLBAR, [this](bool shown) { tools->setVisible(shown); });

@@ -165,21 +165,25 @@ void CVornixView::printTo(QPrinter* printer)
     painter.end();
 }
 
-void CVornixView::print()
+void CVornixView::print(QPrinter* printer)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFromTo(1, 1);
-    QPrintDialog dialog(&printer, this);
+    QPrinter own(QPrinter::HighResolution);
+    if (!printer)
+        printer = &own;
+    printer->setFromTo(1, 1);
+    QPrintDialog dialog(printer, this);
     dialog.setMinMax(1, 1);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    printTo(&printer);
+    printTo(printer);
 }
 
-void CVornixView::printPreview()
+void CVornixView::printPreview(QPrinter* printer)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog dialog(&printer, this);
+    QPrinter own(QPrinter::HighResolution);
+    if (!printer)
+        printer = &own;
+    QPrintPreviewDialog dialog(printer, this);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, &CVornixView::printTo);
     dialog.exec();
 }

@@ -62,10 +62,11 @@ public:
     QSize sizeHint() const override { return QSize(300, 220); }
 
 public slots:
-    // File Print: the print dialog, then one page in true size.
-    void print();
+    // File Print: the print dialog, then one page in true size. The printer
+    // is the one Print Setup configured, or a new one.
+    void print(QPrinter* printer = nullptr);
     // File Print Preview.
-    void printPreview();
+    void printPreview(QPrinter* printer = nullptr);
     // One page of this view on an already set-up printer (PDF in the tests).
     void printTo(QPrinter* printer);
 
