@@ -191,8 +191,9 @@ TEST_F(MainFrameTest, ToolbarButtonsTooltipsAndSeparators)
     EXPECT_EQ(buttons, (std::vector<std::string>{"New", "Open", "Save", "-", "Cut", "Copy", "Paste",
                                                  "-", "Print", "-", "About"}));
     for (QAction* a : frame->toolBar()->actions())
-        if (!a->isSeparator())
+        if (!a->isSeparator()) {
             EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
+        }
     // The toolbar's About is the document menu's command.
     EXPECT_EQ(frame->toolBar()->actions().last(), frame->action(ID_APP_ABOUT));
 }
@@ -555,8 +556,9 @@ TEST_F(MainFrameTest, EveryDocumentCommandReachesItsHandler)
         } else {
             EXPECT_TRUE(script.shown.empty());
         }
-        if (r.effect)
+        if (r.effect) {
             EXPECT_TRUE(r.effect(*frame, *doc));
+        }
         for (CVornixDoc* d : frame->documents())
             d->SetModifiedFlag(false);
     }
