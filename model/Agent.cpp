@@ -10,15 +10,6 @@ namespace {
 // The coordinates that searches and shifts move, in the order they are tried.
 constexpr double Phoneme::*articulators[3] = {&Phoneme::position, &Phoneme::height, &Phoneme::rounding};
 
-inline double clampUnit(double x)
-{
-    if (x > 1.0)
-        return 1.0;
-    if (x < 0.0)
-        return 0.0;
-    return x;
-}
-
 inline void clampArticulation(Phoneme& p)
 {
     p.position = clampUnit(p.position);

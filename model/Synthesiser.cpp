@@ -45,15 +45,6 @@ inline double evaluate(const FormantPolynomial& f, double p, double h, double r)
     return inner[0] + inner[1] * p + inner[2] * (p * p);
 }
 
-inline double clampUnit(double x)
-{
-    if (x > 1.0)
-        return 1.0;
-    if (x < 0.0)
-        return 0.0;
-    return x;
-}
-
 constexpr double criticalDistance = 3.5;  // Bark
 
 }  // namespace

@@ -4,6 +4,16 @@
 
 struct Phoneme;
 
+// An articulator value brought into 0..1: above 1 gives 1, below 0 gives 0.
+inline double clampUnit(double x)
+{
+    if (x > 1.0)
+        return 1.0;
+    if (x < 0.0)
+        return 0.0;
+    return x;
+}
+
 // Articulatory synthesis: position, height and rounding (each clamped to
 // 0..1) to F1..F4 in Hz. Pure; draws nothing.
 FormantVector articulationToFormants(double position, double height, double rounding);
