@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/Resource.h"
 #include "app/Vornix.h"
@@ -29,29 +30,69 @@ namespace {
     box.exec();
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+// The options users can give; shared by the text-only run below and the real one.
+void describeOptions(QCommandLineParser& parser, const QCommandLineOption& logOption)
 {
-    QApplication app(argc, argv);
-    // Qt has just set the user's locale; numbers in files and fields are
-    // written and read with '.' whatever it is.
-    std::setlocale(LC_NUMERIC, "C");
-    QApplication::setApplicationName(QString::fromUtf8(applicationTitle));
-    QApplication::setApplicationVersion(QStringLiteral(NOLVA_VERSION));
-
-    QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Simulates how a population of agents comes to share a vowel system."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption logOption(
-        QStringLiteral("log"), QStringLiteral("Write the game log to PATH instead of %1.")
-                                   .arg(QString::fromStdString(GameLog::defaultPath())),
-        QStringLiteral("PATH"));
     parser.addOption(logOption);
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("A population file to open."), QStringLiteral("[file]"));
+}
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QString::fromUtf8(applicationTitle));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NOLVA_VERSION));
+}
+
+// --help and --version only print text, so they must work without a display.
+bool asksForTextOnly(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--")
+            return false;
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-?" || arg == "-v" ||
+            arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+QCommandLineOption makeLogOption()
+{
+    return QCommandLineOption(QStringLiteral("log"),
+                              QStringLiteral("Write the game log to PATH instead of %1.")
+                                  .arg(QString::fromStdString(GameLog::defaultPath())),
+                              QStringLiteral("PATH"));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        nameApplication();
+        QCommandLineParser parser;
+        const QCommandLineOption logOption = makeLogOption();
+        describeOptions(parser, logOption);
+        parser.process(core);  // prints and exits
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    // Qt has just set the user's locale; numbers in files and fields are
+    // written and read with '.' whatever it is.
+    std::setlocale(LC_NUMERIC, "C");
+    nameApplication();
+
+    QCommandLineParser parser;
+    const QCommandLineOption logOption = makeLogOption();
+    describeOptions(parser, logOption);
     parser.process(app);
 
     const QStringList files = parser.positionalArguments();
