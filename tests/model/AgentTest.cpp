@@ -1,3 +1,4 @@
+#include "ModelTestSupport.h"
 #include "model/Agent.h"
 #include "model/Parameters.h"
 #include "model/Random.h"
@@ -12,34 +13,8 @@
 
 namespace {
 
-class AgentTest : public ::testing::Test {
+class AgentTest : public ModelTest {
 protected:
-    void SetUp() override
-    {
-        resetParametersToStartup();
-        setRandomState(1);
-        statistics = Statistics{};
-    }
-
-    // An agent with the given phonemes, formants kept in step.
-    static Agent agentWith(const std::vector<Phoneme>& phonemes)
-    {
-        Agent a;
-        for (const Phoneme& p : phonemes) {
-            a.phonemes.append(p);
-            a.formants.append(synthesise(p, false));
-        }
-        return a;
-    }
-
-    static Phoneme used(double position, double height, double rounding, int uses, int successes, char origin = 'D')
-    {
-        Phoneme p(origin, position, height, rounding);
-        p.useCount = uses;
-        p.successCount = successes;
-        return p;
-    }
-
     static void expectFormantsInStep(const Agent& a)
     {
         ASSERT_EQ(a.formants.getCount(), a.phonemes.getCount());

@@ -1,3 +1,4 @@
+#include "ModelTestSupport.h"
 #include "model/Agent.h"
 #include "model/ImitationGame.h"
 #include "model/Parameters.h"
@@ -13,33 +14,7 @@
 
 namespace {
 
-class ImitationGame : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        resetParametersToStartup();
-        setRandomState(1);
-        statistics = Statistics{};
-    }
-
-    static Agent agentWith(const std::vector<Phoneme>& phonemes)
-    {
-        Agent a;
-        for (const Phoneme& p : phonemes) {
-            a.phonemes.append(p);
-            a.formants.append(synthesise(p, false));
-        }
-        return a;
-    }
-
-    static Phoneme used(double position, double height, double rounding, int uses, int successes)
-    {
-        Phoneme p('D', position, height, rounding);
-        p.useCount = uses;
-        p.successCount = successes;
-        return p;
-    }
-};
+class ImitationGame : public ModelTest {};
 
 TEST_F(ImitationGame, TwoNewAgents)
 {
