@@ -4,28 +4,11 @@
 #include <cstring>
 #include <sys/resource.h>
 
+#include "ByteBuilder.h"
 #include "document/Nolvadoc.h"
 #include "document/VowelFile.h"
 
 namespace {
-
-// Little-endian building blocks for hand-made files.
-struct Bytes {
-    std::string data;
-    Bytes& u8(unsigned v)
-    {
-        data.push_back(static_cast<char>(v));
-        return *this;
-    }
-    Bytes& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8); }
-    Bytes& f64(double v)
-    {
-        unsigned char b[8];
-        std::memcpy(b, &v, 8);
-        data.append(reinterpret_cast<const char*>(b), 8);
-        return *this;
-    }
-};
 
 double f64At(const std::string& s, std::size_t offset)
 {
