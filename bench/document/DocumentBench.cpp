@@ -42,7 +42,10 @@ void reportGames(benchmark::State& state, long long games, int agents)
     state.counters["peak_MiB"] = peakMemoryMiB();
 }
 
-void BM_Multiple50000NewDocument(benchmark::State& state)
+// Times Multiple batches of batchGames games on a new document that setup
+// then prepares; the preparation is not timed.
+template <typename Setup>
+void timeBatches(benchmark::State& state, Setup setup)
 {
     long long games = 0;
     int agents = 0;
@@ -51,6 +54,7 @@ void BM_Multiple50000NewDocument(benchmark::State& state)
         startLikeTheProgram();
         CVornixDoc doc;
         doc.OnNewDocument();
+        setup(doc);
         params.numberOfCycles = batchGames;
         state.ResumeTiming();
 
@@ -63,34 +67,23 @@ void BM_Multiple50000NewDocument(benchmark::State& state)
     }
     reportGames(state, games, agents);
 }
+
+void BM_Multiple50000NewDocument(benchmark::State& state)
+{
+    timeBatches(state, [](CVornixDoc&) {});
+}
 BENCHMARK(BM_Multiple50000NewDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Multiple50000ThousandAgentsBirthsAndDeaths(benchmark::State& state)
 {
-    long long games = 0;
-    int agents = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        startLikeTheProgram();
-        CVornixDoc doc;
-        doc.OnNewDocument();
+    timeBatches(state, [](CVornixDoc& doc) {
         for (int i = doc.population.getCount(); i < 1000; ++i)
             doc.OnAgentAdd();
         // Births balance the two death draws of every game on average.
         params.chanceOfNewAgent = 0.02;
         params.chanceOfDying = 0.01;
         params.speedOfAging = 0.01;
-        params.numberOfCycles = batchGames;
-        state.ResumeTiming();
-
-        doc.OnGamesMultiple();
-
-        state.PauseTiming();
-        games += batchGames;
-        agents = doc.population.getCount();
-        state.ResumeTiming();
-    }
-    reportGames(state, games, agents);
+    });
 }
 BENCHMARK(BM_Multiple50000ThousandAgentsBirthsAndDeaths)->Unit(benchmark::kMillisecond)->Iterations(1);
 
