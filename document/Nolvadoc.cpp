@@ -139,9 +139,6 @@ void CVornixDoc::writeGameLogLine()
 
 bool CVornixDoc::writeAgentDump(const std::string& path) const
 {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file)
-        return false;
     std::string text;
     for (int i = 0; i < population.getCount(); ++i) {
         const Agent& agent = population.at(i);
@@ -162,9 +159,9 @@ bool CVornixDoc::writeAgentDump(const std::string& path) const
         }
         text += '\n';
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    // Like a save: a dump that fails part-way leaves an earlier file whole.
+    std::string error;
+    return replaceFileContents(path, text, error);
 }
 
 int CVornixDoc::choosePartner(int speaker)

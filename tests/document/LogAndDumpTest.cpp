@@ -1,5 +1,10 @@
 #include "DocumentTestSupport.h"
 
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+
 #include <clocale>
 #include <sstream>
 #include <vector>
@@ -158,6 +163,28 @@ TEST_F(LogAndDump, DumpFailsOnAPathThatCannotBeWritten)
 {
     EXPECT_FALSE(doc.writeAgentDump(dir));
     EXPECT_FALSE(doc.writeAgentDump(path("no/such/file.vow")));
+}
+
+TEST_F(LogAndDump, AFailedDumpLeavesTheEarlierFileWhole)
+{
+    {
+        std::ofstream out(path("old.vow"));
+        out << "earlier dump\n";
+    }
+    // The disk refuses the write part-way: 20 empty lines are 20 bytes.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 10;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool dumped = doc.writeAgentDump(path("old.vow"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(dumped);
+    std::ifstream in(path("old.vow"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "earlier dump\n");
 }
 
 TEST_F(LogAndDump, NumbersIgnoreTheLocale)
