@@ -10,9 +10,6 @@
 #include <charconv>
 #include <string>
 
-#include "model/FormantVector.h"
-#include "model/Phoneme.h"
-#include "model/Synthesiser.h"
 #include "sound/VowelPlayer.h"
 
 std::function<int(CPhonInfo&)> CPhonInfo::modalHook;
@@ -185,12 +182,6 @@ void CPhonInfo::accept()
 void CPhonInfo::OnPlay()
 {
     // The members, not the fields' text, are what is played; noise-free.
-    Phoneme phoneme('a', 0.0, 0.0, 0.0);
-    phoneme.position = position;
-    phoneme.height = height;
-    phoneme.rounding = rounding;
-    const FormantVector formants = synthesise(phoneme, false);
-    VowelPlayer player;
-    player.setFormants(formants.F1, formants.F2, formants.F3, formants.F4);
-    player.play(0.3, 120.0);
+    VowelPlayer player = playerForArticulation(position, height, rounding);
+    player.play(inspectedVowelDuration, inspectedVowelPitch);
 }

@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "model/Phoneme.h"
 #include "model/Random.h"
+#include "model/Synthesiser.h"
 #include "sound/AudioOutput.h"
 
 namespace {
@@ -130,4 +132,17 @@ void VowelPlayer::play(double duration, double startPitch) {
 
     std::vector<std::int16_t>().swap(buffer);
     output->close();
+}
+
+VowelPlayer playerForArticulation(double position, double height, double rounding)
+{
+    // A phoneme made as the dialog makes it, then given the articulation shown.
+    Phoneme phoneme('a', 0.0, 0.0, 0.0);
+    phoneme.position = position;
+    phoneme.height = height;
+    phoneme.rounding = rounding;
+    const FormantVector formants = synthesise(phoneme, false);
+    VowelPlayer player;
+    player.setFormants(formants.F1, formants.F2, formants.F3, formants.F4);
+    return player;
 }

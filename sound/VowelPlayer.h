@@ -47,3 +47,11 @@ public:
 private:
     Resonator R[5];
 };
+
+// A new player tuned to the noise-free formants of an articulation: the vowel
+// that Play in the phoneme information dialog sounds.
+VowelPlayer playerForArticulation(double position, double height, double rounding);
+
+// The length and start pitch of that vowel.
+constexpr double inspectedVowelDuration = 0.3;
+constexpr double inspectedVowelPitch = 120.0;

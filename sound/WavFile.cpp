@@ -9,8 +9,6 @@
 #include <new>
 #include <vector>
 
-#include "model/Phoneme.h"
-#include "model/Synthesiser.h"
 #include "sound/VowelPlayer.h"
 
 namespace {
@@ -123,16 +121,10 @@ bool writeVowelWav(const std::string& path, double position, double height, doub
     return writeWav(
         path,
         [&] {
-            Phoneme phoneme('a', 0.0, 0.0, 0.0);
-            phoneme.position = position;
-            phoneme.height = height;
-            phoneme.rounding = rounding;
-            const FormantVector formants = synthesise(phoneme, false);
-            VowelPlayer player;
-            player.setFormants(formants.F1, formants.F2, formants.F3, formants.F4);
-            constexpr double duration = 0.3;
-            std::vector<std::int16_t> samples(static_cast<std::size_t>(sampleCount(duration)));
-            player.renderSamples(duration, 120.0, samples.data());
+            VowelPlayer player = playerForArticulation(position, height, rounding);
+            std::vector<std::int16_t> samples(
+                static_cast<std::size_t>(sampleCount(inspectedVowelDuration)));
+            player.renderSamples(inspectedVowelDuration, inspectedVowelPitch, samples.data());
             return samples;
         },
         error);
