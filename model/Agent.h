@@ -46,4 +46,9 @@ struct Agent {
     FormantVector imitate();
     void judgeImitation(const FormantVector& signal);
     void updateAfterGame(int success, const FormantVector& signal);
+
+private:
+    // The recognition search over the stored formants: sets recognisedPhoneme
+    // and recognitionDistance where a phoneme is nearer than the latter.
+    void findNearestPhoneme(const FormantVector& signal);
 };

@@ -29,12 +29,9 @@ FormantVector Agent::speak()
     return synthesise(chosen, true);
 }
 
-void Agent::recognise(const FormantVector& signal)
+void Agent::findNearestPhoneme(const FormantVector& signal)
 {
-    recognitionDistance = noRecognitionYet;
-    recognisedPhoneme = 0;
-    if (phonemes.getCount() == 0)
-        addImitation('i', signal);
+    // Only a strictly nearer phoneme replaces the choice: ties keep the lower index.
     for (int j = 0; j < formants.getCount(); ++j) {
         const double d = perceptualDistance(signal, formants.at(j));
         if (d < recognitionDistance) {
@@ -42,6 +39,15 @@ void Agent::recognise(const FormantVector& signal)
             recognisedPhoneme = j;
         }
     }
+}
+
+void Agent::recognise(const FormantVector& signal)
+{
+    recognitionDistance = noRecognitionYet;
+    recognisedPhoneme = 0;
+    if (phonemes.getCount() == 0)
+        addImitation('i', signal);
+    findNearestPhoneme(signal);
 }
 
 FormantVector Agent::imitate()
@@ -58,13 +64,7 @@ void Agent::judgeImitation(const FormantVector& signal)
 {
     recognitionDistance = noRecognitionYet;
     recognisedPhoneme = 0;
-    for (int j = 0; j < formants.getCount(); ++j) {
-        const double d = perceptualDistance(signal, formants.at(j));
-        if (d < recognitionDistance) {
-            recognitionDistance = d;
-            recognisedPhoneme = j;
-        }
-    }
+    findNearestPhoneme(signal);
     if (recognisedPhoneme == currentPhoneme) {
         gameSuccess = 1;
         Phoneme& spoken = phonemes.at(currentPhoneme);
