@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "document/Array.h"
+#include "model/Array.h"
 #include "document/DocumentBase.h"
 #include "model/Agent.h"
 #include "sound/VowelPlayer.h"

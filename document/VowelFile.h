@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "document/Array.h"
+#include "model/Array.h"
 #include "model/Agent.h"
 #include "model/FormantVector.h"
 #include "model/Parameters.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/Array.h"
+#include "model/Array.h"
 #include "model/FormantVector.h"
 #include "model/Phoneme.h"
 

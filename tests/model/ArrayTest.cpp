@@ -1,4 +1,4 @@
-#include "document/Array.h"
+#include "model/Array.h"
 #include "model/Agent.h"
 #include "model/Parameters.h"
 #include "model/Random.h"

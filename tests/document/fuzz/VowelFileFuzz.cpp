@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "document/Array.h"
+#include "model/Array.h"
 #include "document/VowelFile.h"
 #include "model/Agent.h"
 #include "model/Parameters.h"
