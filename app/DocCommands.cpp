@@ -116,9 +116,11 @@ void OnLogAgents(CVornixDoc& doc, QWidget* owner)
         return;
     // The user asked for this file: say so when it could not be written rather
     // than leave them with a dump that is not there.
-    if (!doc.writeAgentDump(QFile::encodeName(path).toStdString()))
+    std::string error;
+    if (!doc.writeAgentDump(QFile::encodeName(path).toStdString(), error))
         showMessage(owner, QMessageBox::Warning,
-                    QObject::tr("The agents could not be written to %1.").arg(path));
+                    QObject::tr("The agents could not be written to %1.").arg(path) + "\n" +
+                        QString::fromStdString(error));
 }
 
 }  // namespace DocCommands

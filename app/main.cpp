@@ -14,6 +14,7 @@
 #include "app/Vornix.h"
 #include "document/GameLog.h"
 #include "sound/AudioOutput.h"
+#include "sound/FileReplacement.h"
 
 #ifdef NOLVA_HAVE_AUDIO
 #include "sound/PortAudioOutput.h"
@@ -74,6 +75,9 @@ QCommandLineOption makeLogOption()
 
 int main(int argc, char* argv[])
 {
+    // A save past the file-size limit must fail with a message, not end the
+    // program with the user's work.
+    ignoreWriteSignals();
     if (asksForTextOnly(argc, argv)) {
         QCoreApplication core(argc, argv);
         nameApplication();

@@ -10,12 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include "model/Random.h"
 #include "model/Statistics.h"
 #include "model/VowelSymbol.h"
+#include "sound/FileReplacement.h"
 #include "sound/WavFile.h"
 
 #ifndef NOLVA_VERSION
@@ -238,9 +238,9 @@ public:
         } else if (command == "dump") {
             if (rest.empty())
                 return "usage: dump PATH";
-            errno = 0;
-            if (!doc->writeAgentDump(rest))
-                return rest + ": " + (errno ? std::strerror(errno) : "cannot be written");
+            std::string error;
+            if (!doc->writeAgentDump(rest, error))
+                return error;
         } else if (command == "log") {
             if (words.size() != 2 || (words[1] != "on" && words[1] != "off"))
                 return "usage: log on | log off";
@@ -287,8 +287,7 @@ public:
         } else {
             return "unknown command '" + command + "'";
         }
-        std::fflush(stdout);
-        return std::nullopt;
+        return checkStandardOutput();
     }
 
     // Without any command the program still starts with a new document.
@@ -296,6 +295,16 @@ public:
     {
         if (!doc)
             makeNewDocument();
+    }
+
+    // Flushes standard output; a write that failed on the way (a full disk, a
+    // closed pipe) is an error like any other.
+    static std::optional<std::string> checkStandardOutput()
+    {
+        errno = 0;
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+            return std::nullopt;
+        return std::string("standard output: ") + std::strerror(errno ? errno : EIO);
     }
 
 private:
@@ -555,25 +564,54 @@ bool isCommentOrEmpty(const std::string& line)
     return first == std::string::npos || line[first] == '#';
 }
 
+// A script line longer than any command needs: a file of one endless line
+// (say /dev/zero) must not take all the memory there is.
+constexpr std::size_t longestScriptLine = 1024 * 1024;
+
+enum class LineRead { Line, End, TooLong };
+
+LineRead readScriptLine(std::FILE* script, std::string& line)
+{
+    line.clear();
+    bool any = false;
+    for (int c = getc_unlocked(script); c != EOF; c = getc_unlocked(script)) {
+        any = true;
+        if (c == '\n')
+            return LineRead::Line;
+        if (line.size() == longestScriptLine)
+            return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+    return any ? LineRead::Line : LineRead::End;
+}
+
+[[noreturn]] void failWith(const std::string& message)
+{
+    std::fflush(stdout);
+    // A message may quote a script's bytes; a NUL among them would cut it.
+    const std::string shown = printablePath(message);
+    std::fprintf(stderr, "%s: %s\n", programName, shown.c_str());
+    std::exit(exitCommandError);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    ignoreWriteSignals();
     const Options options = parseOptions(argc, argv);
 
-    std::ifstream scriptFile;
-    std::istream* script = nullptr;
+    std::FILE* script = nullptr;
     if (options.script) {
         if (*options.script == "-") {
-            script = &std::cin;
+            script = stdin;
         } else {
-            scriptFile.open(*options.script);
-            if (!scriptFile) {
+            script = std::fopen(options.script->c_str(), "r");
+            if (!script) {
                 std::fprintf(stderr, "%s: %s: %s\n", programName, options.script->c_str(),
                              std::strerror(errno));
                 return exitUsageError;
             }
-            script = &scriptFile;
         }
     }
 
@@ -581,31 +619,43 @@ int main(int argc, char** argv)
         setRandomState(*options.seed);
     if (options.logPath)
         GameLog::instance().setPath(*options.logPath);
+    // The log drops what it cannot write; say so once, and fail at the end.
+    GameLog::instance().setLossListener([warned = false](const std::string& reason) mutable {
+        if (std::exchange(warned, true))
+            return;
+        std::fprintf(stderr, "%s: warning: cannot write the game log: %s\n", programName,
+                     printablePath(reason).c_str());
+    });
 
     Runner runner(!options.quiet && ::isatty(STDERR_FILENO));
-    auto run = [&](int lineNumber, const std::string& line) {
+    auto run = [&](long long lineNumber, const std::string& line) {
         if (isCommentOrEmpty(line))
             return;
-        if (const auto error = runner.execute(line)) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s: line %d: %s\n", programName, lineNumber, error->c_str());
-            std::exit(exitCommandError);
-        }
+        if (const auto error = runner.execute(line))
+            failWith("line " + std::to_string(lineNumber) + ": " + *error);
     };
 
     for (std::size_t k = 0; k < options.commands.size(); ++k)
-        run(static_cast<int>(k + 1), options.commands[k]);
+        run(static_cast<long long>(k + 1), options.commands[k]);
     if (script) {
         std::string line;
-        int lineNumber = 0;
-        while (std::getline(*script, line))
-            run(++lineNumber, line);
-        if (script->bad()) {
-            std::fprintf(stderr, "%s: cannot read the script\n", programName);
-            return exitCommandError;
+        long long lineNumber = 0;
+        for (LineRead r = readScriptLine(script, line); r != LineRead::End; r = readScriptLine(script, line)) {
+            ++lineNumber;
+            if (r == LineRead::TooLong)
+                failWith("line " + std::to_string(lineNumber) + ": longer than " +
+                         std::to_string(longestScriptLine) + " bytes");
+            run(lineNumber, line);
         }
+        if (std::ferror(script))
+            failWith((*options.script == "-" ? std::string("standard input") : *options.script) + ": " +
+                     std::strerror(errno ? errno : EIO));
     }
     runner.finish();
-    std::fflush(stdout);
+    if (const auto error = Runner::checkStandardOutput())
+        failWith(*error);
+    if (const long long lost = GameLog::instance().lostLines())
+        failWith(std::to_string(lost) + (lost == 1 ? " game log line was" : " game log lines were") +
+                 " not written");
     return 0;
 }

@@ -1,8 +1,11 @@
 #include "document/GameLog.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "sound/FileReplacement.h"
 
 GameLog& GameLog::instance()
 {
@@ -31,38 +34,54 @@ void GameLog::setPath(const std::string& path)
     logPath = path;
 }
 
+void GameLog::setLossListener(std::function<void(const std::string& reason)> listener)
+{
+    lossListener = std::move(listener);
+}
+
 void GameLog::restart()
 {
     close();
+    openFailure.clear();
+    if (!checkPathBytes(logPath, openFailure))
+        return;
     // The log lives in a shared temporary directory, so a symbolic link
     // planted there must not make us empty someone else's file: O_NOFOLLOW.
     // O_NONBLOCK keeps a FIFO without a reader from hanging the program; it is
     // cleared again once the file is open.
-    const int fd = ::open(logPath.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0)
+    fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        openFailure = pathError(logPath, errno);
         return;
+    }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    file = ::fdopen(fd, "w");
-    if (!file)
-        ::close(fd);
 }
 
 void GameLog::writeLine(const std::string& line)
 {
-    if (!file)
+    if (fd < 0) {
+        lose(openFailure.empty() ? printablePath(logPath) + ": not open" : openFailure);
         return;
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fputc('\n', file);
-    std::fflush(file);
+    }
+    // One write per line, so a line is on its way as soon as the game ends
+    // and a failed write leaves nothing behind to come out later.
+    if (const int failure = writeAll(fd, line + '\n'))
+        lose(pathError(logPath, failure));
+}
+
+void GameLog::lose(const std::string& reason)
+{
+    ++lost;
+    if (lossListener)
+        lossListener(reason);
 }
 
 void GameLog::close()
 {
-    if (file) {
-        std::fclose(file);
-        file = nullptr;
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
     }
 }

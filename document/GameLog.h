@@ -1,11 +1,13 @@
 #pragma once
 
-#include <cstdio>
+#include <functional>
 #include <string>
 
 // The game log: one text stream per process, shared by every document.
 // Making or opening a document empties it and writing starts again at its
-// beginning. A log that cannot be opened drops its lines silently.
+// beginning. A log that cannot be opened or written drops its lines without a
+// message of its own; it counts them, and a front end that wants to say so
+// listens.
 class GameLog {
 public:
     static GameLog& instance();
@@ -19,14 +21,25 @@ public:
     // Empties (or creates) the file and starts writing at its beginning.
     // Never follows a symbolic link.
     void restart();
-    // Writes one line and flushes; dropped while the log is not open.
+    // Writes one line at once (nothing waits in a buffer); dropped while the
+    // log is not open or when the system refuses the write.
     void writeLine(const std::string& line);
-    bool isOpen() const { return file != nullptr; }
+    bool isOpen() const { return fd >= 0; }
     void close();
+
+    // Lines dropped since the program started.
+    long long lostLines() const { return lost; }
+    // Called with the reason for every line dropped.
+    void setLossListener(std::function<void(const std::string& reason)> listener);
 
 private:
     GameLog();
     ~GameLog();
+    void lose(const std::string& reason);
+
     std::string logPath;
-    std::FILE* file = nullptr;
+    int fd = -1;
+    std::string openFailure;  // why the last restart could not open the file
+    long long lost = 0;
+    std::function<void(const std::string&)> lossListener;
 };

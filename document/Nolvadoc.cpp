@@ -1,9 +1,7 @@
 #include "document/Nolvadoc.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "document/FieldParser.h"
@@ -114,12 +112,12 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error)
     return true;
 }
 
-bool CVornixDoc::OnSaveDocument(const std::string& path, std::string& error)
+bool CVornixDoc::OnSaveDocument(const std::string& path, std::string& error, ReadOnlyFile readOnly)
 {
     std::string bytes;
     if (!writeVowelFile(params, population, bytes, error))
         return false;
-    if (!replaceFileContents(path, bytes, error))
+    if (!replaceFileContents(path, bytes, error, readOnly))
         return false;
     SetPathName(path);
     SetModifiedFlag(false);
@@ -137,7 +135,7 @@ void CVornixDoc::writeGameLogLine()
                                   logNumber(mean));
 }
 
-bool CVornixDoc::writeAgentDump(const std::string& path) const
+bool CVornixDoc::writeAgentDump(const std::string& path, std::string& error, ReadOnlyFile readOnly) const
 {
     std::string text;
     for (int i = 0; i < population.getCount(); ++i) {
@@ -160,8 +158,7 @@ bool CVornixDoc::writeAgentDump(const std::string& path) const
         text += '\n';
     }
     // Like a save: a dump that fails part-way leaves an earlier file whole.
-    std::string error;
-    return replaceFileContents(path, text, error);
+    return replaceFileContents(path, text, error, readOnly);
 }
 
 int CVornixDoc::choosePartner(int speaker)

@@ -6,6 +6,7 @@
 #include "model/Array.h"
 #include "document/DocumentBase.h"
 #include "model/Agent.h"
+#include "sound/FileReplacement.h"
 #include "sound/VowelPlayer.h"
 
 // One simulation: a population of agents, the state of its last game, and the
@@ -36,15 +37,19 @@ public:
     // holds the text to show ("Unexpected file format." or the system's text).
     bool OnOpenDocument(const std::string& path, std::string& error);
     // Save / Save As. Writes a new file and replaces the old one only when it
-    // is complete; on failure the old file is intact and error says why.
-    bool OnSaveDocument(const std::string& path, std::string& error);
+    // is complete; on failure the old file is intact and error says why. A
+    // read-only file is replaced only when the user agreed to it.
+    bool OnSaveDocument(const std::string& path, std::string& error,
+                        ReadOnlyFile readOnly = ReadOnlyFile::Refuse);
     void DeleteContents();
 
     void resetGameState();
     void writeGameLogLine();
-    // The writing half of Log Agents: the dump of every agent's vowels.
-    // False when the file cannot be written.
-    bool writeAgentDump(const std::string& path) const;
+    // The writing half of Log Agents: the dump of every agent's vowels,
+    // replacing a file as a save does. False with error set when the file
+    // cannot be written.
+    bool writeAgentDump(const std::string& path, std::string& error,
+                        ReadOnlyFile readOnly = ReadOnlyFile::Refuse) const;
 
     // The game cycle.
     void playOneGame();

@@ -1,16 +1,15 @@
 #include "document/VowelFile.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "model/Synthesiser.h"
+#include "sound/FileReplacement.h"
 
 namespace {
 
@@ -144,12 +143,16 @@ bool readContents(ByteSource& source, VowelFileContents& c)
     return true;
 }
 
+// Reads at most largestVowelFileBytes, even from a file that grows meanwhile.
 class FileByteSource : public ByteSource {
 public:
     explicit FileByteSource(std::FILE* file) : file(file) {}
     std::size_t read(unsigned char* out, std::size_t count) override
     {
+        if (count > remaining)
+            count = static_cast<std::size_t>(remaining);
         const std::size_t got = std::fread(out, 1, count, file);
+        remaining -= got;
         if (got < count && std::ferror(file) && errorNumber == 0)
             errorNumber = errno ? errno : EIO;
         return got;
@@ -159,6 +162,7 @@ public:
 
 private:
     std::FILE* file;
+    unsigned long long remaining = largestVowelFileBytes;
     int errorNumber = 0;
 };
 
@@ -193,11 +197,6 @@ private:
     std::string& out;
 };
 
-std::string systemError(const std::string& path, int error)
-{
-    return path + ": " + std::strerror(error);
-}
-
 }  // namespace
 
 std::size_t MemoryByteSource::read(unsigned char* out, std::size_t count)
@@ -230,16 +229,29 @@ bool readVowelFile(const unsigned char* data, std::size_t size, VowelFileContent
 
 bool readVowelFile(const std::string& path, VowelFileContents& contents, std::string& error)
 {
-    // O_NONBLOCK only so that opening a FIFO cannot hang; reads block again.
+    if (!checkPathBytes(path, error))
+        return false;
+    // O_NONBLOCK only so that opening a FIFO cannot wait for a writer; what
+    // is not a regular file is refused before any byte is read from it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = systemError(path, errno);
+        error = pathError(path, errno);
         return false;
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::string refusal;
+    if (::fstat(fd, &info) != 0)
+        refusal = pathError(path, errno);
+    else if (S_ISDIR(info.st_mode))
+        refusal = pathError(path, EISDIR);
+    else if (!S_ISREG(info.st_mode))
+        refusal = printablePath(path) + ": not a regular file";
+    else if (info.st_size > largestVowelFileBytes)
+        refusal = printablePath(path) + ": file too large (" + std::to_string(info.st_size) +
+                  " bytes, at most " + std::to_string(largestVowelFileBytes) + ")";
+    if (!refusal.empty()) {
         ::close(fd);
-        error = systemError(path, EISDIR);
+        error = refusal;
         return false;
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -249,14 +261,14 @@ bool readVowelFile(const std::string& path, VowelFileContents& contents, std::st
     if (!file) {
         const int e = errno;
         ::close(fd);
-        error = systemError(path, e);
+        error = pathError(path, e);
         return false;
     }
     FileByteSource source(file);
     const bool ok = readVowelFile(source, contents, error);
     std::fclose(file);
     if (!ok && source.failed())
-        error = path + ": " + error;
+        error = printablePath(path) + ": " + error;
     return ok;
 }
 
@@ -387,92 +399,5 @@ bool writeVowelFile(const Parameters& p, const Array<Agent>& population, std::st
         }
     }
     bytes = std::move(out);
-    return true;
-}
-
-bool replaceFileContents(const std::string& requestedPath, const std::string& bytes,
-                         std::string& error)
-{
-    // Saving through a symbolic link replaces what it points to, not the link.
-    std::string path = requestedPath;
-    struct stat linkInfo {};
-    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            path = resolved;
-            std::free(resolved);
-        }
-    }
-
-    struct stat oldInfo {};
-    const bool hadFile = ::stat(path.c_str(), &oldInfo) == 0;
-    if (hadFile && S_ISDIR(oldInfo.st_mode)) {
-        error = systemError(requestedPath, EISDIR);
-        return false;
-    }
-
-    const auto slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tempPath = (dir == "/" ? "" : dir) + "/." + name + ".XXXXXX";
-    std::vector<char> tempName(tempPath.begin(), tempPath.end());
-    tempName.push_back('\0');
-    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = systemError(requestedPath, errno);
-        return false;
-    }
-    tempPath = tempName.data();
-
-    auto fail = [&](int e) {
-        ::close(fd);
-        ::unlink(tempPath.c_str());
-        error = systemError(requestedPath, e);
-        return false;
-    };
-
-    // The new file gets the old one's permissions, or the usual ones for a
-    // new file (mkostemp makes it private).
-    mode_t mode;
-    if (hadFile) {
-        mode = oldInfo.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        return fail(errno);
-
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(tempPath.c_str());
-        error = systemError(requestedPath, e);
-        return false;
-    }
-    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(tempPath.c_str());
-        error = systemError(requestedPath, e);
-        return false;
-    }
-    // Make the rename itself durable; a failure here no longer endangers
-    // either file.
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
     return true;
 }

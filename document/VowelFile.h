@@ -20,6 +20,12 @@ inline constexpr const char* unexpectedFileFormatMessage = "Unexpected file form
 // A u16 field holds at most this; larger counts cannot be stored.
 inline constexpr int largestStoredCount = 65535;
 
+// The largest file that is opened. The format could describe 65535 agents of
+// 65535 vowels, some 260 GB; this leaves room for 5000 agents (the most the
+// agent commands address) of 200 vowels each, far beyond any population the
+// program plays, while reading it stays within a few hundred megabytes.
+inline constexpr long long largestVowelFileBytes = 64LL * 1024 * 1024;
+
 // One agent record as it stands in the file.
 struct StoredAgent {
     bool hasAgeing = false;  // current layout: the record carries age and stepSize
@@ -85,6 +91,8 @@ bool readVowelFile(ByteSource& source, VowelFileContents& contents, std::string&
 bool readVowelFile(const unsigned char* data, std::size_t size, VowelFileContents& contents,
                    std::string& error);
 // Reads the file at path; error names the path when the system refuses it.
+// Only a regular file is read (a FIFO, a device or a directory is refused
+// without waiting for it), and only up to largestVowelFileBytes.
 bool readVowelFile(const std::string& path, VowelFileContents& contents, std::string& error);
 
 // Makes read contents the program's: stores the parameters into params (an
@@ -100,8 +108,3 @@ void applyVowelFile(const VowelFileContents& contents, Array<Agent>& population)
 // error set, bytes untouched.
 bool writeVowelFile(const Parameters& parameters, const Array<Agent>& population,
                     std::string& bytes, std::string& error);
-
-// Writes bytes to a new file beside path, flushes it to the disk and renames
-// it over path, so a failure at any point leaves an existing file at path as
-// it was. A symbolic link at path is kept and its target replaced.
-bool replaceFileContents(const std::string& path, const std::string& bytes, std::string& error);

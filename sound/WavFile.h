@@ -5,9 +5,9 @@
 #include <string>
 
 // Writes samples as a 16-bit mono PCM WAV file at 11025 samples per second.
-// The file is written under a temporary name beside the target and renamed
-// over it, so a failure leaves any earlier file at path untouched. On failure returns false and
-// sets error to a readable reason.
+// The file is replaced as every file the user names (FileReplacement), so a
+// failure leaves any earlier file at path untouched. On failure returns false
+// and sets error to a readable reason.
 bool writeWavFile(const std::string& path, const std::int16_t* samples, std::size_t count,
                   std::string& error);
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -216,6 +217,9 @@ TEST_F(Runner, SummaryShowsTheSharedVowels)
 TEST_F(Runner, CommandErrorsNameTheirLine)
 {
     writeFile(path("script"), "multiple 2\n# fine so far\n\nset lambda 2\nstate\n");
+    writeFile(path("nul-script"), "single\nwav 0.1 0.2 0.3 " + path("w") + std::string(1, '\0') + "x.wav\n");
+    writeFile(path("read-only"), "keep");
+    chmod(path("read-only").c_str(), 0444);
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -234,6 +238,12 @@ TEST_F(Runner, CommandErrorsNameTheirLine)
         {{"-e", "open " + path("missing")}, "nolva-sim: line 1: " + path("missing") + ": No such file or directory\n"},
         {{"-e", "new", "-e", "open " + dir}, "nolva-sim: line 2: " + dir + ": Is a directory\n"},
         {{"-e", "save " + dir}, "nolva-sim: line 1: " + dir + ": Is a directory\n"},
+        {{"-e", "dump " + dir}, "nolva-sim: line 1: " + dir + ": Is a directory\n"},
+        {{"-e", "save /dev/null"}, "nolva-sim: line 1: /dev/null: not a regular file\n"},
+        {{"-e", "open /dev/zero"}, "nolva-sim: line 1: /dev/zero: not a regular file\n"},
+        {{"-e", "wav 0 0 0 " + path("read-only")}, "nolva-sim: line 1: " + path("read-only") + ": file is read-only\n"},
+        {{path("nul-script")}, "nolva-sim: line 2: " + path("w") + "\\0x.wav: a file name cannot contain a NUL byte\n"},
+        {{"/dev/zero"}, "nolva-sim: line 1: longer than 1048576 bytes\n"},
     };
     for (const auto& c : cases) {
         const Result r = run(c.args);
@@ -241,9 +251,75 @@ TEST_F(Runner, CommandErrorsNameTheirLine)
         EXPECT_EQ(r.err, c.message);
     }
 
+    EXPECT_FALSE(std::filesystem::exists(path("w")));
+    EXPECT_EQ(readFile(path("read-only")), "keep");
+
     // Output before the failing command has been written; nothing after it ran.
     const Result partial = run({"-e", "state", "-e", "bogus", "-e", "state"});
     EXPECT_EQ(std::count(partial.out.begin(), partial.out.end(), '\n'), 1);
+}
+
+// Writes that fail are failures: standard output, a save and the game log on
+// a full disk, under a file-size limit and into a pipe nobody reads. Each case
+// is a shell line with $SIM the runner and $D the test's folder.
+TEST_F(Runner, WritesThatFailAreReportedAndFail)
+{
+    const std::string warning = "nolva-sim: warning: cannot write the game log: ";
+    const std::string lost = "game log lines were not written\n";
+    const struct {
+        const char* name;
+        std::string shell;
+        std::vector<std::string> errors;  // each must appear on standard error
+        bool needsTmpfs = false;
+    } cases[] = {
+        {"stdout on a full device", "$SIM -e summary >/dev/full",
+         {"nolva-sim: line 1: standard output: No space left on device\n"}},
+        {"stdout past the size limit", "ulimit -f 1; $SIM -e 'multiple 2000' -e summary >$D/out",
+         {"nolva-sim: line 2: standard output: File too large\n"}},
+        {"save past the size limit", "ulimit -f 1; $SIM -e 'multiple 3000' -e 'save '$D/saved",
+         {"nolva-sim: line 2: " + path("saved") + ": File too large\n"}},
+        {"log past the size limit", "ulimit -f 1; $SIM --log $D/log -e 'log on' -e 'multiple 500'",
+         {warning + path("log") + ": File too large\n", lost}},
+        {"log into a pipe whose reader leaves",
+         "mkfifo $D/fifo; exec 3<>$D/fifo; { head -c 64 <&3 >/dev/null 3<&- & }; exec 3<&-;"
+         "$SIM --log $D/fifo -e 'log on' -e 'multiple 5000'",
+         {warning + path("fifo") + ": Broken pipe\n", lost}},
+        {"stdout on a full disk", "$SIM -e 'multiple 2000' -e summary >$D/disk/out",
+         {"nolva-sim: line 2: standard output: No space left on device\n"}, true},
+        {"save on a full disk", "$SIM -e 'multiple 3000' -e 'save '$D/disk/saved",
+         {"nolva-sim: line 2: " + path("disk/saved") + ": No space left on device\n"}, true},
+        {"log on a full disk", "$SIM --log $D/disk/log -e 'log on' -e 'multiple 500'",
+         {warning + path("disk/log") + ": No space left on device\n", lost}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shell = c.shell;
+        if (c.needsTmpfs) {
+            // A disk of 8 KiB in a mount namespace of its own, filled but for
+            // a little room.
+            shell = "mkdir -p $D/disk && mount -t tmpfs -o size=8k none $D/disk || exit 99;"
+                    "head -c 6000 /dev/zero >$D/disk/filler; " + shell;
+            shell = "unshare -rm sh -c " + quote(shell);
+        }
+        const std::string command = "export SIM=" + quote(NOLVA_SIM) + " D=" + quote(dir) + "; " + shell;
+        const int raw = std::system(("sh -c " + quote(command) + " 2>" + quote(path("err"))).c_str());
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (status == 99) {
+            std::printf("skipped (no private mount): %s\n", c.name);
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        const std::string err = readFile(path("err"));
+        for (const std::string& expected : c.errors)
+            EXPECT_NE(err.find(expected), std::string::npos) << err;
+        // The warning comes once, however many lines are lost.
+        EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 2) << err;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+            if (entry.path().filename().string().rfind(".nolva-", 0) == 0)
+                left.push_back(entry.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
 }
 
 TEST_F(Runner, BadFilesAreReportedAsSuch)

@@ -1,8 +1,6 @@
 #include "DocumentTestSupport.h"
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 #include "ByteBuilder.h"
 #include "document/Nolvadoc.h"
@@ -333,25 +331,10 @@ TEST_F(VowelFile, TooManyAgentsIsRefusedAndNothingIsWritten)
 
 TEST_F(VowelFile, AFailedSaveLeavesTheOldFileIntact)
 {
+    // A write that fails part-way is one row of the table of hostile
+    // targets; here the paths that cannot be made at all.
     doc.OnNewDocument();
-    writeFile(path("old"), "old contents");
     std::string error;
-
-    // The disk refuses the write part-way (a file size limit works even for
-    // the superuser, unlike permissions).
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool saved702 = doc.OnSaveDocument(path("old"), error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, SIG_DFL);
-    EXPECT_FALSE(saved702);
-    EXPECT_NE(error.find(path("old")), std::string::npos) << error;
-    EXPECT_EQ(readFile(path("old")), "old contents");
-
     std::filesystem::create_directory(path("folder"));
     EXPECT_FALSE(doc.OnSaveDocument(path("folder"), error));
     EXPECT_TRUE(std::filesystem::is_directory(path("folder")));
@@ -363,7 +346,7 @@ TEST_F(VowelFile, AFailedSaveLeavesTheOldFileIntact)
         (void)entry;
         ++files;
     }
-    EXPECT_EQ(files, 3);  // old, folder, the game log
+    EXPECT_EQ(files, 2);  // folder, the game log
     EXPECT_EQ(doc.GetPathName(), "");
 }
 

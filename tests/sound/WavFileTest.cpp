@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 
 #include <cstdint>
 #include <cstring>
@@ -80,31 +77,13 @@ TEST_F(WavFileTest, WritesA16BitMonoPcmFileAt11025Hz) {
     EXPECT_EQ(samplesOf(b), samples);
 }
 
-TEST_F(WavFileTest, FailureLeavesTheEarlierFileAndNoLeftovers) {
-    const std::vector<unsigned char> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-    {
-        std::ofstream(dir / "old.wav") << "earlier";
-    }
+TEST_F(WavFileTest, FailureLeavesNoLeftovers) {
     const std::vector<std::int16_t> samples(1000, 7);
     std::string error;
 
-    // The disk fills up in the middle of writing.
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit small = saved;
-        small.rlim_cur = 200;
-        setrlimit(RLIMIT_FSIZE, &small);
-        const bool written = writeWavFile((dir / "old.wav").string(), samples.data(), samples.size(), error);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        EXPECT_FALSE(written);
-    }
-    EXPECT_NE(error.find("old.wav"), std::string::npos) << error;
-    EXPECT_EQ(readBytes(dir / "old.wav"), earlier);
-
-    // A directory in the way of the rename.
-    error.clear();
+    // A write that fails part-way is a row of the table of hostile targets
+    // that save, dump and WAV output share; here the paths that cannot be
+    // made at all. A directory in the way:
     fs::create_directories(dir / "taken" / "inside");
     EXPECT_FALSE(writeWavFile((dir / "taken").string(), samples.data(), samples.size(), error));
     EXPECT_FALSE(error.empty());
@@ -118,7 +97,7 @@ TEST_F(WavFileTest, FailureLeavesTheEarlierFileAndNoLeftovers) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"old.wav", "taken"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"taken"}));
 }
 
 TEST_F(WavFileTest, ReplacesAnEarlierFileAndLeavesNeighboursAlone) {
