@@ -11,9 +11,10 @@
 
 #include <toml++/toml.h>
 
-#include "document/MeasureTable.h"
-#include "cli/ParameterLookup.h"
 #include "cli/SweepDirectory.h"
+#include "document/FieldParser.h"
+#include "document/MeasureTable.h"
+#include "document/ParameterTable.h"
 
 namespace {
 
