@@ -53,6 +53,7 @@ void CVornixDoc::resetGameStateOnly()
     soundOn = 1;
     speakerIndex = -1;
     hearerIndex = -1;
+    gamesPlayed = 0;
 }
 
 void CVornixDoc::resetGameState()
@@ -218,6 +219,7 @@ void CVornixDoc::playOneGame()
     hearerSymbol = vowelSymbol(hearer.getCurrentPhoneme());
     speakerPhonemeCount = speaker.phonemeCount();
     hearerPhonemeCount = hearer.phonemeCount();
+    ++gamesPlayed;
     if (uniformDraw() < params.probCleanUp)
         for (int i = 0; i < population.getCount(); ++i)
             population.at(i).removeBadPhonemes();
@@ -326,6 +328,14 @@ bool CVornixDoc::continuousStep()
 void CVornixDoc::OnContinuous()
 {
     continuousPlay = continuousPlay ? 0 : 1;
+}
+
+VowelSystemMeasurement CVornixDoc::measure(const MeasureOptions& options) const
+{
+    VowelSystemMeasurement m = measureVowelSystem(population, options);
+    m.games = gamesPlayed;
+    m.averageSuccess = averageSuccess;
+    return m;
 }
 
 void CVornixDoc::OnAgentAdd()

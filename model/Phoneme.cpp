@@ -28,7 +28,7 @@ bool Phoneme::tooClose(const Phoneme& other) const
 
     // Two vowels that formant noise can make sound alike cannot be told apart
     // reliably; formantNoise 1 makes the threshold infinite.
-    const double threshold = ratioToBark(1 + params.formantNoise) - ratioToBark(1 - params.formantNoise);
+    const double threshold = mergeThreshold(params.formantNoise);
     const double d = perceptualDistance(synthesise(*this, false), synthesise(other, false));
     return threshold > d;
 }

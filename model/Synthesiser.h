@@ -30,3 +30,7 @@ double barkF1(const FormantVector& v);
 double barkF2Prime(const FormantVector& v);
 double perceptualDistance(const FormantVector& a, const FormantVector& b);
 double ratioToBark(double x);
+// The perceptual distance below which two vowels count as too close at this
+// formant noise: ratioToBark(1 + noise) - ratioToBark(1 - noise), infinite at
+// noise 1.
+double mergeThreshold(double formantNoise);
