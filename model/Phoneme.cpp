@@ -18,7 +18,17 @@ double Phoneme::successRatio() const
     return 0.5;
 }
 
+double mergeThreshold()
+{
+    return ratioToBark(1 + params.formantNoise) - ratioToBark(1 - params.formantNoise);
+}
+
 bool Phoneme::tooClose(const Phoneme& other) const
+{
+    return tooClose(other, perceive(synthesise(*this, false)), perceive(synthesise(other, false)), mergeThreshold());
+}
+
+bool Phoneme::tooClose(const Phoneme& other, const Percept& mine, const Percept& theirs, double threshold) const
 {
     const double dp = position - other.position;
     const double dh = height - other.height;
@@ -27,8 +37,6 @@ bool Phoneme::tooClose(const Phoneme& other) const
         return true;
 
     // Two vowels that formant noise can make sound alike cannot be told apart
-    // reliably; formantNoise 1 makes the threshold infinite.
-    const double threshold = ratioToBark(1 + params.formantNoise) - ratioToBark(1 - params.formantNoise);
-    const double d = perceptualDistance(synthesise(*this, false), synthesise(other, false));
-    return threshold > d;
+    // reliably.
+    return threshold > perceptualDistance(mine, theirs);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -125,6 +126,70 @@ TEST(Array, RebuildingAgentStorageDrawsNothing)
     copy = population;
     EXPECT_EQ(randomDrawCount() - before, 0u);
     EXPECT_EQ(copy.at(2).posX, first.posX);
+}
+
+TEST(Array, LongRunsOfAppendsAndRemovalsKeepTheOrder)
+{
+    Array<int> a;
+    std::vector<int> expected;
+    for (int v = 0; v < 1000; ++v) {
+        a.append(v);
+        expected.push_back(v);
+    }
+    // Removals from the front, the middle and the end, until nothing is left.
+    for (int k = 0; !expected.empty(); ++k) {
+        const int i = static_cast<int>((k * 7919) % expected.size());
+        a.removeAt(i);
+        expected.erase(expected.begin() + i);
+        if (k % 100 == 0 || expected.size() < 10) {
+            ASSERT_EQ(contents(a), expected) << "after " << k + 1 << " removals";
+        }
+    }
+    EXPECT_FALSE(a.hasStorage());
+}
+
+// An element whose copy fails on demand. It has no move of its own, so the
+// array copies it whenever it needs new storage.
+struct Fragile {
+    static inline int copiesBeforeFailure = -1;  // -1: copies never fail
+    int value = 0;
+
+    Fragile(int v = 0) : value(v) {}
+    Fragile(const Fragile& other) : value(other.value)
+    {
+        if (copiesBeforeFailure == 0)
+            throw std::runtime_error("copy failed");
+        if (copiesBeforeFailure > 0)
+            --copiesBeforeFailure;
+    }
+    Fragile& operator=(const Fragile&) = default;
+};
+
+TEST(Array, FailedAppendLeavesTheArrayAsItWas)
+{
+    // Every size around the points where storage grows, and a failure at
+    // every copy an append makes.
+    for (int n = 0; n <= 9; ++n) {
+        for (int failAt = 0; failAt <= n; ++failAt) {
+            Fragile::copiesBeforeFailure = -1;
+            Array<Fragile> a;
+            for (int v = 0; v < n; ++v)
+                a.append(Fragile(v));
+            Fragile::copiesBeforeFailure = failAt;
+            bool failed = false;
+            try {
+                a.append(Fragile(100));
+            } catch (const std::runtime_error&) {
+                failed = true;
+            }
+            Fragile::copiesBeforeFailure = -1;
+            ASSERT_EQ(a.getCount(), failed ? n : n + 1) << n << " elements, copy " << failAt << " fails";
+            for (int v = 0; v < n; ++v)
+                ASSERT_EQ(a.at(v).value, v) << n << " elements, copy " << failAt << " fails";
+            a.append(Fragile(200));
+            EXPECT_EQ(a.at(a.getCount() - 1).value, 200);
+        }
+    }
 }
 
 using ArrayDeathTest = ::testing::Test;
