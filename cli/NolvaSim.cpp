@@ -21,7 +21,9 @@
 
 #include "document/FieldParser.h"
 #include "document/GameLog.h"
+#include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
+#include "document/VowelFile.h"
 #include "model/Parameters.h"
 #include "model/Random.h"
 #include "model/Statistics.h"
@@ -72,6 +74,11 @@ const char* const usageText =
     "  state                        print the state of the last game\n"
     "  stats                        print the five phoneme counters\n"
     "  summary                      print every agent's vowels and the averages\n"
+    "  measure [PATH]               print the measurement of the vowel system, or\n"
+    "                               write it to PATH as a one-row table (TSV)\n"
+    "  systems [PATH]               the vowel system's categories as a table (TSV)\n"
+    "  trace PATH EVERY | trace off from now on, append the measurement to PATH\n"
+    "                               every EVERY games (TSV)\n"
     "\n"
     "Parameters for set: stepSizeYoung stepSizeOld speedOfAging chanceOfDying\n"
     "  chanceOfNewAgent lambda numberOfCycles qualityLimit probNewPhoneme\n"
@@ -249,6 +256,8 @@ public:
             if (words.size() != 1)
                 return "usage: single";
             doc->OnGamesSingle();
+            afterGame();
+            return traceError();
         } else if (command == "multiple") {
             return multiple(words);
         } else if (command == "step") {
@@ -284,6 +293,10 @@ public:
             if (words.size() != 1)
                 return "usage: summary";
             printSummary();
+        } else if (command == "measure" || command == "systems") {
+            return measure(command, rest);
+        } else if (command == "trace") {
+            return trace(words, rest);
         } else {
             return "unknown command '" + command + "'";
         }
@@ -322,7 +335,11 @@ private:
     void adopt(std::unique_ptr<CVornixDoc> fresh)
     {
         doc = std::move(fresh);
-        doc->batchProgress = [this](int done, int total) { bar.update(done, total); };
+        doc->batchProgress = [this](int done, int total) {
+            bar.update(done, total);
+            afterGame();
+        };
+        tracing.seenGames = doc->gamesPlayed;
     }
 
     std::optional<std::string> open(const std::vector<std::string>& words, const std::string& rest)
@@ -350,7 +367,7 @@ private:
         }
         doc->OnGamesMultiple();
         bar.finish();
-        return std::nullopt;
+        return traceError();
     }
 
     std::optional<std::string> step(const std::vector<std::string>& words)
@@ -367,9 +384,10 @@ private:
         for (int i = 0; i < steps; ++i) {
             doc->continuousStep();
             bar.update(i + 1, steps);
+            afterGame();
         }
         bar.finish();
-        return std::nullopt;
+        return traceError();
     }
 
     std::optional<std::string> set(const std::vector<std::string>& words)
@@ -421,6 +439,79 @@ private:
         if (!writeVowelWav(path, articulation[0], articulation[1], articulation[2], error))
             return error;
         return std::nullopt;
+    }
+
+    // measure / systems: for people on standard output, or as a table in a
+    // file that is replaced only when it is written whole.
+    std::optional<std::string> measure(const std::string& command, const std::string& path)
+    {
+        const VowelSystemMeasurement m = doc->measure();
+        const bool categories = command == "systems";
+        if (path.empty()) {
+            const std::string text =
+                categories ? categoryHeader() + '\n' + categoryRows(m) : measurementText(m);
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return std::nullopt;
+        }
+        const std::string table = categories ? categoryHeader() + '\n' + categoryRows(m)
+                                             : measurementHeader() + '\n' + measurementRow(m) + '\n';
+        std::string error;
+        if (!replaceFileContents(path, table, error))
+            return error;
+        return std::nullopt;
+    }
+
+    std::optional<std::string> trace(const std::vector<std::string>& words, const std::string& rest)
+    {
+        if (words.size() == 2 && words[1] == "off") {
+            tracing.stop();
+            return traceError();
+        }
+        if (words.size() < 3)
+            return "usage: trace PATH EVERY | trace off";
+        // The path may hold blanks; EVERY is the last word.
+        const std::string& everyText = words.back();
+        std::string path = rest.substr(0, rest.size() - everyText.size());
+        path.erase(path.find_last_not_of(" \t") + 1);
+        int every = 0;
+        std::string message;
+        if (!readIntegerField(everyText, 1, 2147483647, every, message))
+            return message;
+        tracing.stop();
+        std::FILE* file = std::fopen(path.c_str(), "ab");
+        if (!file)
+            return path + ": " + std::strerror(errno);
+        tracing.file = file;
+        tracing.path = path;
+        tracing.every = every;
+        tracing.sinceRow = 0;
+        tracing.seenGames = doc->gamesPlayed;
+        // A new or empty file starts with the header.
+        if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0)
+            tracing.write(measurementHeader());
+        return traceError();
+    }
+
+    // After every game step of single, multiple and step: a trace row when
+    // EVERY games have been played since the last one.
+    void afterGame()
+    {
+        if (!doc || doc->gamesPlayed == tracing.seenGames)
+            return;
+        tracing.seenGames = doc->gamesPlayed;
+        if (!tracing.file || ++tracing.sinceRow < tracing.every)
+            return;
+        tracing.sinceRow = 0;
+        tracing.write(measurementRow(doc->measure()));
+    }
+
+    std::optional<std::string> traceError()
+    {
+        if (tracing.error.empty())
+            return std::nullopt;
+        std::string error;
+        std::swap(error, tracing.error);
+        return error;
     }
 
     void printState()
@@ -481,8 +572,38 @@ private:
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
 
+    // The open trace, if any. A failed write stops it; the command that played
+    // the game reports why.
+    struct Trace {
+        std::FILE* file = nullptr;
+        std::string path;
+        long long every = 0;
+        long long sinceRow = 0;
+        long long seenGames = 0;
+        std::string error;
+
+        ~Trace() { stop(); }
+
+        void write(const std::string& row)
+        {
+            errno = 0;
+            if (std::fputs((row + '\n').c_str(), file) < 0 || std::fflush(file) != 0) {
+                error = path + ": " + (errno ? std::strerror(errno) : "cannot be written");
+                stop();
+            }
+        }
+
+        void stop()
+        {
+            if (file && std::fclose(file) != 0 && error.empty())
+                error = path + ": " + std::strerror(errno);
+            file = nullptr;
+        }
+    };
+
     bool showProgress;
     ProgressBar bar{showProgress};
+    Trace tracing;
     std::unique_ptr<CVornixDoc> doc;
 };
 

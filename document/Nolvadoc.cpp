@@ -54,6 +54,7 @@ void CVornixDoc::resetGameStateOnly()
     soundOn = 1;
     speakerIndex = -1;
     hearerIndex = -1;
+    gamesPlayed = 0;
 }
 
 void CVornixDoc::resetGameState()
@@ -184,6 +185,7 @@ void CVornixDoc::playOneGame()
     hearerSymbol = vowelSymbol(hearer.getCurrentPhoneme());
     speakerPhonemeCount = speaker.phonemeCount();
     hearerPhonemeCount = hearer.phonemeCount();
+    ++gamesPlayed;
     if (uniformDraw() < params.probCleanUp)
         for (int i = 0; i < population.getCount(); ++i)
             population.at(i).removeBadPhonemes();
@@ -194,7 +196,7 @@ void CVornixDoc::birth()
     if (uniformDraw() < params.chanceOfNewAgent) {
         Agent newborn;
         population.append(newborn);
-        partners.appended();
+        partners.appended(population);
         ++agentCountChange;
     }
 }
@@ -208,14 +210,14 @@ void CVornixDoc::deaths()
     int hearer = hearerIndex;
     if (speakerDies) {
         population.removeAt(speakerIndex);
-        partners.removed(speakerIndex);
+        partners.removed(population, speakerIndex);
         --agentCountChange;
         if (hearer > speakerIndex)
             --hearer;
     }
     if (hearerDies) {
         population.removeAt(hearer);
-        partners.removed(hearer);
+        partners.removed(population, hearer);
         --agentCountChange;
     }
 }
@@ -297,11 +299,19 @@ void CVornixDoc::OnContinuous()
     continuousPlay = continuousPlay ? 0 : 1;
 }
 
+VowelSystemMeasurement CVornixDoc::measure(const MeasureOptions& options) const
+{
+    VowelSystemMeasurement m = measureVowelSystem(population, options);
+    m.games = gamesPlayed;
+    m.averageSuccess = averageSuccess;
+    return m;
+}
+
 void CVornixDoc::OnAgentAdd()
 {
     Agent agent;
     population.append(agent);
-    partners.appended();
+    partners.appended(population);
     SetModifiedFlag(true);
 }
 
@@ -309,7 +319,7 @@ void CVornixDoc::removeAgent(int index)
 {
     if (index >= 0 && index < population.getCount()) {
         population.removeAt(index);
-        partners.removed(index);
+        partners.removed(population, index);
     }
     SetModifiedFlag(true);
     UpdateAllViews();

@@ -7,6 +7,7 @@
 #include "document/DocumentBase.h"
 #include "model/Agent.h"
 #include "model/PartnerChoice.h"
+#include "model/VowelSystem.h"
 #include "sound/VowelPlayer.h"
 
 // One simulation: a population of agents, the state of its last game, and the
@@ -30,6 +31,9 @@ public:
     VowelPlayer vowelPlayer;
     int lastResult = 1;
     int continuousPlay = 0;
+    // Games played since the document was made or opened (not stored in the
+    // file).
+    long long gamesPlayed = 0;
 
     // File New: reset, then 20 agents scattered around (3, 3) and (7, 7).
     bool OnNewDocument();
@@ -59,6 +63,10 @@ public:
     void OnGamesMultiple();
     bool continuousStep();
     void OnContinuous();
+
+    // The vowel system of the population now, with the games played and the
+    // average success. Draws nothing and changes nothing.
+    VowelSystemMeasurement measure(const MeasureOptions& options = {}) const;
 
     // Agent > Add; Agent > Remove once its dialog ended with OK.
     void OnAgentAdd();

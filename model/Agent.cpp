@@ -182,7 +182,7 @@ int Agent::removeBadPhonemes()
 
 int Agent::mergePhonemes()
 {
-    const double threshold = mergeThreshold();
+    const double threshold = mergeThreshold(params.formantNoise);
     int merges = 0;
     int i = 0;
     while (i < phonemes.getCount()) {

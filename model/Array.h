@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -66,6 +67,7 @@ public:
           count(std::exchange(other.count, 0)),
           capacity(std::exchange(other.capacity, 0))
     {
+        ++other.changes;
     }
 
     Array& operator=(const Array& other)
@@ -77,6 +79,7 @@ public:
         items = storage;
         count = other.count;
         capacity = other.count;
+        ++changes;
         return *this;
     }
 
@@ -88,6 +91,8 @@ public:
         items = std::exchange(other.items, nullptr);
         count = std::exchange(other.count, 0);
         capacity = std::exchange(other.capacity, 0);
+        ++changes;
+        ++other.changes;
         return *this;
     }
 
@@ -115,6 +120,7 @@ public:
         if (count < capacity) {
             ::new (static_cast<void*>(items + count)) T(value);
             ++count;
+            ++changes;
             return;
         }
         if (count == INT_MAX)
@@ -140,6 +146,7 @@ public:
         items = storage;
         ++count;
         capacity = grown;
+        ++changes;
     }
 
     // Removes element i; an index outside the array changes nothing.
@@ -147,6 +154,7 @@ public:
     {
         if (i < 0 || i >= count)
             return;
+        ++changes;
         if (count == 1) {
             destroy(items, count);
             items = nullptr;
@@ -166,6 +174,11 @@ public:
 
     // True when the array holds storage; an empty array never does.
     bool hasStorage() const { return items != nullptr; }
+
+    // Grows with every append, removal and assignment: what is kept about the
+    // elements (such as the partner choice's sums over the population) knows
+    // from it that elements came or went unannounced.
+    std::uint64_t changeCount() const { return changes; }
 
 private:
     static T* allocate(int n)
@@ -260,4 +273,5 @@ private:
     T* items = nullptr;
     int count = 0;
     int capacity = 0;
+    std::uint64_t changes = 0;
 };

@@ -87,7 +87,7 @@ int PartnerChoice::choose(const Array<Agent>& population, int speaker)
     if (!cachesEnabled())
         return choosePartnerDirectly(population, speaker);
 
-    keepInStep(n);
+    keepInStep(population);
     Sums& sums = rows[static_cast<std::size_t>(speaker)];
     const int candidates = n - 1;
     extend(sums, population, speaker, candidates);
@@ -123,14 +123,21 @@ int PartnerChoice::choose(const Array<Agent>& population, int speaker)
     return populationIndex(chosen, speaker);
 }
 
-void PartnerChoice::keepInStep(int agents)
+void PartnerChoice::keepInStep(const Array<Agent>& population)
 {
-    if (rows.size() != static_cast<std::size_t>(agents) || !sameBits(importance, params.distanceImportance) ||
-        !sameBits(threshold, params.distanceThreshold)) {
-        rows.assign(static_cast<std::size_t>(agents), Sums{});
+    const auto agents = static_cast<std::size_t>(population.getCount());
+    if (rows.size() != agents || populationChanges != population.changeCount() ||
+        !sameBits(importance, params.distanceImportance) || !sameBits(threshold, params.distanceThreshold)) {
+        rows.assign(agents, Sums{});
         importance = params.distanceImportance;
         threshold = params.distanceThreshold;
+        populationChanges = population.changeCount();
     }
+}
+
+bool PartnerChoice::onlyAnnouncedChange(const Array<Agent>& population) const
+{
+    return !rows.empty() && population.changeCount() == populationChanges + 1;
 }
 
 void PartnerChoice::extend(Sums& sums, const Array<Agent>& population, int speaker, int candidates) const
@@ -154,20 +161,26 @@ void PartnerChoice::extend(Sums& sums, const Array<Agent>& population, int speak
     sums.summed = candidates;
 }
 
-void PartnerChoice::appended()
+void PartnerChoice::appended(const Array<Agent>& population)
 {
-    // The newcomer is every speaker's last candidate: the sums so far stay
-    // valid and grow by it when next used.
-    if (!rows.empty())
-        rows.emplace_back();
-}
-
-void PartnerChoice::removed(int index)
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) {
+    if (!onlyAnnouncedChange(population) || rows.size() + 1 != static_cast<std::size_t>(population.getCount())) {
         rows.clear();
         return;
     }
+    // The newcomer is every speaker's last candidate: the sums so far stay
+    // valid and grow by it when next used.
+    rows.emplace_back();
+    populationChanges = population.changeCount();
+}
+
+void PartnerChoice::removed(const Array<Agent>& population, int index)
+{
+    if (!onlyAnnouncedChange(population) || index < 0 || static_cast<std::size_t>(index) >= rows.size() ||
+        rows.size() != static_cast<std::size_t>(population.getCount()) + 1) {
+        rows.clear();
+        return;
+    }
+    populationChanges = population.changeCount();
     rows.erase(rows.begin() + index);
     for (std::size_t speaker = 0; speaker < rows.size(); ++speaker) {
         // The departed agent's place among this speaker's candidates, counted

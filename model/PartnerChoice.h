@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "model/Array.h"
@@ -23,18 +24,18 @@ int choosePartnerDirectly(const Array<Agent>& population, int speaker);
 // choice; a game finds the block by binary search and sums again only inside
 // it. The sums of a speaker are made when it first speaks, extended when an
 // agent is appended, cut back to the place of an agent that leaves, and all
-// dropped when distanceImportance, distanceThreshold or the number of agents
-// changes unannounced.
+// dropped when distanceImportance or distanceThreshold changes or agents came
+// or went unannounced.
 //
-// The owner of the population tells it of every change: appended and removed
-// for one agent, forget for anything else (a new or loaded population, agents
-// moved).
+// The owner of the population tells it of every change, right after making
+// it: appended and removed for one agent, forget for anything else (agents
+// moved, say).
 class PartnerChoice {
 public:
     int choose(const Array<Agent>& population, int speaker);
 
-    void appended();
-    void removed(int index);
+    void appended(const Array<Agent>& population);
+    void removed(const Array<Agent>& population, int index);
     void forget();
 
     // Bytes held by the sums, for the benchmarks.
@@ -48,10 +49,14 @@ private:
         int firstDisorderly = -1;       // first weight that is no number >= 0
     };
 
-    void keepInStep(int agents);
+    void keepInStep(const Array<Agent>& population);
+    // True when the population has changed exactly once since the sums were
+    // last in step with it: the change just announced.
+    bool onlyAnnouncedChange(const Array<Agent>& population) const;
     void extend(Sums& sums, const Array<Agent>& population, int speaker, int candidates) const;
 
     std::vector<Sums> rows;
     double importance = 0.0;
     double threshold = 0.0;
+    std::uint64_t populationChanges = 0;  // the population's changeCount the rows follow
 };

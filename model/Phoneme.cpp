@@ -18,14 +18,10 @@ double Phoneme::successRatio() const
     return 0.5;
 }
 
-double mergeThreshold()
-{
-    return ratioToBark(1 + params.formantNoise) - ratioToBark(1 - params.formantNoise);
-}
-
 bool Phoneme::tooClose(const Phoneme& other) const
 {
-    return tooClose(other, perceive(synthesise(*this, false)), perceive(synthesise(other, false)), mergeThreshold());
+    return tooClose(other, perceive(synthesise(*this, false)), perceive(synthesise(other, false)),
+                    mergeThreshold(params.formantNoise));
 }
 
 bool Phoneme::tooClose(const Phoneme& other, const Percept& mine, const Percept& theirs, double threshold) const

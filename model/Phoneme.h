@@ -23,10 +23,6 @@ struct Phoneme {
     // threshold set by formantNoise.
     bool tooClose(const Phoneme& other) const;
     // The same test with the percepts of both noise-free vowels and the
-    // threshold of mergeThreshold already at hand.
+    // merge threshold already at hand.
     bool tooClose(const Phoneme& other, const Percept& mine, const Percept& theirs, double threshold) const;
 };
-
-// The perceptual distance below which formant noise can make two vowels
-// sound alike; formantNoise 1 makes it infinite.
-double mergeThreshold();

@@ -135,3 +135,8 @@ double ratioToBark(double x)
 {
     return std::log(x) / 0.1719;
 }
+
+double mergeThreshold(double formantNoise)
+{
+    return ratioToBark(1 + formantNoise) - ratioToBark(1 - formantNoise);
+}

@@ -50,3 +50,8 @@ struct HeardVowel {
 
     HeardVowel(const FormantVector& f) : formants(f), percept(perceive(f)) {}
 };
+
+// The perceptual distance below which two vowels count as too close at this
+// formant noise: ratioToBark(1 + noise) - ratioToBark(1 - noise), infinite at
+// noise 1.
+double mergeThreshold(double formantNoise);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -148,47 +150,107 @@ TEST(Array, LongRunsOfAppendsAndRemovalsKeepTheOrder)
     EXPECT_FALSE(a.hasStorage());
 }
 
-// An element whose copy fails on demand. It has no move of its own, so the
-// array copies it whenever it needs new storage.
+// An element whose copy can be made to fail after a given number of copies,
+// and that counts how many of it are alive, so a test sees both a change
+// that was not undone and an element that was never destroyed.
 struct Fragile {
-    static inline int copiesBeforeFailure = -1;  // -1: copies never fail
+    static inline int copiesLeft = -1;  // -1: copies never fail
+    static inline int alive = 0;
+
     int value = 0;
 
-    Fragile(int v = 0) : value(v) {}
+    explicit Fragile(int v = 0) : value(v) { ++alive; }
     Fragile(const Fragile& other) : value(other.value)
     {
-        if (copiesBeforeFailure == 0)
+        if (copiesLeft == 0)
             throw std::runtime_error("copy failed");
-        if (copiesBeforeFailure > 0)
-            --copiesBeforeFailure;
+        if (copiesLeft > 0)
+            --copiesLeft;
+        ++alive;
     }
     Fragile& operator=(const Fragile&) = default;
+    ~Fragile() { --alive; }
 };
 
-TEST(Array, FailedAppendLeavesTheArrayAsItWas)
+std::vector<int> values(const Array<Fragile>& a)
 {
-    // Every size around the points where storage grows, and a failure at
-    // every copy an append makes.
-    for (int n = 0; n <= 9; ++n) {
-        for (int failAt = 0; failAt <= n; ++failAt) {
-            Fragile::copiesBeforeFailure = -1;
-            Array<Fragile> a;
-            for (int v = 0; v < n; ++v)
-                a.append(Fragile(v));
-            Fragile::copiesBeforeFailure = failAt;
-            bool failed = false;
-            try {
-                a.append(Fragile(100));
-            } catch (const std::runtime_error&) {
-                failed = true;
+    std::vector<int> out;
+    for (int k = 0; k < a.getCount(); ++k)
+        out.push_back(a.at(k).value);
+    return out;
+}
+
+TEST(Array, AFailedCopyLeavesTheArrayAsItWas)
+{
+    // Storage grows by doubling: three appends leave room for a fourth, four
+    // fill it.
+    struct Case {
+        const char* change;
+        std::vector<int> start;
+        int copies;  // the copies the change makes
+        std::function<void(Array<Fragile>& target, const Array<Fragile>& other)> run;
+    };
+    const Case cases[] = {
+        {"append into spare storage", {1, 2, 3}, 1, [](Array<Fragile>& a, const Array<Fragile>&) { a.append(Fragile(9)); }},
+        {"append that grows the storage", {1, 2, 3, 4}, 5,
+         [](Array<Fragile>& a, const Array<Fragile>&) { a.append(Fragile(9)); }},
+        {"append of an own element", {1, 2, 3, 4}, 5,
+         [](Array<Fragile>& a, const Array<Fragile>&) { a.append(a.at(1)); }},
+        {"assignment", {1, 2, 3}, 4, [](Array<Fragile>& a, const Array<Fragile>& other) { a = other; }},
+    };
+    for (const Case& c : cases) {
+        // Fail at every copy the change makes, the first and the last included.
+        for (int failAt = 0; failAt < c.copies; ++failAt) {
+            SCOPED_TRACE(std::string(c.change) + ", copy " + std::to_string(failAt) + " fails");
+            {
+                Array<Fragile> target;
+                Array<Fragile> other;
+                for (int v : c.start)
+                    target.append(Fragile(v));
+                for (int v : {7, 8, 9, 10})
+                    other.append(Fragile(v));
+                const int aliveBefore = Fragile::alive;
+
+                Fragile::copiesLeft = failAt;
+                bool threw = false;
+                try {
+                    c.run(target, other);
+                } catch (const std::runtime_error&) {
+                    threw = true;
+                }
+                Fragile::copiesLeft = -1;
+
+                EXPECT_TRUE(threw);
+                EXPECT_EQ(values(target), c.start);
+                EXPECT_EQ(Fragile::alive, aliveBefore);
+                EXPECT_EQ(values(other), (std::vector<int>{7, 8, 9, 10}));
             }
-            Fragile::copiesBeforeFailure = -1;
-            ASSERT_EQ(a.getCount(), failed ? n : n + 1) << n << " elements, copy " << failAt << " fails";
-            for (int v = 0; v < n; ++v)
-                ASSERT_EQ(a.at(v).value, v) << n << " elements, copy " << failAt << " fails";
-            a.append(Fragile(200));
-            EXPECT_EQ(a.at(a.getCount() - 1).value, 200);
+            EXPECT_EQ(Fragile::alive, 0);
         }
+    }
+
+    // A removal moves the later elements down in place: it copies nothing,
+    // so it cannot fail.
+    {
+        Array<Fragile> target;
+        for (int v : {1, 2, 3})
+            target.append(Fragile(v));
+        Fragile::copiesLeft = 0;
+        target.removeAt(1);
+        Fragile::copiesLeft = -1;
+        EXPECT_EQ(values(target), (std::vector<int>{1, 3}));
+    }
+    EXPECT_EQ(Fragile::alive, 0);
+
+    // A copy that fails while a new array is being made leaves nothing behind.
+    Array<Fragile> source;
+    source.append(Fragile(1));
+    source.append(Fragile(2));
+    for (int failAt : {0, 1}) {
+        Fragile::copiesLeft = failAt;
+        EXPECT_THROW({ const Array<Fragile> copy(source); }, std::runtime_error);
+        Fragile::copiesLeft = -1;
+        EXPECT_EQ(Fragile::alive, 2);
     }
 }
 

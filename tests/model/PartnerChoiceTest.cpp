@@ -125,12 +125,12 @@ TEST_F(PartnerChoiceTest, SumsFollowArrivalsAndDepartures)
     const auto removeAgent = [](int i) {
         return [i](PartnerChoiceTest& t) {
             t.population.removeAt(i);
-            t.choice.removed(i);
+            t.choice.removed(t.population, i);
         };
     };
     const auto appendAgent = [](PartnerChoiceTest& t) {
         t.population.append(Agent());
-        t.choice.appended();
+        t.choice.appended(t.population);
     };
     const Change changes[] = {
         {"first agent leaves", removeAgent(0)},
@@ -141,6 +141,17 @@ TEST_F(PartnerChoiceTest, SumsFollowArrivalsAndDepartures)
         {"distance importance changed", [](PartnerChoiceTest&) { params.distanceImportance = 1.0; }},
         {"threshold changed", [](PartnerChoiceTest&) { params.distanceThreshold = 0.25; }},
         {"agent removed unannounced", [](PartnerChoiceTest& t) { t.population.removeAt(3); }},
+        {"agent replaced unannounced",
+         [](PartnerChoiceTest& t) {
+             t.population.removeAt(3);
+             t.population.append(Agent());
+         }},
+        {"departure announced after one unannounced",
+         [](PartnerChoiceTest& t) {
+             t.population.append(Agent());
+             t.population.removeAt(5);
+             t.choice.removed(t.population, 5);
+         }},
         {"agents moved, sums forgotten",
          [](PartnerChoiceTest& t) {
              t.place(1, 5.0, 5.0);
