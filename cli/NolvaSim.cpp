@@ -23,6 +23,7 @@
 #include "document/GameLog.h"
 #include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
+#include "document/ParameterTable.h"
 #include "document/VowelFile.h"
 #include "model/Parameters.h"
 #include "model/Random.h"
@@ -79,49 +80,31 @@ const char* const usageText =
     "  systems [PATH]               the vowel system's categories as a table (TSV)\n"
     "  trace PATH EVERY | trace off from now on, append the measurement to PATH\n"
     "                               every EVERY games (TSV)\n"
-    "\n"
-    "Parameters for set: stepSizeYoung stepSizeOld speedOfAging chanceOfDying\n"
-    "  chanceOfNewAgent lambda numberOfCycles qualityLimit probNewPhoneme\n"
-    "  probCleanUp articulatorNoise formantNoise distanceImportance\n"
-    "  distanceThreshold\n";
+    "\n";
+
+// The usage text ends with the names `set` knows, wrapped to the terminal's
+// customary width.
+std::string helpText()
+{
+    constexpr std::size_t width = 79;
+    std::string text = usageText;
+    std::string line = "Parameters for set:";
+    for (const ParameterInfo& p : parameterTable()) {
+        if (line.size() + 1 + std::strlen(p.name) > width) {
+            text += line + '\n';
+            line = " ";
+        }
+        line += ' ';
+        line += p.name;
+    }
+    return text + line + '\n';
+}
 
 [[noreturn]] void usageError(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
                  message.c_str(), programName);
     std::exit(exitUsageError);
-}
-
-// One parameter that `set` may change, with the range and kind of its dialog
-// field, and whether its dialog marks the document modified on OK.
-struct SettableParameter {
-    double* number = nullptr;
-    int* integer = nullptr;
-    double lowest = 0.0;
-    double highest = 0.0;
-    bool marksModified = true;
-};
-
-const std::map<std::string, SettableParameter>& settableParameters()
-{
-    static const std::map<std::string, SettableParameter> table = {
-        {"stepSizeYoung", {&params.stepSizeYoung, nullptr, 0, 1, true}},
-        {"stepSizeOld", {&params.stepSizeOld, nullptr, 0, 1, true}},
-        {"speedOfAging", {&params.speedOfAging, nullptr, 0, 1, true}},
-        {"chanceOfDying", {&params.chanceOfDying, nullptr, 0, 1, true}},
-        {"chanceOfNewAgent", {&params.chanceOfNewAgent, nullptr, 0, 1, true}},
-        {"lambda", {&params.lambda, nullptr, 0, 1, true}},
-        {"numberOfCycles", {nullptr, &params.numberOfCycles, 1, 50000, true}},
-        {"qualityLimit", {&params.qualityLimit, nullptr, 0, 1, true}},
-        {"probNewPhoneme", {&params.probNewPhoneme, nullptr, 0, 1, true}},
-        {"probCleanUp", {&params.probCleanUp, nullptr, 0, 1, true}},
-        {"articulatorNoise", {&params.articulatorNoise, nullptr, 0, 1, true}},
-        {"formantNoise", {&params.formantNoise, nullptr, 0, 1, true}},
-        // The distance dialog does not mark the document modified.
-        {"distanceImportance", {&params.distanceImportance, nullptr, 0, 10, false}},
-        {"distanceThreshold", {&params.distanceThreshold, nullptr, 0, 10, false}},
-    };
-    return table;
 }
 
 std::vector<std::string> splitWords(const std::string& line)
@@ -273,7 +256,7 @@ public:
                 return "usage: remove-agent I";
             int index = 0;
             std::string message;
-            if (!readIntegerField(words[1], 0, 5000, index, message))
+            if (!readIntegerField(words[1], agentToDeleteLowest, agentToDeleteHighest, index, message))
                 return message;
             doc->removeAgent(index);
         } else if (command == "wav") {
@@ -359,11 +342,12 @@ private:
         if (words.size() > 2)
             return "usage: multiple [N]";
         if (words.size() == 2) {
-            int cycles = 0;
+            const ParameterInfo& cycles = parameterFor(&Parameters::numberOfCycles);
+            double value = 0.0;
             std::string message;
-            if (!readIntegerField(words[1], 1, 50000, cycles, message))
+            if (!readParameterValue(cycles, words[1], value, message))
                 return message;
-            params.numberOfCycles = cycles;
+            cycles.put(params, value);
         }
         doc->OnGamesMultiple();
         bar.finish();
@@ -394,25 +378,15 @@ private:
     {
         if (words.size() != 3)
             return "usage: set NAME VALUE";
-        const auto& table = settableParameters();
-        const auto found = table.find(words[1]);
-        if (found == table.end())
+        const ParameterInfo* p = findParameter(words[1]);
+        if (!p)
             return "unknown parameter '" + words[1] + "'";
-        const SettableParameter& p = found->second;
+        double value = 0.0;
         std::string message;
-        if (p.integer) {
-            int value = 0;
-            if (!readIntegerField(words[2], static_cast<int>(p.lowest), static_cast<int>(p.highest), value,
-                                  message))
-                return message;
-            *p.integer = value;
-        } else {
-            double value = 0.0;
-            if (!readNumberField(words[2], p.lowest, p.highest, value, message))
-                return message;
-            *p.number = value;
-        }
-        if (p.marksModified)
+        if (!readParameterValue(*p, words[2], value, message))
+            return message;
+        p->put(params, value);
+        if (p->marksModified)
             doc->SetModifiedFlag(true);
         return std::nullopt;
     }
@@ -638,7 +612,7 @@ Options parseOptions(int argc, char** argv)
         } else if (arg == "--") {
             onlyOperands = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(usageText, stdout);
+            std::fputs(helpText().c_str(), stdout);
             std::exit(0);
         } else if (arg == "--version") {
             std::printf("%s %s\n", programName, NOLVA_VERSION);
