@@ -19,46 +19,12 @@
 #include "model/Parameters.h"
 #include "model/Random.h"
 
-#include "TidyTable.h"
+#include "CliTestSupport.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-class Runner : public ::testing::Test {
+class Runner : public ScratchDirectoryTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/nolva-cli-test.XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
-    static std::string readFile(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    static void writeFile(const std::string& file, const std::string& text)
-    {
-        std::ofstream(file, std::ios::binary) << text;
-    }
-
     // Runs nolva-sim with these arguments (each one quoted), the game log in
     // the test's own directory unless the arguments name one.
     Result run(const std::vector<std::string>& args, const std::string& input = "")
@@ -66,19 +32,10 @@ protected:
         std::string command = std::string("TMPDIR=") + quote(dir) + " " + quote(NOLVA_SIM);
         for (const auto& a : args)
             command += " " + quote(a);
-        command += " >" + quote(path("out")) + " 2>" + quote(path("err"));
-        if (!input.empty()) {
-            writeFile(path("in"), input);
-            command += " <" + quote(path("in"));
-        } else {
-            command += " </dev/null";
-        }
-        Result r;
-        const int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = readFile(path("out"));
-        r.err = readFile(path("err"));
-        return r;
+        if (input.empty())
+            return shell(command);
+        writeFile(path("in"), input);
+        return shell(command, path("in"));
     }
 
     // The same state line, made by the document in this process.
@@ -95,7 +52,6 @@ protected:
                "\tchange=" + std::to_string(d.agentCountChange) + "\n";
     }
 
-    std::string dir;
 };
 
 TEST_F(Runner, StartsWithANewDocument)

@@ -1,16 +1,73 @@
 #pragma once
 
-// Reading back the tables that nolva-sim and nolva-sweep write, the way their
-// users do: with Python's csv module (when python3 is installed) and here.
+// What the tests of the command-line programs share: the result of running
+// one, shell quoting, and reading back the tables they write the way their
+// users do, with Python's csv module (when python3 is installed) and here.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// A test with a private scratch directory, removed afterwards.
+class ScratchDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/nolva-cli-test.XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    static std::string readFile(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static void writeFile(const std::string& file, const std::string& text)
+    {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    // Runs a command line through the shell, standard output and error
+    // captured, standard input from the given file.
+    Result shell(const std::string& line, const std::string& input = "/dev/null")
+    {
+        const std::string command =
+            line + " >" + quote(path("out")) + " 2>" + quote(path("err")) + " <" + quote(input);
+        Result r;
+        const int raw = std::system(command.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readFile(path("out"));
+        r.err = readFile(path("err"));
+        return r;
+    }
+
+    std::string dir;
+};
 
 using TableRow = std::vector<std::string>;
 
