@@ -306,10 +306,14 @@ void plotSystemSize(const Table& final, const std::vector<std::string>& columns,
             x->setRange(*ran.begin() - 1, *ran.begin() + 1);
         }
         x->setLabelFormat("%.4g");
-        y->setRange(0, std::ceil(highest + 1));
+        // Whole categories, at most about ten ticks.
+        const double top = std::ceil(highest + 1);
+        const double tick = top <= 10 ? 1 : top <= 20 ? 2 : top <= 50 ? 5 : 10;
+        y->setRange(0, std::ceil(top / tick) * tick);
         y->setTickType(QValueAxis::TicksDynamic);
-        y->setTickInterval(highest > 20 ? 5 : 1);
-        y->setLabelFormat("%d");
+        y->setTickAnchor(0);
+        y->setTickInterval(tick);
+        y->setLabelFormat("%.0f");
         QChartView view(chart);
         save(view, dir, "system_size_" + parameter, written);
     }
