@@ -1,8 +1,6 @@
 #include "document/Nolvadoc.h"
 
-#include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "document/FieldParser.h"
 #include "document/GameLog.h"
@@ -44,6 +42,7 @@ CVornixDoc::~CVornixDoc() = default;
 void CVornixDoc::DeleteContents()
 {
     population = Array<Agent>();
+    partners.forget();
 }
 
 void CVornixDoc::resetGameStateOnly()
@@ -87,6 +86,7 @@ bool CVornixDoc::OnNewDocument()
         agent.posX = clampToSpace(gaussianDeviate(mean, 2.0));
         agent.posY = clampToSpace(gaussianDeviate(mean, 2.0));
     }
+    partners.forget();
     SetModifiedFlag(false);
     UpdateAllViews();
     return true;
@@ -103,6 +103,7 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error)
     Array<Agent> loaded;
     applyVowelFile(contents, loaded);
     population = loaded;
+    partners.forget();
     // Only the game state is reset: the six parameters a new document resets
     // keep the values the file just gave them.
     resetGameStateOnly();
@@ -164,45 +165,7 @@ bool CVornixDoc::writeAgentDump(const std::string& path, std::string& error, Rea
 
 int CVornixDoc::choosePartner(int speaker)
 {
-    const int n = population.getCount();
-    if (n < 2)
-        return -1;
-    std::vector<double> weights;
-    weights.reserve(static_cast<std::size_t>(n - 1));
-    double total = 0.0;
-    int firstInfinite = -1;
-    const Agent& s = population.at(speaker);
-    for (int i = 0; i < n; ++i) {
-        if (i == speaker)
-            continue;
-        const Agent& other = population.at(i);
-        const double dx = s.posX - other.posX;
-        const double dy = s.posY - other.posY;
-        const double d = std::sqrt(dx * dx + dy * dy);
-        const double w = std::pow(1.0 / (d + params.distanceThreshold), params.distanceImportance);
-        if (std::isinf(w) && firstInfinite < 0)
-            firstInfinite = static_cast<int>(weights.size());
-        weights.push_back(w);
-        total += w;
-    }
-    // The draw is made in every case, so the generator advances alike.
-    const double r = nextRandom() * total / 32768;
-
-    int chosen = static_cast<int>(weights.size()) - 1;
-    if (firstInfinite >= 0) {
-        // Another agent stands on the speaker's very spot (threshold 0).
-        chosen = firstInfinite;
-    } else {
-        double running = 0.0;
-        for (std::size_t k = 0; k < weights.size(); ++k) {
-            running += weights[k];
-            if (running >= r) {
-                chosen = static_cast<int>(k);
-                break;
-            }
-        }
-    }
-    return chosen < speaker ? chosen : chosen + 1;
+    return partners.choose(population, speaker);
 }
 
 void CVornixDoc::playOneGame()
@@ -230,6 +193,7 @@ void CVornixDoc::birth()
     if (uniformDraw() < params.chanceOfNewAgent) {
         Agent newborn;
         population.append(newborn);
+        partners.appended(population);
         ++agentCountChange;
     }
 }
@@ -243,12 +207,14 @@ void CVornixDoc::deaths()
     int hearer = hearerIndex;
     if (speakerDies) {
         population.removeAt(speakerIndex);
+        partners.removed(population, speakerIndex);
         --agentCountChange;
         if (hearer > speakerIndex)
             --hearer;
     }
     if (hearerDies) {
         population.removeAt(hearer);
+        partners.removed(population, hearer);
         --agentCountChange;
     }
 }
@@ -342,12 +308,16 @@ void CVornixDoc::OnAgentAdd()
 {
     Agent agent;
     population.append(agent);
+    partners.appended(population);
     SetModifiedFlag(true);
 }
 
 void CVornixDoc::removeAgent(int index)
 {
-    population.removeAt(index);
+    if (index >= 0 && index < population.getCount()) {
+        population.removeAt(index);
+        partners.removed(population, index);
+    }
     SetModifiedFlag(true);
     UpdateAllViews();
 }

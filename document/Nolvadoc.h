@@ -6,6 +6,7 @@
 #include "model/Array.h"
 #include "document/DocumentBase.h"
 #include "model/Agent.h"
+#include "model/PartnerChoice.h"
 #include "model/VowelSystem.h"
 #include "sound/FileReplacement.h"
 #include "sound/VowelPlayer.h"
@@ -58,6 +59,11 @@ public:
     // The game cycle.
     void playOneGame();
     int choosePartner(int speaker);
+    // The partner choice keeps running sums of the weights. Code that moves
+    // agents, or changes the population other than through this document,
+    // has them made anew.
+    void forgetPartnerSums() { partners.forget(); }
+    std::size_t partnerSumsMemory() const { return partners.memoryUsed(); }
     void OnGamesSingle();
     void OnGamesMultiple();
     bool continuousStep();
@@ -83,6 +89,9 @@ private:
     bool canPlay() const { return population.getCount() >= 2; }
     void resetGameStateOnly();
     void playSingleGameSound();
+
+    // Told of every change this document makes to the population.
+    PartnerChoice partners;
 };
 
 // 10.0 above 10, 0.0 below 0, otherwise x: keeps a scattered agent inside the
