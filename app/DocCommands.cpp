@@ -92,11 +92,15 @@ void OnLogAgents(CVornixDoc& doc, QWidget* owner)
         return;
     // The user asked for this file: say so when it could not be written rather
     // than leave them with a dump that is not there.
+    const std::string target = QFile::encodeName(path).toStdString();
+    ReadOnlyFile readOnly;
+    if (!agreeToReplace(owner, target, readOnly))
+        return;
     std::string error;
-    if (!doc.writeAgentDump(QFile::encodeName(path).toStdString(), error))
+    if (!doc.writeAgentDump(target, error, readOnly))
         showMessage(owner, QMessageBox::Warning,
                     QObject::tr("The agents could not be written to %1.").arg(path) + "\n" +
-                        QString::fromStdString(error));
+                        QFile::decodeName(QByteArray::fromStdString(error)));
 }
 
 }  // namespace DocCommands

@@ -112,9 +112,14 @@ CVornixDoc* DocumentManager::newDocument()
 
 CVornixDoc* DocumentManager::openDocumentFile(const QString& path)
 {
+    return openDocumentPath(toDocPath(path));
+}
+
+CVornixDoc* DocumentManager::openDocumentPath(const std::string& path)
+{
     for (OpenDocument& entry : docs) {
-        const QString open = fromDocPath(entry.doc->GetPathName());
-        if (!open.isEmpty() && sameFile(open, path)) {
+        const std::string& open = entry.doc->GetPathName();
+        if (!open.empty() && sameFile(open, path)) {
             const std::vector<CDocWindow*> windows = windowsOf(entry.doc.get());
             if (!windows.empty())
                 mdi->setActiveSubWindow(windows.front());
@@ -126,14 +131,13 @@ CVornixDoc* DocumentManager::openDocumentFile(const QString& path)
     // every open document stays as it was.
     auto doc = std::make_unique<CVornixDoc>();
     std::string error;
-    if (!doc->OnOpenDocument(toDocPath(path), error)) {
+    if (!doc->OnOpenDocument(path, error)) {
         showMessage(owner, QMessageBox::Warning,
-                    error.empty() ? tr("Failed to open document.")
-                                  : QString::fromStdString(error));
+                    error.empty() ? tr("Failed to open document.") : fromDocPath(error));
         return nullptr;
     }
     CVornixDoc* raw = adopt(std::move(doc));
-    recent.add(path);
+    recent.add(fromDocPath(path));
     createWindow(raw);
     emit documentsChanged();
     return raw;
@@ -143,18 +147,24 @@ bool DocumentManager::saveDocument(CVornixDoc* doc, bool askForName)
 {
     if (!doc)
         return false;
-    QString path = fromDocPath(doc->GetPathName());
+    // The document's own path is kept as the bytes it came as, so a name
+    // that is not valid UTF-8 is saved under that name, not a look-alike.
+    std::string target = doc->GetPathName();
+    QString path = fromDocPath(target);
     if (askForName || path.isEmpty()) {
         const QString suggested = path.isEmpty() ? QString::fromStdString(doc->GetTitle()) : path;
         path = askFileName(owner, FileQuestion::SaveAs, suggested);
         if (path.isEmpty())
             return false;
+        target = toDocPath(path);
     }
+    ReadOnlyFile readOnly;
+    if (!agreeToReplace(owner, target, readOnly))
+        return false;
     std::string error;
-    if (!doc->OnSaveDocument(toDocPath(path), error)) {
+    if (!doc->OnSaveDocument(target, error, readOnly)) {
         showMessage(owner, QMessageBox::Warning,
-                    error.empty() ? tr("Failed to save document.")
-                                  : QString::fromStdString(error));
+                    error.empty() ? tr("Failed to save document.") : fromDocPath(error));
         return false;
     }
     recent.add(path);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CDocWindow;
@@ -35,6 +36,9 @@ public:
     // only brought to the front. On failure the message has been shown,
     // nothing else changed, and the result is null.
     CVornixDoc* openDocumentFile(const QString& path);
+    // The same for a path as the file system's bytes, which Qt cannot carry
+    // when they are not valid UTF-8.
+    CVornixDoc* openDocumentPath(const std::string& path);
     // One more window on an open document.
     CDocWindow* createWindow(CVornixDoc* doc);
 

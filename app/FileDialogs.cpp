@@ -1,7 +1,9 @@
 #include "app/FileDialogs.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QStringList>
 
 #include "app/Modal.h"
@@ -59,4 +61,18 @@ QString askFileName(QWidget* owner, FileQuestion question, const QString& sugges
         return QString();
     const QStringList files = dialog->selectedFiles();
     return files.isEmpty() ? QString() : files.first();
+}
+
+bool agreeToReplace(QWidget* owner, const std::string& path, ReadOnlyFile& readOnly)
+{
+    readOnly = ReadOnlyFile::Refuse;
+    if (!isReadOnlyFile(path))
+        return true;
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    if (showMessage(owner, QMessageBox::Warning,
+                    QObject::tr("%1 is read-only.\nDo you want to replace it?").arg(name),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    readOnly = ReadOnlyFile::Replace;
+    return true;
 }

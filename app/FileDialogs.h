@@ -3,6 +3,9 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+
+#include "sound/FileReplacement.h"
 
 class QFileDialog;
 class QWidget;
@@ -22,3 +25,8 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, FileQuestion questio
 // Shows the dialog (through runModal); the chosen path, or empty when the user
 // cancelled.
 QString askFileName(QWidget* owner, FileQuestion question, const QString& suggestedName);
+
+// Before a file is replaced: a read-only one is replaced only when the user
+// says so, as an editor asks. False when the user declined; readOnly is what
+// to pass on to the writing.
+bool agreeToReplace(QWidget* owner, const std::string& path, ReadOnlyFile& readOnly);

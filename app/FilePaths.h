@@ -11,3 +11,4 @@ std::string toDocPath(const QString& path);
 
 // Two paths name the same file.
 bool sameFile(const QString& a, const QString& b);
+bool sameFile(const std::string& a, const std::string& b);

@@ -304,6 +304,11 @@ CVornixDoc* CMainFrame::openDocumentFile(const QString& path)
     return docs->openDocumentFile(path);
 }
 
+CVornixDoc* CMainFrame::openDocumentPath(const std::string& path)
+{
+    return docs->openDocumentPath(path);
+}
+
 bool CMainFrame::saveDocument(CVornixDoc* doc, bool askForName)
 {
     return docs->saveDocument(doc, askForName);

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CDocWindow;
@@ -53,6 +54,7 @@ public:
     // only brought to the front. On failure the message has been shown,
     // nothing else changed, and the result is null.
     CVornixDoc* openDocumentFile(const QString& path);
+    CVornixDoc* openDocumentPath(const std::string& path);
     // Save and Save As of a document. False when it was not saved (the user
     // cancelled or the message has been shown); the old file is then intact.
     bool saveDocument(CVornixDoc* doc, bool askForName);

@@ -12,6 +12,7 @@
 
 #include "app/Icons.h"
 #include "app/MainFrm.h"
+#include "app/FilePaths.h"
 #include "app/Modal.h"
 #include "app/Resource.h"
 #include "document/GameLog.h"
@@ -23,6 +24,11 @@ CVornixApp::~CVornixApp() = default;
 
 bool CVornixApp::InitInstance(const QString& fileName)
 {
+    return InitInstance(toDocPath(fileName));
+}
+
+bool CVornixApp::InitInstance(const std::string& filePath)
+{
     // Where the recent-file list and the settings are kept.
     QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     QCoreApplication::setApplicationName(QString::fromUtf8(applicationTitle));
@@ -31,9 +37,9 @@ bool CVornixApp::InitInstance(const QString& fileName)
     connect(frame.get(), &CMainFrame::aboutRequested, this, &CVornixApp::OnAppAbout);
     connect(frame.get(), &CMainFrame::idleWorkChanged, &idle, &IdlePlayer::update);
 
-    if (fileName.isEmpty()) {
+    if (filePath.empty()) {
         frame->OnFileNew();
-    } else if (!frame->openDocumentFile(fileName)) {
+    } else if (!frame->openDocumentPath(filePath)) {
         return false;
     }
     frame->show();

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 #include "app/IdlePlayer.h"
 
@@ -22,6 +23,8 @@ public:
     // the named file opened. False when the file could not be opened (the
     // message has been shown); the program then ends.
     bool InitInstance(const QString& fileName = QString());
+    // The same with the file's name as the file system's bytes.
+    bool InitInstance(const std::string& filePath);
 
     // One idle pass: a continuous step of the oldest open document (which
     // plays a game only while that document's continuousPlay is set).

@@ -112,10 +112,20 @@ int main(int argc, char* argv[])
     setAudioOutput(&audio);
 #endif
 
+    // Qt decodes the arguments, losing bytes that are not valid UTF-8; the
+    // file is opened by the bytes it was given as.
+    std::string file;
+    if (!files.isEmpty())
+        for (int i = argc - 1; i > 0 && file.empty(); --i)
+            if (QString::fromLocal8Bit(argv[i]) == files.first())
+                file = argv[i];
+    if (!files.isEmpty() && file.empty())
+        file = QFile::encodeName(files.first()).toStdString();
+
     int status = 1;
     {
         CVornixApp theApp;
-        if (theApp.InitInstance(files.isEmpty() ? QString() : files.first()))
+        if (theApp.InitInstance(file))
             status = app.exec();
     }
     setAudioOutput(nullptr);

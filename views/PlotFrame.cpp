@@ -16,6 +16,20 @@ int trunc32(double v)
     return static_cast<int>(v);
 }
 
+// A file may hold vowels at huge or infinite positions. Such a point is drawn
+// at most this far out, 100 m off any page, where an int still holds it.
+constexpr double farthestLogical = 1000000.0;
+
+// A logical coordinate for every finite value; false for NaN, which has no
+// place at all.
+bool placeOnPlot(double v, int& logical)
+{
+    if (std::isnan(v))
+        return false;
+    logical = trunc32(std::clamp(v, -farthestLogical, farthestLogical));
+    return true;
+}
+
 std::string cutLabel(const std::string& label)
 {
     return label.substr(0, std::min<std::size_t>(label.size(), PlotFrame::maxLabelLength));
@@ -98,10 +112,11 @@ void PlotFrame::drawAxes(PaintSurface& surface) const
     surface.setTextAlign(previous);
 }
 
-void PlotFrame::markerPoint(double worldX, double worldY, int& x, int& y) const
+bool PlotFrame::markerPoint(double worldX, double worldY, int& x, int& y) const
 {
-    x = trunc32((worldX - xAtLeft) * scaleX() + left + 0.5);
-    y = trunc32((worldY - yAtBottom) * scaleY() + bottom + 0.5);
+    const bool placedX = placeOnPlot((worldX - xAtLeft) * scaleX() + left + 0.5, x);
+    const bool placedY = placeOnPlot((worldY - yAtBottom) * scaleY() + bottom + 0.5, y);
+    return placedX && placedY;
 }
 
 void PlotFrame::drawMarker(PaintSurface& surface, double worldX, double worldY, char c) const
@@ -110,7 +125,8 @@ void PlotFrame::drawMarker(PaintSurface& surface, double worldX, double worldY, 
         return;
     int x = 0;
     int y = 0;
-    markerPoint(worldX, worldY, x, y);
+    if (!markerPoint(worldX, worldY, x, y))
+        return;
     const BackgroundMode previous = surface.setBackgroundMode(BackgroundMode::Transparent);
     // The character is one byte of Latin-1.
     surface.textOut(x, y, QString(QChar(static_cast<unsigned char>(c))));

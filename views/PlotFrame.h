@@ -38,7 +38,8 @@ public:
     // brush and font the caller selected. Leaves the text alignment as found.
     void drawAxes(PaintSurface& surface) const;
     // One character with its top-left corner at the world point, on a
-    // transparent background, not clipped to the frame. Code 0 draws nothing.
+    // transparent background, not clipped to the frame. Code 0, or a point
+    // markerPoint cannot place, draws nothing.
     void drawMarker(PaintSurface& surface, double worldX, double worldY, char c) const;
     // A logical point back to world values; -1.0 for a coordinate outside the
     // rectangle (the edges count as inside).
@@ -50,8 +51,10 @@ public:
     };
     std::vector<Tick> horizontalTicks() const;
     std::vector<Tick> verticalTicks() const;
-    // The logical point at which drawMarker places a world point.
-    void markerPoint(double worldX, double worldY, int& x, int& y) const;
+    // The logical point at which drawMarker places a world point. A point
+    // far outside the frame stops a million units out; one with a NaN
+    // coordinate has no place: false, and drawMarker draws nothing.
+    bool markerPoint(double worldX, double worldY, int& x, int& y) const;
 
     // A tick value rounded to a whole number (halves away from zero), digits
     // only; empty when it rounds to zero.

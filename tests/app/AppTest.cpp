@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "AppTestSupport.h"
 #include "app/DocWindow.h"
 #include "app/MainFrm.h"
@@ -71,6 +75,34 @@ TEST_F(AppTest, StartingWithAFileOpensIt)
     ASSERT_EQ(frame().documents().size(), 1u);
     EXPECT_EQ(frame().documents().front()->population.getCount(), 0);
     EXPECT_EQ(frame().windowTitle(), QStringLiteral("Nolva - empty"));
+}
+
+TEST_F(AppTest, AFileWhoseNameIsNotUtf8OpensAndSavesUnderThatName)
+{
+    // Qt would turn such a name into a look-alike; the folder is handled by
+    // bytes as well, since QTemporaryDir could not remove the file.
+    char pattern[] = "/tmp/nolva-app-bytes.XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string path = dir + "/caf\xe9-\xff";
+    {
+        CVornixDoc written;
+        written.OnNewDocument();
+        std::string error;
+        ASSERT_TRUE(written.OnSaveDocument(path, error)) << error;
+    }
+    ASSERT_TRUE(app.InitInstance(path));
+    ASSERT_EQ(frame().documents().size(), 1u);
+    CVornixDoc* doc = frame().documents().front();
+    EXPECT_EQ(doc->GetPathName(), path);
+    trigger(ID_AGENT_ADD);
+    trigger(ID_FILE_SAVE);
+    EXPECT_FALSE(doc->IsModified());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().string());
+    EXPECT_EQ(names, std::vector<std::string>{path});  // no look-alike beside it
+    EXPECT_EQ(std::filesystem::file_size(path), 702u + 30u);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(AppTest, TheIdlePassRunsAContinuousStepOfTheOldestDocumentOnly)

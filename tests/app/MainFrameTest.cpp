@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -17,6 +18,8 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "AppTestSupport.h"
 #include "app/DocWindow.h"
@@ -368,6 +371,30 @@ TEST_F(MainFrameTest, AFailedSaveSaysWhyAndKeepsTheDocumentModified)
     EXPECT_EQ(doc->GetTitle(), "Untitled");
 }
 
+TEST_F(MainFrameTest, SavingOverAReadOnlyFileAsksFirst)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    const QString path = dir.filePath(QStringLiteral("kept"));
+    script.then(ModalScript::chooseFile(path));
+    trigger(ID_FILE_SAVE_AS);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    trigger(ID_AGENT_ADD);
+
+    script.then(ModalScript::click(QMessageBox::No));
+    trigger(ID_FILE_SAVE);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0], path + QStringLiteral(" is read-only.\nDo you want to replace it?"));
+    EXPECT_EQ(QFileInfo(path).size(), 702);
+    EXPECT_TRUE(doc->IsModified());
+
+    script.then(ModalScript::click(QMessageBox::Yes));
+    trigger(ID_FILE_SAVE);
+    EXPECT_EQ(script.messages().size(), 2u);
+    EXPECT_EQ(QFileInfo(path).size(), 702 + 30);
+    EXPECT_FALSE(QFile::permissions(path) & QFile::WriteOwner);  // still read-only
+    EXPECT_FALSE(doc->IsModified());
+}
+
 TEST_F(MainFrameTest, OpenMakesANewDocumentAndAReopenShowsTheSameAgents)
 {
     CVornixDoc* doc = frame->OnFileNew();
@@ -424,9 +451,14 @@ TEST_F(MainFrameTest, AFailedOpenShowsTheReasonAndLosesNothing)
     }
     EXPECT_EQ(frame->openDocumentFile(truncated), nullptr);
     EXPECT_EQ(frame->openDocumentFile(dir.filePath(QStringLiteral("missing"))), nullptr);
-    ASSERT_EQ(script.messages().size(), 2u);
+    // A FIFO is refused at once rather than waited on.
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    EXPECT_EQ(frame->openDocumentFile(fifo), nullptr);
+    ASSERT_EQ(script.messages().size(), 3u);
     EXPECT_EQ(script.messages()[0], QStringLiteral("Unexpected file format."));
     EXPECT_FALSE(script.messages()[1].isEmpty());
+    EXPECT_EQ(script.messages()[2], fifo + QStringLiteral(": not a regular file"));
     EXPECT_EQ(frame->documents(), std::vector<CVornixDoc*>{doc});
     EXPECT_EQ(doc->speakerIndex, speaker);
     EXPECT_TRUE(doc->IsModified());

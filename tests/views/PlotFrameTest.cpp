@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "views/PaintSurface.h"
 #include "views/PlotFrame.h"
 
@@ -78,7 +81,10 @@ TEST(PlotFrameMarkers, WorldPointsMapToTruncatedLogicalPoints)
         PlotFrame frame;
         double wx, wy;
         int x, y;
+        bool placed = true;
     };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases{
         {"vowel bottom-left corner", vowelFrame(), 17.0, 8.0, 150, 50},
         {"vowel top-right corner", vowelFrame(), 8.0, 1.0, 600, 450},
@@ -89,11 +95,19 @@ TEST(PlotFrameMarkers, WorldPointsMapToTruncatedLogicalPoints)
         {"agent beyond 10 is not clipped", agentFrame(), 11.0, 12.0, 645, 530},
         // -74.5 truncates toward zero, not down.
         {"agent far left truncates toward zero", agentFrame(), -5.0, -1.0, -74, 10},
+        // Values a file may hold: far out, but a defined place.
+        {"huge and infinite stop a million out", vowelFrame(), 1e300, -inf, -1000000, 1000000},
+        {"the other way round", vowelFrame(), -inf, 1e300, 1000000, -1000000},
+        {"NaN has no place", vowelFrame(), nan, 4.5, 0, 0, false},
+        {"nor in the other coordinate", agentFrame(), 5.0, nan, 0, 0, false},
     };
     for (const Case& c : cases) {
         int x = 0;
         int y = 0;
-        c.frame.markerPoint(c.wx, c.wy, x, y);
+        const bool placed = c.frame.markerPoint(c.wx, c.wy, x, y);
+        EXPECT_EQ(placed, c.placed) << c.name;
+        if (!c.placed)
+            continue;
         EXPECT_EQ(x, c.x) << c.name;
         EXPECT_EQ(y, c.y) << c.name;
     }

@@ -1,11 +1,18 @@
 // The views drawn offscreen: which agents each plot shows, marker colours and
 // their clearing, agent letters, and the transcript's rows and notes.
 #include <QApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <unistd.h>
 
 #include "model/Synthesiser.h"
 #include "model/VowelSymbol.h"
@@ -84,6 +91,49 @@ TEST(VornixViewMarkers, PhonemesSitAtTheirBarkValues)
         EXPECT_EQ(markers[j].text, QStringLiteral("b"));
         EXPECT_EQ(markers[j].cellHeight, 30);
     }
+}
+
+TEST(VornixViewMarkers, ValuesFromAFileThatCannotBeDrawnAreSkipped)
+{
+    // A file may hold any double, and opening keeps what it holds; every
+    // view must still draw it (under UBSan this is where a NaN met an int).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    CVornixDoc written;
+    fillPopulation(written, 2, {{0.1, 0.9, 0.0}, {0.9, 0.2, 1.0}, {0.5, 0.5, 0.5}, {0.3, 0.3, 0.3}});
+    Agent& odd = written.population.at(1);
+    odd.formants.at(0) = FormantVector{nan, nan, nan, nan};
+    odd.formants.at(1) = FormantVector{inf, -inf, inf, -inf};
+    odd.formants.at(2) = FormantVector{1e308, -1e308, 1e308, 5e-324};
+    odd.phonemes.at(0).position = nan;
+    odd.posX = nan;
+    const std::string file = QDir::temp().filePath(QStringLiteral("nolva-view-nonfinite-%1").arg(getpid())).toStdString();
+    std::string error;
+    ASSERT_TRUE(written.OnSaveDocument(file, error)) << error;
+    CVornixDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(file, error)) << error;
+    std::remove(file.c_str());
+    ASSERT_TRUE(std::isnan(doc.population.at(1).formants.at(0).F1));
+
+    NumberedView v(&doc, 0);  // shows agent 1
+    const auto markers = markersOf(recordDrawing(v.view));
+    ASSERT_GE(markers.size(), 1u);
+    EXPECT_LE(markers.size(), 3u);  // the NaN vowel has no place
+    const FormantVector& plain = doc.population.at(1).formants.at(3);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(v.view.plotFrame().markerPoint(barkF2Prime(plain), barkF1(plain), x, y));
+    EXPECT_EQ(markers.back().x, x);
+    EXPECT_EQ(markers.back().y, y);
+    for (const TextRecord& m : markers) {
+        EXPECT_LE(std::abs(m.x), 1000000);
+        EXPECT_LE(std::abs(m.y), 1000000);
+    }
+
+    // And the whole window, all four views, through Qt's own painting.
+    CChildFrame frame(&doc);
+    frame.resize(900, 700);
+    EXPECT_FALSE(frame.grab().isNull());
 }
 
 TEST(VornixViewColours, FlagsGiveTheColourAndAreClearedByDrawing)
