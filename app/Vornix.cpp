@@ -55,14 +55,13 @@ bool CVornixApp::InitInstance(const QString& fileName)
     return true;
 }
 
-bool CVornixApp::OnIdle()
+void CVornixApp::OnIdle()
 {
     if (frame) {
         const std::vector<CVornixDoc*> docs = frame->documents();
         if (!docs.empty())
             docs.front()->continuousStep();
     }
-    return true;
 }
 
 void CVornixApp::updateIdleLoop()

@@ -32,8 +32,8 @@ std::string logNumber(double value)
 
 double clampToSpace(double x)
 {
-    if (x > 10.0)
-        return 10.0;
+    if (x > agentSpaceSize)
+        return agentSpaceSize;
     if (x >= 0.0)
         return x;
     return 0.0;
@@ -188,7 +188,7 @@ int CVornixDoc::choosePartner(int speaker)
         total += w;
     }
     // The draw is made in every case, so the generator advances alike.
-    const double r = nextRandom() * total / 32768;
+    const double r = nextRandom() * total / randomRange;
 
     int chosen = static_cast<int>(weights.size()) - 1;
     if (firstInfinite >= 0) {
@@ -270,7 +270,7 @@ void CVornixDoc::playSingleGameSound()
     play(hearerIndex, hearerPitch);
 }
 
-void CVornixDoc::OnGamesSingle()
+void CVornixDoc::playStep(bool withSound)
 {
     SetModifiedFlag(true);
     agentCountChange = 0;
@@ -281,11 +281,16 @@ void CVornixDoc::OnGamesSingle()
     }
     playOneGame();
     UpdateAllViews();
-    if (soundOn)
+    if (withSound && soundOn)
         playSingleGameSound();
     deaths();
     if (logGames)
         writeGameLogLine();
+}
+
+void CVornixDoc::OnGamesSingle()
+{
+    playStep(true);
 }
 
 void CVornixDoc::OnGamesMultiple()
@@ -307,23 +312,11 @@ void CVornixDoc::OnGamesMultiple()
     UpdateAllViews();
 }
 
-bool CVornixDoc::continuousStep()
+void CVornixDoc::continuousStep()
 {
-    if (!continuousPlay)
-        return true;
-    SetModifiedFlag(true);
-    agentCountChange = 0;
-    birth();
-    if (!canPlay()) {
-        UpdateAllViews();
-        return true;
-    }
-    playOneGame();
-    UpdateAllViews();
-    deaths();
-    if (logGames)
-        writeGameLogLine();
-    return true;
+    // Continuous play is a Single step without the sound.
+    if (continuousPlay)
+        playStep(false);
 }
 
 void CVornixDoc::OnContinuous()

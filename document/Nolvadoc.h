@@ -51,7 +51,9 @@ public:
     int choosePartner(int speaker);
     void OnGamesSingle();
     void OnGamesMultiple();
-    bool continuousStep();
+    // One step of continuous play while continuousPlay is set; nothing
+    // otherwise.
+    void continuousStep();
     void OnContinuous();
 
     // Agent > Add; Agent > Remove once its dialog ended with OK.
@@ -69,9 +71,12 @@ private:
     // A game needs a speaker and a hearer.
     bool canPlay() const { return population.getCount() >= 2; }
     void resetGameStateOnly();
+    // One step of Single or continuous play: birth, game, refresh, the sound
+    // when asked for and switched on, deaths, the log line.
+    void playStep(bool withSound);
     void playSingleGameSound();
 };
 
-// 10.0 above 10, 0.0 below 0, otherwise x: keeps a scattered agent inside the
-// agent space.
+// agentSpaceSize above it, 0.0 below 0, otherwise x: keeps a scattered agent
+// inside the agent space.
 double clampToSpace(double x);

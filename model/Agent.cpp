@@ -27,8 +27,8 @@ inline double distanceTo(const FormantVector& signal, const Phoneme& candidate)
 Agent::Agent()
     : stepSize(params.stepSizeYoung)
 {
-    posX = uniformDraw() * 10;
-    posY = uniformDraw() * 10;
+    posX = uniformDraw() * agentSpaceSize;
+    posY = uniformDraw() * agentSpaceSize;
 }
 
 void Agent::addPhoneme(char origin, double position, double height, double rounding)

@@ -695,7 +695,11 @@ TEST_F(MainFrameTest, ALongBatchShowsItsProgressAndLeavesReadyBehind)
     trigger(ID_GAMES_MULTIPLE);
     EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty());
     EXPECT_FALSE(doc->batchProgress);
-    // Every message but the last (cleared) one counts games of this batch.
+    // The batch takes seconds and a message is due every quarter second:
+    // there are messages, and every one but the last (cleared) one counts
+    // games of this batch.
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_TRUE(shown.back().isEmpty());
     for (int i = 0; i + 1 < shown.size(); ++i)
         EXPECT_TRUE(shown[i].startsWith(QStringLiteral("Game ")) &&
                     shown[i].endsWith(QStringLiteral(" of 50000")))
