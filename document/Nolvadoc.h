@@ -6,6 +6,8 @@
 #include "model/Array.h"
 #include "document/DocumentBase.h"
 #include "model/Agent.h"
+#include "model/PartnerChoice.h"
+#include "model/VowelSystem.h"
 #include "sound/VowelPlayer.h"
 
 // One simulation: a population of agents, the state of its last game, and the
@@ -29,6 +31,9 @@ public:
     VowelPlayer vowelPlayer;
     int lastResult = 1;
     int continuousPlay = 0;
+    // Games played since the document was made or opened (not stored in the
+    // file).
+    long long gamesPlayed = 0;
 
     // File New: reset, then 20 agents scattered around (3, 3) and (7, 7).
     bool OnNewDocument();
@@ -49,12 +54,21 @@ public:
     // The game cycle.
     void playOneGame();
     int choosePartner(int speaker);
+    // The partner choice keeps running sums of the weights. Code that moves
+    // agents, or changes the population other than through this document,
+    // has them made anew.
+    void forgetPartnerSums() { partners.forget(); }
+    std::size_t partnerSumsMemory() const { return partners.memoryUsed(); }
     void OnGamesSingle();
     void OnGamesMultiple();
     // One step of continuous play while continuousPlay is set; nothing
     // otherwise.
     void continuousStep();
     void OnContinuous();
+
+    // The vowel system of the population now, with the games played and the
+    // average success. Draws nothing and changes nothing.
+    VowelSystemMeasurement measure(const MeasureOptions& options = {}) const;
 
     // Agent > Add; Agent > Remove once its dialog ended with OK.
     void OnAgentAdd();
@@ -75,6 +89,9 @@ private:
     // when asked for and switched on, deaths, the log line.
     void playStep(bool withSound);
     void playSingleGameSound();
+
+    // Told of every change this document makes to the population.
+    PartnerChoice partners;
 };
 
 // agentSpaceSize above it, 0.0 below 0, otherwise x: keeps a scattered agent

@@ -6,7 +6,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-#include "app/PhonInfo.h"
 #include "document/Nolvadoc.h"
 #include "model/Agent.h"
 #include "model/Synthesiser.h"
@@ -16,12 +15,23 @@ int viewCreationCounter = 0;
 
 namespace {
 
+PhonemeInspector& phonemeInspector()
+{
+    static PhonemeInspector inspector;
+    return inspector;
+}
+
 char agentLetter(int index)
 {
     return static_cast<char>((97 + index) % 256);
 }
 
 } // namespace
+
+void setPhonemeInspector(PhonemeInspector inspector)
+{
+    phonemeInspector() = std::move(inspector);
+}
 
 PhonemePick pickNearestPhoneme(const Array<Agent>& population, double f2Prime, double f1)
 {
@@ -132,19 +142,9 @@ void CVornixView::OnLButtonDown(QPointF devicePoint)
     if (!(y > 0.0 && x > 0.0) || !document)
         return;
     const PhonemePick pick = pickNearestPhoneme(document->population, x, y);
-    if (pick.agent < 0)
+    if (pick.agent < 0 || !phonemeInspector())
         return;
-    const Phoneme& phoneme = document->population.at(pick.agent).phonemes.at(pick.phoneme);
-    // No parent of its own: it belongs to the program's main window.
-    CPhonInfo dialog(window());
-    dialog.agentIndex = pick.agent;
-    dialog.phonemeIndex = pick.phoneme;
-    dialog.position = phoneme.position;
-    dialog.height = phoneme.height;
-    dialog.rounding = phoneme.rounding;
-    dialog.useCount = phoneme.useCount;
-    dialog.successCount = phoneme.successCount;
-    dialog.DoModal();
+    phonemeInspector()(this, *document, pick);
 }
 
 void CVornixView::mousePressEvent(QMouseEvent* event)
