@@ -17,24 +17,9 @@
 #include "document/GameLog.h"
 #include "document/Nolvadoc.h"
 
-namespace {
+CVornixApp::CVornixApp() : idle([this] { OnIdle(); }, [this] { return oldestPlays(); }) {}
 
-// While a modal window or a menu is open the idle passes wait; this is how
-// often the loop looks whether it may go on.
-constexpr int pausedPollMs = 50;
-
-}  // namespace
-
-CVornixApp::CVornixApp()
-{
-    idleTimer.setInterval(0);
-    connect(&idleTimer, &QTimer::timeout, this, &CVornixApp::idleTick);
-}
-
-CVornixApp::~CVornixApp()
-{
-    idleTimer.stop();
-}
+CVornixApp::~CVornixApp() = default;
 
 bool CVornixApp::InitInstance(const QString& fileName)
 {
@@ -44,7 +29,7 @@ bool CVornixApp::InitInstance(const QString& fileName)
 
     frame = std::make_unique<CMainFrame>();
     connect(frame.get(), &CMainFrame::aboutRequested, this, &CVornixApp::OnAppAbout);
-    connect(frame.get(), &CMainFrame::idleWorkChanged, this, &CVornixApp::updateIdleLoop);
+    connect(frame.get(), &CMainFrame::idleWorkChanged, &idle, &IdlePlayer::update);
 
     if (fileName.isEmpty()) {
         frame->OnFileNew();
@@ -64,36 +49,12 @@ void CVornixApp::OnIdle()
     }
 }
 
-void CVornixApp::updateIdleLoop()
+bool CVornixApp::oldestPlays() const
 {
-    // Only the oldest document plays, so only its switch starts the loop;
-    // with nothing to play the loop stops and the program waits for input.
-    bool play = false;
-    if (frame) {
-        const std::vector<CVornixDoc*> docs = frame->documents();
-        play = !docs.empty() && docs.front()->continuousPlay != 0;
-    }
-    if (play && !idleTimer.isActive())
-        idleTimer.start(0);
-    else if (!play)
-        idleTimer.stop();
-}
-
-void CVornixApp::idleTick()
-{
-    // A modal dialog's or a menu's own event loop also runs this timer: the
-    // games wait until it is closed, and a pass never runs inside another.
-    if (inIdlePass)
-        return;
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
-        idleTimer.setInterval(pausedPollMs);
-        return;
-    }
-    idleTimer.setInterval(0);
-    inIdlePass = true;
-    OnIdle();
-    inIdlePass = false;
-    updateIdleLoop();
+    if (!frame)
+        return false;
+    const std::vector<CVornixDoc*> docs = frame->documents();
+    return !docs.empty() && docs.front()->continuousPlay != 0;
 }
 
 void CVornixApp::OnAppAbout()
