@@ -695,10 +695,10 @@ TEST_F(MainFrameTest, ALongBatchShowsItsProgressAndLeavesReadyBehind)
     trigger(ID_GAMES_MULTIPLE);
     EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty());
     EXPECT_FALSE(doc->batchProgress);
-    // The batch takes seconds and a message is due every quarter second:
-    // there are messages, and every one but the last (cleared) one counts
-    // games of this batch.
+    // The first game is shown at once and the message cleared at the end;
+    // every message between counts games of this batch.
     ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.front(), QStringLiteral("Game 1 of 50000"));
     EXPECT_TRUE(shown.back().isEmpty());
     for (int i = 0; i + 1 < shown.size(); ++i)
         EXPECT_TRUE(shown[i].startsWith(QStringLiteral("Game ")) &&
