@@ -127,12 +127,12 @@ void CMainFrame::createActions()
             // A batch holds the program until it ends: show that it works,
             // without letting any other command in.
             QApplication::setOverrideCursor(Qt::WaitCursor);
+            // The first game is shown at once, however short the batch.
             QElapsedTimer sinceShown;
-            sinceShown.start();
             d.batchProgress = [this, &sinceShown](int done, int total) {
-                if (sinceShown.elapsed() < progressIntervalMs)
+                if (sinceShown.isValid() && sinceShown.elapsed() < progressIntervalMs)
                     return;
-                sinceShown.restart();
+                sinceShown.start();
                 statusBar()->showMessage(tr("Game %1 of %2").arg(done).arg(total));
                 statusBar()->repaint();
             };

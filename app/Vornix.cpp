@@ -46,14 +46,13 @@ bool CVornixApp::InitInstance(const std::string& filePath)
     return true;
 }
 
-bool CVornixApp::OnIdle()
+void CVornixApp::OnIdle()
 {
     if (frame) {
         const std::vector<CVornixDoc*> docs = frame->documents();
         if (!docs.empty())
             docs.front()->continuousStep();
     }
-    return true;
 }
 
 bool CVornixApp::oldestPlays() const

@@ -28,7 +28,7 @@ public:
 
     // One idle pass: a continuous step of the oldest open document (which
     // plays a game only while that document's continuousPlay is set).
-    bool OnIdle();
+    void OnIdle();
     void OnAppAbout();
 
     CMainFrame* mainFrame() const { return frame.get(); }

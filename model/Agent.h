@@ -7,9 +7,11 @@
 
 #include <vector>
 
+// The agent space is a square from 0 to this on both axes.
+inline constexpr double agentSpaceSize = 10.0;
+
 // An agent: a vowel repertoire (parallel arrays of phonemes and their
-// noise-free formants), game bookkeeping, age and a place in the 10 x 10
-// agent space.
+// noise-free formants), game bookkeeping, age and a place in the agent space.
 struct Agent {
     Array<Phoneme> phonemes;
     Array<FormantVector> formants;

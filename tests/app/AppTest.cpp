@@ -23,6 +23,7 @@
 #include "app/Vornix.h"
 #include "document/GameLog.h"
 #include "document/Nolvadoc.h"
+#include "model/Random.h"
 
 namespace {
 
@@ -110,7 +111,12 @@ TEST_F(AppTest, TheIdlePassRunsAContinuousStepOfTheOldestDocumentOnly)
     ASSERT_TRUE(app.InitInstance());
     CVornixDoc* oldest = frame().documents().front();
     CVornixDoc* younger = frame().OnFileNew();
-    EXPECT_TRUE(app.OnIdle());  // nothing plays: still true
+    // Nothing plays: an idle pass changes nothing and draws nothing.
+    const auto draws = randomDrawCount();
+    app.OnIdle();
+    EXPECT_EQ(randomDrawCount(), draws);
+    EXPECT_EQ(oldest->speakerIndex, -1);
+    EXPECT_FALSE(oldest->IsModified());
 
     // Continuous in the younger document: no visible effect.
     trigger(ID_GAMES_CONTINUOUS);
@@ -152,7 +158,10 @@ TEST_F(AppTest, ClosingEveryWindowDuringContinuousPlayStopsTheGames)
     settle();
     EXPECT_TRUE(frame().documents().empty());
     EXPECT_FALSE(app.idleLoopActive());
-    EXPECT_TRUE(app.OnIdle());
+    // With no document an idle pass has nothing to play.
+    const auto draws = randomDrawCount();
+    app.OnIdle();
+    EXPECT_EQ(randomDrawCount(), draws);
     EXPECT_FALSE(frame().showsDocumentMenu());
 }
 

@@ -15,12 +15,13 @@
 #include "model/Synthesiser.h"
 #include "sound/VowelPlayer.h"
 #include "sound/WavFile.h"
+#include "tests/support/TempDirTest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<unsigned char> readBytes(const fs::path& path) {
+std::vector<unsigned char> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -41,25 +42,13 @@ std::vector<std::int16_t> samplesOf(const std::vector<unsigned char>& b) {
     return s;
 }
 
-class WavFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("nolva-wav-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
-};
+using WavFileTest = TempDirTest;
 
 TEST_F(WavFileTest, WritesA16BitMonoPcmFileAt11025Hz) {
     const std::vector<std::int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
     std::string error;
-    ASSERT_TRUE(writeWavFile((dir / "x.wav").string(), samples.data(), samples.size(), error)) << error;
-    const auto b = readBytes(dir / "x.wav");
+    ASSERT_TRUE(writeWavFile(path("x.wav"), samples.data(), samples.size(), error)) << error;
+    const auto b = readBytes(path("x.wav"));
     ASSERT_EQ(b.size(), 44u + 12u);
     EXPECT_EQ(tag(b, 0), "RIFF");
     EXPECT_EQ(u32(b, 4), 36u + 12u);
@@ -84,13 +73,13 @@ TEST_F(WavFileTest, FailureLeavesNoLeftovers) {
     // A write that fails part-way is a row of the table of hostile targets
     // that save, dump and WAV output share; here the paths that cannot be
     // made at all. A directory in the way:
-    fs::create_directories(dir / "taken" / "inside");
-    EXPECT_FALSE(writeWavFile((dir / "taken").string(), samples.data(), samples.size(), error));
+    fs::create_directories(path("taken/inside"));
+    EXPECT_FALSE(writeWavFile(path("taken"), samples.data(), samples.size(), error));
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(fs::is_directory(dir / "taken" / "inside"));
+    EXPECT_TRUE(fs::is_directory(path("taken/inside")));
 
     error.clear();
-    EXPECT_FALSE(writeWavFile((dir / "missing" / "x.wav").string(), samples.data(), samples.size(), error));
+    EXPECT_FALSE(writeWavFile(path("missing/x.wav"), samples.data(), samples.size(), error));
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
 
     // No temporary file is left behind by any of them.
@@ -102,14 +91,14 @@ TEST_F(WavFileTest, FailureLeavesNoLeftovers) {
 
 TEST_F(WavFileTest, ReplacesAnEarlierFileAndLeavesNeighboursAlone) {
     {
-        std::ofstream(dir / "x.wav") << "earlier";
-        std::ofstream(dir / "x.wav.part") << "someone's";
+        std::ofstream(path("x.wav")) << "earlier";
+        std::ofstream(path("x.wav.part")) << "someone's";
     }
     const std::int16_t one = 1;
     std::string error;
-    ASSERT_TRUE(writeWavFile((dir / "x.wav").string(), &one, 1, error)) << error;
-    EXPECT_EQ(readBytes(dir / "x.wav").size(), 46u);
-    EXPECT_EQ(readBytes(dir / "x.wav.part").size(), 9u);
+    ASSERT_TRUE(writeWavFile(path("x.wav"), &one, 1, error)) << error;
+    EXPECT_EQ(readBytes(path("x.wav")).size(), 46u);
+    EXPECT_EQ(readBytes(path("x.wav.part")).size(), 9u);
 }
 
 TEST_F(WavFileTest, VowelFileHoldsWhatPlayWouldPlay) {
@@ -117,7 +106,7 @@ TEST_F(WavFileTest, VowelFileHoldsWhatPlayWouldPlay) {
     pulseCountdown = 0;
     const auto draws = randomDrawCount();
     std::string error;
-    ASSERT_TRUE(writeVowelWav((dir / "i.wav").string(), 0.0, 1.0, 0.0, error)) << error;
+    ASSERT_TRUE(writeVowelWav(path("i.wav"), 0.0, 1.0, 0.0, error)) << error;
     const auto used = randomDrawCount() - draws;
     const int countdownAfter = pulseCountdown;
 
@@ -129,7 +118,7 @@ TEST_F(WavFileTest, VowelFileHoldsWhatPlayWouldPlay) {
     std::vector<std::int16_t> expected(3307);
     player.renderSamples(0.3, 120.0, expected.data());
 
-    const auto b = readBytes(dir / "i.wav");
+    const auto b = readBytes(path("i.wav"));
     ASSERT_EQ(b.size(), 44u + 6614u);
     EXPECT_EQ(samplesOf(b), expected);
     EXPECT_EQ(randomDrawCount() - draws - used, used);
@@ -140,7 +129,7 @@ TEST_F(WavFileTest, VowelFileThatCannotBeWrittenDrawsNothing) {
     pulseCountdown = 0;
     const auto draws = randomDrawCount();
     std::string error;
-    EXPECT_FALSE(writeVowelWav((dir / "missing" / "i.wav").string(), 0.0, 1.0, 0.0, error));
+    EXPECT_FALSE(writeVowelWav(path("missing/i.wav"), 0.0, 1.0, 0.0, error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(randomDrawCount(), draws);
     EXPECT_EQ(pulseCountdown, 0);
