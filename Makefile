@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test check-sanitizers bench clean
 
 all: build
 
@@ -24,8 +24,12 @@ run: build
 test: build
 	@tools/run-tests.sh $(BUILD)
 
+# The tests again under the undefined-behaviour sanitizer, in build-sanitize/.
+check-sanitizers: deps
+	@tools/check-sanitizers.sh build-sanitize $(JOBS)
+
 bench: build
 	@for b in $(BUILD)/bin/nolva-bench-*; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize
