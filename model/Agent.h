@@ -4,6 +4,13 @@
 #include "model/FormantVector.h"
 #include "model/Phoneme.h"
 
+// The one byte that names agent i wherever agents are shown, stored or
+// logged: the letter a for agent 0, then on in code order, wrapping at 256.
+constexpr char agentLetter(int index)
+{
+    return static_cast<char>((97 + index) % 256);
+}
+
 // An agent: a vowel repertoire (parallel arrays of phonemes and their
 // noise-free formants), game bookkeeping, age and a place in the 10 x 10
 // agent space.
