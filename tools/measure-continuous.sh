@@ -38,9 +38,9 @@ if [ "$documents" = 2 ]; then
 fi
 key alt+w t           # Tile: the window(s) fill the main window
 if [ "$documents" = 2 ]; then
-  # Back to the first document (top left after tiling): a click on its
+  # Back to the first document (the right one after tiling): a click on its
   # transcript pane.
-  xdotool mousemove 60 300 click 1
+  xdotool mousemove 520 500 click 1
   sleep 0.4
 fi
 key alt+g c           # Continuous

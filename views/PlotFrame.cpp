@@ -138,15 +138,18 @@ bool actualSize = false;
 
 Placement fitPlotToPane(double paneWidth, double paneHeight, double dpiX, double dpiY)
 {
-    const double boxWidth = (plotBoxRight - plotOriginX) * dpiX / PaintSurface::unitsPerInch;
-    const double boxHeight = (plotOriginY - plotBoxBottom) * dpiY / PaintSurface::unitsPerInch;
+    const double boxWidth = (plotBoxRight - plotBoxLeft) * dpiX / PaintSurface::unitsPerInch;
+    const double boxHeight = (plotBoxTop - plotBoxBottom) * dpiY / PaintSurface::unitsPerInch;
     Placement placement;
     if (paneWidth <= 0.0 || paneHeight <= 0.0 || boxWidth <= 0.0 || boxHeight <= 0.0)
         return placement;
     placement.zoom = std::min(paneWidth / boxWidth, paneHeight / boxHeight);
     placement.textZoom = std::min(placement.zoom, maxPlotTextZoom);
-    placement.offset = QPointF((paneWidth - boxWidth * placement.zoom) / 2.0,
-                               (paneHeight - boxHeight * placement.zoom) / 2.0);
+    // The offset places the window origin; the box is centred.
+    const double originInBoxX = (plotOriginX - plotBoxLeft) * dpiX / PaintSurface::unitsPerInch;
+    const double originInBoxY = (plotBoxTop - plotOriginY) * dpiY / PaintSurface::unitsPerInch;
+    placement.offset = QPointF((paneWidth - boxWidth * placement.zoom) / 2.0 + originInBoxX * placement.zoom,
+                               (paneHeight - boxHeight * placement.zoom) / 2.0 + originInBoxY * placement.zoom);
     return placement;
 }
 

@@ -70,10 +70,12 @@ void preparePlot(PaintSurface& surface, const PlotFrame& frame);
 
 constexpr int plotOriginX = -80;
 constexpr int plotOriginY = 500;
-// The opposite corner of the box that a plot's drawing fills, titles and
-// tick labels included.
+// The box that a plot's drawing fills, titles and tick labels included. The
+// vertical title reaches a little left of the window origin.
+constexpr int plotBoxLeft = -130;
 constexpr int plotBoxRight = 660;
 constexpr int plotBoxBottom = -80;
+constexpr int plotBoxTop = plotOriginY;
 
 // Text in a scaled plot shrinks with it (larger letters would spill out of
 // a small pane) but grows only this far, so that a maximised plot keeps

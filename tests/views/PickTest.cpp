@@ -392,8 +392,9 @@ TEST(VornixViewFit, ClickingADrawnLetterPicksItsVowelAtEverySize)
 TEST(VornixViewFit, APlotFillsItsPaneKeepingItsAspectAndActualSizeIsTrueSize)
 {
     const double dpi = 96.0;
-    const double boxWidth = (plotBoxRight - plotOriginX) * dpi / PaintSurface::unitsPerInch;
-    const double boxHeight = (plotOriginY - plotBoxBottom) * dpi / PaintSurface::unitsPerInch;
+    const double boxWidth = (plotBoxRight - plotBoxLeft) * dpi / PaintSurface::unitsPerInch;
+    const double boxHeight = (plotBoxTop - plotBoxBottom) * dpi / PaintSurface::unitsPerInch;
+    const double originX = (plotOriginX - plotBoxLeft) * dpi / PaintSurface::unitsPerInch;
     const struct {
         double width, height;
         bool widthFills;
@@ -411,7 +412,7 @@ TEST(VornixViewFit, APlotFillsItsPaneKeepingItsAspectAndActualSizeIsTrueSize)
         EXPECT_LE(w, c.width + 1e-9);
         EXPECT_LE(h, c.height + 1e-9);
         EXPECT_NEAR(c.widthFills ? w : h, c.widthFills ? c.width : c.height, 1e-9);
-        EXPECT_NEAR(p.offset.x() * 2.0 + w, c.width, 1e-9);  // centred
+        EXPECT_NEAR((p.offset.x() - originX * p.zoom) * 2.0 + w, c.width, 1e-9);  // centred
         EXPECT_NEAR(p.offset.y() * 2.0 + h, c.height, 1e-9);
         EXPECT_DOUBLE_EQ(p.textZoom, c.textZoom == 0.0 ? p.zoom : c.textZoom);
     }
