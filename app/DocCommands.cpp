@@ -18,6 +18,24 @@
 
 namespace DocCommands {
 
+namespace {
+
+// The dialog shows the program-wide values; OK writes them all back at once
+// and, unless they travel in no file, marks this document modified.
+template <class Dialog>
+void editParameters(CVornixDoc& doc, QWidget* owner)
+{
+    Dialog dlg(owner);
+    dlg.loadParameters(params);
+    if (runModal(dlg) != QDialog::Accepted)
+        return;
+    dlg.storeParameters(params);
+    if (dlg.marksModified())
+        doc.SetModifiedFlag(true);
+}
+
+}  // namespace
+
 void OnAgentAdd(CVornixDoc& doc)
 {
     doc.OnAgentAdd();
@@ -37,64 +55,22 @@ void OnAgentRemove(CVornixDoc& doc, QWidget* owner)
 
 void OnParametersAgent(CVornixDoc& doc, QWidget* owner)
 {
-    CAgentPar dlg(owner);
-    dlg.stepSizeYoung = params.stepSizeYoung;
-    dlg.stepSizeOld = params.stepSizeOld;
-    dlg.chanceOfDying = params.chanceOfDying;
-    dlg.chanceOfNewAgent = params.chanceOfNewAgent;
-    dlg.speedOfAging = params.speedOfAging;
-    dlg.lambda = params.lambda;
-    if (runModal(dlg) != QDialog::Accepted)
-        return;
-    params.stepSizeYoung = dlg.stepSizeYoung;
-    params.stepSizeOld = dlg.stepSizeOld;
-    params.chanceOfDying = dlg.chanceOfDying;
-    params.chanceOfNewAgent = dlg.chanceOfNewAgent;
-    params.speedOfAging = dlg.speedOfAging;
-    params.lambda = dlg.lambda;
-    doc.SetModifiedFlag(true);
+    editParameters<CAgentPar>(doc, owner);
 }
 
 void OnParametersSimulation(CVornixDoc& doc, QWidget* owner)
 {
-    CSimulPar dlg(owner);
-    dlg.numberOfCycles = params.numberOfCycles;
-    dlg.qualityLimit = params.qualityLimit;
-    dlg.probNewPhoneme = params.probNewPhoneme;
-    dlg.probCleanUp = params.probCleanUp;
-    if (runModal(dlg) != QDialog::Accepted)
-        return;
-    params.numberOfCycles = dlg.numberOfCycles;
-    params.qualityLimit = dlg.qualityLimit;
-    params.probNewPhoneme = dlg.probNewPhoneme;
-    params.probCleanUp = dlg.probCleanUp;
-    doc.SetModifiedFlag(true);
+    editParameters<CSimulPar>(doc, owner);
 }
 
 void OnParametersSynthesise(CVornixDoc& doc, QWidget* owner)
 {
-    CSynthPar dlg(owner);
-    dlg.articulatorNoise = params.articulatorNoise;
-    dlg.formantNoise = params.formantNoise;
-    if (runModal(dlg) != QDialog::Accepted)
-        return;
-    params.articulatorNoise = dlg.articulatorNoise;
-    params.formantNoise = dlg.formantNoise;
-    doc.SetModifiedFlag(true);
+    editParameters<CSynthPar>(doc, owner);
 }
 
 void OnParametersDistance(CVornixDoc& doc, QWidget* owner)
 {
-    // The distance parameters are not stored in a document file, so a change
-    // leaves the document unmodified.
-    (void)doc;
-    CDistDlg dlg(owner);
-    dlg.distanceImportance = params.distanceImportance;
-    dlg.distanceThreshold = params.distanceThreshold;
-    if (runModal(dlg) != QDialog::Accepted)
-        return;
-    params.distanceImportance = dlg.distanceImportance;
-    params.distanceThreshold = dlg.distanceThreshold;
+    editParameters<CDistDlg>(doc, owner);
 }
 
 void OnParametersStatistics(CVornixDoc& doc, QWidget* owner)

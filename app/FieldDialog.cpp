@@ -12,6 +12,7 @@
 
 #include "app/Modal.h"
 #include "document/FieldParser.h"
+#include "document/ParameterTable.h"
 
 namespace {
 
@@ -51,18 +52,59 @@ void CFieldDialog::addIntegerField(int controlId, const QString& label, int* mem
                                    int highest)
 {
     add({controlId, label, Kind::Integer, member, nullptr, double(lowest), double(highest),
-         nullptr, false});
-}
-
-void CFieldDialog::addNumberField(int controlId, const QString& label, double* member,
-                                  double lowest, double highest)
-{
-    add({controlId, label, Kind::Number, nullptr, member, lowest, highest, nullptr, false});
+         nullptr, false, nullptr});
 }
 
 void CFieldDialog::addReadOnlyField(int controlId, const QString& label, int* member)
 {
-    add({controlId, label, Kind::ReadOnly, member, nullptr, 0, 0, nullptr, false});
+    add({controlId, label, Kind::ReadOnly, member, nullptr, 0, 0, nullptr, false, nullptr});
+}
+
+void CFieldDialog::addParameterField(int controlId, double Parameters::*parameter,
+                                     double* member)
+{
+    const ParameterInfo& p = parameterFor(parameter);
+    add({controlId, tr(p.label), Kind::Number, nullptr, member, p.lowest, p.highest, nullptr,
+         false, &p});
+}
+
+void CFieldDialog::addParameterField(int controlId, int Parameters::*parameter, int* member)
+{
+    const ParameterInfo& p = parameterFor(parameter);
+    add({controlId, tr(p.label), Kind::Integer, member, nullptr, p.lowest, p.highest, nullptr,
+         false, &p});
+}
+
+void CFieldDialog::loadParameters(const Parameters& set)
+{
+    for (const Field& f : fields) {
+        if (!f.parameter)
+            continue;
+        if (f.kind == Kind::Integer)
+            *f.intMember = set.*f.parameter->integer;
+        else
+            *f.numberMember = set.*f.parameter->number;
+    }
+}
+
+void CFieldDialog::storeParameters(Parameters& set) const
+{
+    for (const Field& f : fields) {
+        if (!f.parameter)
+            continue;
+        if (f.kind == Kind::Integer)
+            set.*f.parameter->integer = *f.intMember;
+        else
+            set.*f.parameter->number = *f.numberMember;
+    }
+}
+
+bool CFieldDialog::marksModified() const
+{
+    for (const Field& f : fields)
+        if (f.parameter && f.parameter->marksModified)
+            return true;
+    return false;
 }
 
 void CFieldDialog::addGap()

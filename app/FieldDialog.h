@@ -6,9 +6,12 @@
 #include <initializer_list>
 #include <vector>
 
+#include "model/Parameters.h"
+
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+struct ParameterInfo;
 
 // What the parameter and agent dialogs have in common: labelled single-line
 // fields bound to members, OK and Cancel, and the check of every field when OK
@@ -17,6 +20,9 @@ class QPushButton;
 //
 // The members are shown when the dialog is first shown and written only when
 // every field has passed, all at once, so a refused OK changes nothing.
+// A field bound to a parameter takes its label, kind and range from the
+// parameter table (document/ParameterTable), and the dialog copies the
+// parameter set into its members and back.
 class CFieldDialog : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +43,14 @@ public:
     // selected, and false is returned with no member changed.
     bool readFields();
 
+    // Copies the parameters of the parameter fields into their members, and
+    // the members back into the set.
+    void loadParameters(const Parameters& set);
+    void storeParameters(Parameters& set) const;
+    // Whether OK marks the document modified: the parameters of one dialog
+    // all agree on it.
+    bool marksModified() const;
+
     // The dialog stays open when a field is refused.
     void accept() override;
 
@@ -45,8 +59,8 @@ protected:
 
     void addIntegerField(int controlId, const QString& label, int* member, int lowest,
                          int highest);
-    void addNumberField(int controlId, const QString& label, double* member, double lowest,
-                        double highest);
+    void addParameterField(int controlId, double Parameters::*parameter, double* member);
+    void addParameterField(int controlId, int Parameters::*parameter, int* member);
     // Shown as "%d" and never checked.
     void addReadOnlyField(int controlId, const QString& label, int* member);
     // Extra room before the next field, to set it apart.
@@ -73,6 +87,7 @@ private:
         double highest;
         QLineEdit* edit;
         bool gapBefore;
+        const ParameterInfo* parameter;
     };
 
     void add(Field field);

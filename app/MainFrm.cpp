@@ -25,6 +25,7 @@
 #include "app/Icons.h"
 #include "app/KeyIndicators.h"
 #include "app/Modal.h"
+#include "app/PhonInfo.h"
 #include "app/Resource.h"
 #include "document/Nolvadoc.h"
 #include "views/ChildFrm.h"
@@ -155,6 +156,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
         updateTitles();
         updateCommands();
     });
+
+    // A click on a vowel of any document window shows that vowel.
+    setPhonemeInspector(&CPhonInfo::inspect);
 
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     readSettings();

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <string>
 
+#include "document/Nolvadoc.h"
 #include "sound/VowelPlayer.h"
 
 std::function<int(CPhonInfo&)> CPhonInfo::modalHook;
@@ -171,6 +172,21 @@ int CPhonInfo::DoModal()
     if (modalHook)
         return modalHook(*this);
     return exec();
+}
+
+void CPhonInfo::inspect(QWidget* owner, const CVornixDoc& doc, PhonemePick pick)
+{
+    const Phoneme& phoneme = doc.population.at(pick.agent).phonemes.at(pick.phoneme);
+    // No parent of its own: it belongs to the program's main window.
+    CPhonInfo dialog(owner ? owner->window() : nullptr);
+    dialog.agentIndex = pick.agent;
+    dialog.phonemeIndex = pick.phoneme;
+    dialog.position = phoneme.position;
+    dialog.height = phoneme.height;
+    dialog.rounding = phoneme.rounding;
+    dialog.useCount = phoneme.useCount;
+    dialog.successCount = phoneme.successCount;
+    dialog.DoModal();
 }
 
 void CPhonInfo::accept()

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "views/Nolvaview.h"
+
 class QLineEdit;
 
 // "Phoneme Information": one vowel of one agent with its counts and its
@@ -24,6 +26,9 @@ public:
 
     // Shows the members and runs the dialog modally.
     int DoModal();
+    // The inspector of the vowel-space views: the dialog for the picked
+    // phoneme of the document, owned by the main window of the clicked view.
+    static void inspect(QWidget* owner, const CVornixDoc& doc, PhonemePick pick);
     // false: members to fields; true: fields back to members.
     void UpdateData(bool saveAndValidate);
 

@@ -2,13 +2,13 @@
 
 CAgentPar::CAgentPar(QWidget* parent) : CFieldDialog(tr("Agent parameters"), parent)
 {
-    addNumberField(1003, tr("Stepsize young agent:"), &stepSizeYoung, 0, 1);
-    addNumberField(1015, tr("Stepsize of old agent:"), &stepSizeOld, 0, 1);
-    addNumberField(1012, tr("Chance of dying:"), &chanceOfDying, 0, 1);
-    addNumberField(1013, tr("Chance of new agent:"), &chanceOfNewAgent, 0, 1);
-    addNumberField(1016, tr("Speed of aging:"), &speedOfAging, 0, 1);
+    addParameterField(1003, &Parameters::stepSizeYoung, &stepSizeYoung);
+    addParameterField(1015, &Parameters::stepSizeOld, &stepSizeOld);
+    addParameterField(1012, &Parameters::chanceOfDying, &chanceOfDying);
+    addParameterField(1013, &Parameters::chanceOfNewAgent, &chanceOfNewAgent);
+    addParameterField(1016, &Parameters::speedOfAging, &speedOfAging);
     addGap();
-    addNumberField(1031, tr("Lambda:"), &lambda, 0, 1);
+    addParameterField(1031, &Parameters::lambda, &lambda);
     setValidationOrder({1003, 1012, 1013, 1016, 1015, 1031});
     finish(ButtonPlace::TopRight, 187, 129);
 }

@@ -2,8 +2,8 @@
 
 CSynthPar::CSynthPar(QWidget* parent) : CFieldDialog(tr("Synthesiser parameters"), parent)
 {
-    addNumberField(1001, tr("Articulator noise"), &articulatorNoise, 0, 1);
-    addNumberField(1002, tr("Formant noise"), &formantNoise, 0, 1);
+    addParameterField(1001, &Parameters::articulatorNoise, &articulatorNoise);
+    addParameterField(1002, &Parameters::formantNoise, &formantNoise);
     setValidationOrder({1002, 1001});
     finish(ButtonPlace::TopRight, 187, 48);
 }

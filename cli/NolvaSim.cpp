@@ -21,7 +21,10 @@
 
 #include "document/FieldParser.h"
 #include "document/GameLog.h"
+#include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
+#include "document/ParameterTable.h"
+#include "document/VowelFile.h"
 #include "model/Agent.h"
 #include "model/Parameters.h"
 #include "model/Random.h"
@@ -73,49 +76,36 @@ const char* const usageText =
     "  state                        print the state of the last game\n"
     "  stats                        print the five phoneme counters\n"
     "  summary                      print every agent's vowels and the averages\n"
-    "\n"
-    "Parameters for set: stepSizeYoung stepSizeOld speedOfAging chanceOfDying\n"
-    "  chanceOfNewAgent lambda numberOfCycles qualityLimit probNewPhoneme\n"
-    "  probCleanUp articulatorNoise formantNoise distanceImportance\n"
-    "  distanceThreshold\n";
+    "  measure [PATH]               print the measurement of the vowel system, or\n"
+    "                               write it to PATH as a one-row table (TSV)\n"
+    "  systems [PATH]               the vowel system's categories as a table (TSV)\n"
+    "  trace PATH EVERY | trace off from now on, append the measurement to PATH\n"
+    "                               every EVERY games (TSV)\n"
+    "\n";
+
+// The usage text ends with the names `set` knows, wrapped to the terminal's
+// customary width.
+std::string helpText()
+{
+    constexpr std::size_t width = 79;
+    std::string text = usageText;
+    std::string line = "Parameters for set:";
+    for (const ParameterInfo& p : parameterTable()) {
+        if (line.size() + 1 + std::strlen(p.name) > width) {
+            text += line + '\n';
+            line = " ";
+        }
+        line += ' ';
+        line += p.name;
+    }
+    return text + line + '\n';
+}
 
 [[noreturn]] void usageError(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
                  message.c_str(), programName);
     std::exit(exitUsageError);
-}
-
-// One parameter that `set` may change, with the range and kind of its dialog
-// field, and whether its dialog marks the document modified on OK.
-struct SettableParameter {
-    double* number = nullptr;
-    int* integer = nullptr;
-    double lowest = 0.0;
-    double highest = 0.0;
-    bool marksModified = true;
-};
-
-const std::map<std::string, SettableParameter>& settableParameters()
-{
-    static const std::map<std::string, SettableParameter> table = {
-        {"stepSizeYoung", {&params.stepSizeYoung, nullptr, 0, 1, true}},
-        {"stepSizeOld", {&params.stepSizeOld, nullptr, 0, 1, true}},
-        {"speedOfAging", {&params.speedOfAging, nullptr, 0, 1, true}},
-        {"chanceOfDying", {&params.chanceOfDying, nullptr, 0, 1, true}},
-        {"chanceOfNewAgent", {&params.chanceOfNewAgent, nullptr, 0, 1, true}},
-        {"lambda", {&params.lambda, nullptr, 0, 1, true}},
-        {"numberOfCycles", {nullptr, &params.numberOfCycles, 1, 50000, true}},
-        {"qualityLimit", {&params.qualityLimit, nullptr, 0, 1, true}},
-        {"probNewPhoneme", {&params.probNewPhoneme, nullptr, 0, 1, true}},
-        {"probCleanUp", {&params.probCleanUp, nullptr, 0, 1, true}},
-        {"articulatorNoise", {&params.articulatorNoise, nullptr, 0, 1, true}},
-        {"formantNoise", {&params.formantNoise, nullptr, 0, 1, true}},
-        // The distance dialog does not mark the document modified.
-        {"distanceImportance", {&params.distanceImportance, nullptr, 0, 10, false}},
-        {"distanceThreshold", {&params.distanceThreshold, nullptr, 0, 10, false}},
-    };
-    return table;
 }
 
 std::vector<std::string> splitWords(const std::string& line)
@@ -250,6 +240,8 @@ public:
             if (words.size() != 1)
                 return "usage: single";
             doc->OnGamesSingle();
+            afterGame();
+            return traceError();
         } else if (command == "multiple") {
             return multiple(words);
         } else if (command == "step") {
@@ -265,7 +257,7 @@ public:
                 return "usage: remove-agent I";
             int index = 0;
             std::string message;
-            if (!readIntegerField(words[1], 0, 5000, index, message))
+            if (!readIntegerField(words[1], agentToDeleteLowest, agentToDeleteHighest, index, message))
                 return message;
             doc->removeAgent(index);
         } else if (command == "wav") {
@@ -285,6 +277,10 @@ public:
             if (words.size() != 1)
                 return "usage: summary";
             printSummary();
+        } else if (command == "measure" || command == "systems") {
+            return measure(command, rest);
+        } else if (command == "trace") {
+            return trace(words, rest);
         } else {
             return "unknown command '" + command + "'";
         }
@@ -323,7 +319,11 @@ private:
     void adopt(std::unique_ptr<CVornixDoc> fresh)
     {
         doc = std::move(fresh);
-        doc->batchProgress = [this](int done, int total) { bar.update(done, total); };
+        doc->batchProgress = [this](int done, int total) {
+            bar.update(done, total);
+            afterGame();
+        };
+        tracing.seenGames = doc->gamesPlayed;
     }
 
     std::optional<std::string> open(const std::vector<std::string>& words, const std::string& rest)
@@ -343,15 +343,16 @@ private:
         if (words.size() > 2)
             return "usage: multiple [N]";
         if (words.size() == 2) {
-            int cycles = 0;
+            const ParameterInfo& cycles = parameterFor(&Parameters::numberOfCycles);
+            double value = 0.0;
             std::string message;
-            if (!readIntegerField(words[1], 1, 50000, cycles, message))
+            if (!readParameterValue(cycles, words[1], value, message))
                 return message;
-            params.numberOfCycles = cycles;
+            cycles.put(params, value);
         }
         doc->OnGamesMultiple();
         bar.finish();
-        return std::nullopt;
+        return traceError();
     }
 
     std::optional<std::string> step(const std::vector<std::string>& words)
@@ -368,34 +369,25 @@ private:
         for (int i = 0; i < steps; ++i) {
             doc->continuousStep();
             bar.update(i + 1, steps);
+            afterGame();
         }
         bar.finish();
-        return std::nullopt;
+        return traceError();
     }
 
     std::optional<std::string> set(const std::vector<std::string>& words)
     {
         if (words.size() != 3)
             return "usage: set NAME VALUE";
-        const auto& table = settableParameters();
-        const auto found = table.find(words[1]);
-        if (found == table.end())
+        const ParameterInfo* p = findParameter(words[1]);
+        if (!p)
             return "unknown parameter '" + words[1] + "'";
-        const SettableParameter& p = found->second;
+        double value = 0.0;
         std::string message;
-        if (p.integer) {
-            int value = 0;
-            if (!readIntegerField(words[2], static_cast<int>(p.lowest), static_cast<int>(p.highest), value,
-                                  message))
-                return message;
-            *p.integer = value;
-        } else {
-            double value = 0.0;
-            if (!readNumberField(words[2], p.lowest, p.highest, value, message))
-                return message;
-            *p.number = value;
-        }
-        if (p.marksModified)
+        if (!readParameterValue(*p, words[2], value, message))
+            return message;
+        p->put(params, value);
+        if (p->marksModified)
             doc->SetModifiedFlag(true);
         return std::nullopt;
     }
@@ -422,6 +414,79 @@ private:
         if (!writeVowelWav(path, articulation[0], articulation[1], articulation[2], error))
             return error;
         return std::nullopt;
+    }
+
+    // measure / systems: for people on standard output, or as a table in a
+    // file that is replaced only when it is written whole.
+    std::optional<std::string> measure(const std::string& command, const std::string& path)
+    {
+        const VowelSystemMeasurement m = doc->measure();
+        const bool categories = command == "systems";
+        if (path.empty()) {
+            const std::string text =
+                categories ? categoryHeader() + '\n' + categoryRows(m) : measurementText(m);
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return std::nullopt;
+        }
+        const std::string table = categories ? categoryHeader() + '\n' + categoryRows(m)
+                                             : measurementHeader() + '\n' + measurementRow(m) + '\n';
+        std::string error;
+        if (!replaceFileContents(path, table, error))
+            return error;
+        return std::nullopt;
+    }
+
+    std::optional<std::string> trace(const std::vector<std::string>& words, const std::string& rest)
+    {
+        if (words.size() == 2 && words[1] == "off") {
+            tracing.stop();
+            return traceError();
+        }
+        if (words.size() < 3)
+            return "usage: trace PATH EVERY | trace off";
+        // The path may hold blanks; EVERY is the last word.
+        const std::string& everyText = words.back();
+        std::string path = rest.substr(0, rest.size() - everyText.size());
+        path.erase(path.find_last_not_of(" \t") + 1);
+        int every = 0;
+        std::string message;
+        if (!readIntegerField(everyText, 1, 2147483647, every, message))
+            return message;
+        tracing.stop();
+        std::FILE* file = std::fopen(path.c_str(), "ab");
+        if (!file)
+            return path + ": " + std::strerror(errno);
+        tracing.file = file;
+        tracing.path = path;
+        tracing.every = every;
+        tracing.sinceRow = 0;
+        tracing.seenGames = doc->gamesPlayed;
+        // A new or empty file starts with the header.
+        if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0)
+            tracing.write(measurementHeader());
+        return traceError();
+    }
+
+    // After every game step of single, multiple and step: a trace row when
+    // EVERY games have been played since the last one.
+    void afterGame()
+    {
+        if (!doc || doc->gamesPlayed == tracing.seenGames)
+            return;
+        tracing.seenGames = doc->gamesPlayed;
+        if (!tracing.file || ++tracing.sinceRow < tracing.every)
+            return;
+        tracing.sinceRow = 0;
+        tracing.write(measurementRow(doc->measure()));
+    }
+
+    std::optional<std::string> traceError()
+    {
+        if (tracing.error.empty())
+            return std::nullopt;
+        std::string error;
+        std::swap(error, tracing.error);
+        return error;
     }
 
     void printState()
@@ -482,8 +547,38 @@ private:
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
 
+    // The open trace, if any. A failed write stops it; the command that played
+    // the game reports why.
+    struct Trace {
+        std::FILE* file = nullptr;
+        std::string path;
+        long long every = 0;
+        long long sinceRow = 0;
+        long long seenGames = 0;
+        std::string error;
+
+        ~Trace() { stop(); }
+
+        void write(const std::string& row)
+        {
+            errno = 0;
+            if (std::fputs((row + '\n').c_str(), file) < 0 || std::fflush(file) != 0) {
+                error = path + ": " + (errno ? std::strerror(errno) : "cannot be written");
+                stop();
+            }
+        }
+
+        void stop()
+        {
+            if (file && std::fclose(file) != 0 && error.empty())
+                error = path + ": " + std::strerror(errno);
+            file = nullptr;
+        }
+    };
+
     bool showProgress;
     ProgressBar bar{showProgress};
+    Trace tracing;
     std::unique_ptr<CVornixDoc> doc;
 };
 
@@ -518,7 +613,7 @@ Options parseOptions(int argc, char** argv)
         } else if (arg == "--") {
             onlyOperands = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(usageText, stdout);
+            std::fputs(helpText().c_str(), stdout);
             std::exit(0);
         } else if (arg == "--version") {
             std::printf("%s %s\n", programName, NOLVA_VERSION);

@@ -1,10 +1,8 @@
 #include "document/Nolvadoc.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "document/FieldParser.h"
 #include "document/GameLog.h"
@@ -46,6 +44,7 @@ CVornixDoc::~CVornixDoc() = default;
 void CVornixDoc::DeleteContents()
 {
     population = Array<Agent>();
+    partners.forget();
 }
 
 void CVornixDoc::resetGameStateOnly()
@@ -55,6 +54,7 @@ void CVornixDoc::resetGameStateOnly()
     soundOn = 1;
     speakerIndex = -1;
     hearerIndex = -1;
+    gamesPlayed = 0;
 }
 
 void CVornixDoc::resetGameState()
@@ -88,6 +88,7 @@ bool CVornixDoc::OnNewDocument()
         agent.posX = clampToSpace(gaussianDeviate(mean, 2.0));
         agent.posY = clampToSpace(gaussianDeviate(mean, 2.0));
     }
+    partners.forget();
     SetModifiedFlag(false);
     UpdateAllViews();
     return true;
@@ -104,6 +105,7 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error)
     Array<Agent> loaded;
     applyVowelFile(contents, loaded);
     population = loaded;
+    partners.forget();
     // Only the game state is reset: the six parameters a new document resets
     // keep the values the file just gave them.
     resetGameStateOnly();
@@ -166,45 +168,7 @@ bool CVornixDoc::writeAgentDump(const std::string& path) const
 
 int CVornixDoc::choosePartner(int speaker)
 {
-    const int n = population.getCount();
-    if (n < 2)
-        return -1;
-    std::vector<double> weights;
-    weights.reserve(static_cast<std::size_t>(n - 1));
-    double total = 0.0;
-    int firstInfinite = -1;
-    const Agent& s = population.at(speaker);
-    for (int i = 0; i < n; ++i) {
-        if (i == speaker)
-            continue;
-        const Agent& other = population.at(i);
-        const double dx = s.posX - other.posX;
-        const double dy = s.posY - other.posY;
-        const double d = std::sqrt(dx * dx + dy * dy);
-        const double w = std::pow(1.0 / (d + params.distanceThreshold), params.distanceImportance);
-        if (std::isinf(w) && firstInfinite < 0)
-            firstInfinite = static_cast<int>(weights.size());
-        weights.push_back(w);
-        total += w;
-    }
-    // The draw is made in every case, so the generator advances alike.
-    const double r = nextRandom() * total / 32768;
-
-    int chosen = static_cast<int>(weights.size()) - 1;
-    if (firstInfinite >= 0) {
-        // Another agent stands on the speaker's very spot (threshold 0).
-        chosen = firstInfinite;
-    } else {
-        double running = 0.0;
-        for (std::size_t k = 0; k < weights.size(); ++k) {
-            running += weights[k];
-            if (running >= r) {
-                chosen = static_cast<int>(k);
-                break;
-            }
-        }
-    }
-    return chosen < speaker ? chosen : chosen + 1;
+    return partners.choose(population, speaker);
 }
 
 void CVornixDoc::playOneGame()
@@ -221,6 +185,7 @@ void CVornixDoc::playOneGame()
     hearerSymbol = vowelSymbol(hearer.getCurrentPhoneme());
     speakerPhonemeCount = speaker.phonemeCount();
     hearerPhonemeCount = hearer.phonemeCount();
+    ++gamesPlayed;
     if (uniformDraw() < params.probCleanUp)
         for (int i = 0; i < population.getCount(); ++i)
             population.at(i).removeBadPhonemes();
@@ -231,6 +196,7 @@ void CVornixDoc::birth()
     if (uniformDraw() < params.chanceOfNewAgent) {
         Agent newborn;
         population.append(newborn);
+        partners.appended(population);
         ++agentCountChange;
     }
 }
@@ -244,12 +210,14 @@ void CVornixDoc::deaths()
     int hearer = hearerIndex;
     if (speakerDies) {
         population.removeAt(speakerIndex);
+        partners.removed(population, speakerIndex);
         --agentCountChange;
         if (hearer > speakerIndex)
             --hearer;
     }
     if (hearerDies) {
         population.removeAt(hearer);
+        partners.removed(population, hearer);
         --agentCountChange;
     }
 }
@@ -331,16 +299,28 @@ void CVornixDoc::OnContinuous()
     continuousPlay = continuousPlay ? 0 : 1;
 }
 
+VowelSystemMeasurement CVornixDoc::measure(const MeasureOptions& options) const
+{
+    VowelSystemMeasurement m = measureVowelSystem(population, options);
+    m.games = gamesPlayed;
+    m.averageSuccess = averageSuccess;
+    return m;
+}
+
 void CVornixDoc::OnAgentAdd()
 {
     Agent agent;
     population.append(agent);
+    partners.appended(population);
     SetModifiedFlag(true);
 }
 
 void CVornixDoc::removeAgent(int index)
 {
-    population.removeAt(index);
+    if (index >= 0 && index < population.getCount()) {
+        population.removeAt(index);
+        partners.removed(population, index);
+    }
     SetModifiedFlag(true);
     UpdateAllViews();
 }

@@ -6,6 +6,8 @@
 #include "model/Array.h"
 #include "document/DocumentBase.h"
 #include "model/Agent.h"
+#include "model/PartnerChoice.h"
+#include "model/VowelSystem.h"
 #include "sound/VowelPlayer.h"
 
 // One simulation: a population of agents, the state of its last game, and the
@@ -29,6 +31,9 @@ public:
     VowelPlayer vowelPlayer;
     int lastResult = 1;
     int continuousPlay = 0;
+    // Games played since the document was made or opened (not stored in the
+    // file).
+    long long gamesPlayed = 0;
 
     // File New: reset, then 20 agents scattered around (3, 3) and (7, 7).
     bool OnNewDocument();
@@ -49,10 +54,19 @@ public:
     // The game cycle.
     void playOneGame();
     int choosePartner(int speaker);
+    // The partner choice keeps running sums of the weights. Code that moves
+    // agents, or changes the population other than through this document,
+    // has them made anew.
+    void forgetPartnerSums() { partners.forget(); }
+    std::size_t partnerSumsMemory() const { return partners.memoryUsed(); }
     void OnGamesSingle();
     void OnGamesMultiple();
     bool continuousStep();
     void OnContinuous();
+
+    // The vowel system of the population now, with the games played and the
+    // average success. Draws nothing and changes nothing.
+    VowelSystemMeasurement measure(const MeasureOptions& options = {}) const;
 
     // Agent > Add; Agent > Remove once its dialog ended with OK.
     void OnAgentAdd();
@@ -70,6 +84,9 @@ private:
     bool canPlay() const { return population.getCount() >= 2; }
     void resetGameStateOnly();
     void playSingleGameSound();
+
+    // Told of every change this document makes to the population.
+    PartnerChoice partners;
 };
 
 // 10.0 above 10, 0.0 below 0, otherwise x: keeps a scattered agent inside the

@@ -1,9 +1,12 @@
 #include "model/Agent.h"
 
+#include "model/Caches.h"
 #include "model/Parameters.h"
 #include "model/Random.h"
 #include "model/Statistics.h"
 #include "model/Synthesiser.h"
+
+#include <cstring>
 
 namespace {
 
@@ -17,9 +20,20 @@ inline void clampArticulation(Phoneme& p)
     p.rounding = clampUnit(p.rounding);
 }
 
-inline double distanceTo(const FormantVector& signal, const Phoneme& candidate)
+inline double distanceTo(const HeardVowel& signal, const Phoneme& candidate)
 {
-    return perceptualDistance(signal, synthesise(candidate, false));
+    return perceptualDistance(signal.percept, perceive(synthesise(candidate, false)));
+}
+
+// Bit for bit the same value: a remembered percept is reused only then.
+inline bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+inline bool sameBits(const FormantVector& a, const FormantVector& b)
+{
+    return sameBits(a.F1, b.F1) && sameBits(a.F2, b.F2) && sameBits(a.F3, b.F3) && sameBits(a.F4, b.F4);
 }
 
 }  // namespace
@@ -40,7 +54,7 @@ void Agent::addPhoneme(char origin, double position, double height, double round
     addedPhoneme = phoneme;
 }
 
-void Agent::addImitation(char origin, const FormantVector& signal)
+void Agent::addImitation(char origin, const HeardVowel& signal)
 {
     ++statistics.imitatedPhonemesAdded;
 
@@ -109,10 +123,10 @@ void Agent::addRandomPhoneme()
         const double position = uniformDraw();
         const double height = uniformDraw();
         const double rounding = uniformDraw();
-        const FormantVector candidate = articulationToFormants(position, height, rounding);
+        const Percept candidate = perceive(articulationToFormants(position, height, rounding));
         double sum = 0.0;
         for (int k = 0; k < formants.getCount(); ++k)
-            sum = sum + perceptualDistance(candidate, formants.at(k));
+            sum = sum + perceptualDistance(candidate, storedPercept(k));
         if (sum >= best) {
             best = sum;
             chosenPosition = position;
@@ -123,13 +137,13 @@ void Agent::addRandomPhoneme()
     addPhoneme('D', chosenPosition, chosenHeight, chosenRounding);
 }
 
-void Agent::shiftPhoneme(const FormantVector& signal, int direction)
+void Agent::shiftPhoneme(const HeardVowel& signal, int direction)
 {
     ++statistics.phonemesShifted;
 
     Phoneme& p = phonemes.at(currentPhoneme);
     const double step = stepSize;
-    double best = direction * perceptualDistance(signal, formants.at(currentPhoneme));
+    double best = direction * perceptualDistance(signal.percept, storedPercept(currentPhoneme));
     for (double Phoneme::*coordinate : articulators) {
         p.*coordinate = p.*coordinate + step;
         double d = direction * distanceTo(signal, p);
@@ -156,8 +170,7 @@ int Agent::removeBadPhonemes()
     while (i < phonemes.getCount()) {
         const Phoneme& p = phonemes.at(i);
         if (p.useCount > params.cleanUpMinUses && p.successRatio() < params.qualityLimit) {
-            phonemes.removeAt(i);
-            formants.removeAt(i);
+            removePhonemeAt(i);
             ++removed;
         } else {
             i = i + 1;
@@ -169,25 +182,24 @@ int Agent::removeBadPhonemes()
 
 int Agent::mergePhonemes()
 {
+    const double threshold = mergeThreshold(params.formantNoise);
     int merges = 0;
     int i = 0;
     while (i < phonemes.getCount()) {
         int j = i + 1;
         bool removedI = false;
         while (j < phonemes.getCount() && !removedI) {
-            if (phonemes.at(i).tooClose(phonemes.at(j))) {
+            if (phonemes.at(i).tooClose(phonemes.at(j), articulatedPercept(i), articulatedPercept(j), threshold)) {
                 if (phonemes.at(j).successRatio() < phonemes.at(i).successRatio()) {
                     Phoneme& survivor = phonemes.at(i);
                     survivor.useCount += phonemes.at(j).useCount;
                     survivor.successCount += phonemes.at(j).successCount;
-                    phonemes.removeAt(j);
-                    formants.removeAt(j);
+                    removePhonemeAt(j);
                 } else {
                     Phoneme& survivor = phonemes.at(j);
                     survivor.useCount += phonemes.at(i).useCount;
                     survivor.successCount += phonemes.at(i).successCount;
-                    phonemes.removeAt(i);
-                    formants.removeAt(i);
+                    removePhonemeAt(i);
                     removedI = true;
                 }
                 ++merges;
@@ -225,4 +237,56 @@ bool Agent::takeAddedPhoneme(Phoneme& out)
     out = addedPhoneme;
     phonemeAdded = 0;
     return true;
+}
+
+Agent::RememberedPercept& Agent::rememberedAt(int j)
+{
+    const auto index = static_cast<std::size_t>(j);
+    if (percepts.size() <= index)
+        percepts.resize(index + 1);
+    return percepts[index];
+}
+
+Percept Agent::storedPercept(int j)
+{
+    const FormantVector& f = formants.at(j);
+    if (!cachesEnabled())
+        return perceive(f);
+    RememberedPercept& r = rememberedAt(j);
+    if (!r.hasStored || !sameBits(r.stored, f)) {
+        r.storedPercept = perceive(f);
+        r.stored = f;
+        r.hasStored = true;
+    }
+    return r.storedPercept;
+}
+
+Percept Agent::articulatedPercept(int j)
+{
+    const Phoneme& p = phonemes.at(j);
+    if (!cachesEnabled())
+        return perceive(synthesise(p, false));
+    RememberedPercept& r = rememberedAt(j);
+    if (!r.hasArticulated || !sameBits(r.position, p.position) || !sameBits(r.height, p.height) ||
+        !sameBits(r.rounding, p.rounding)) {
+        r.articulatedPercept = perceive(synthesise(p, false));
+        r.position = p.position;
+        r.height = p.height;
+        r.rounding = p.rounding;
+        r.hasArticulated = true;
+    }
+    return r.articulatedPercept;
+}
+
+void Agent::forgetPercept(int j)
+{
+    if (static_cast<std::size_t>(j) < percepts.size())
+        percepts.erase(percepts.begin() + j);
+}
+
+void Agent::removePhonemeAt(int j)
+{
+    phonemes.removeAt(j);
+    formants.removeAt(j);
+    forgetPercept(j);
 }

@@ -3,6 +3,9 @@
 #include "model/Array.h"
 #include "model/FormantVector.h"
 #include "model/Phoneme.h"
+#include "model/Synthesiser.h"
+
+#include <vector>
 
 // The one byte that names agent i wherever agents are shown, stored or
 // logged: the letter a for agent 0, then on in code order, wrapping at 256.
@@ -32,12 +35,14 @@ struct Agent {
     // place: posX from the first uniform draw, posY from the second.
     Agent();
     Agent(const Agent&) = default;
+    Agent(Agent&&) noexcept = default;
     Agent& operator=(const Agent&) = default;
+    Agent& operator=(Agent&&) noexcept = default;
 
     void addPhoneme(char origin, double position, double height, double rounding);
-    void addImitation(char origin, const FormantVector& signal);
+    void addImitation(char origin, const HeardVowel& signal);
     void addRandomPhoneme();
-    void shiftPhoneme(const FormantVector& signal, int direction);
+    void shiftPhoneme(const HeardVowel& signal, int direction);
     int removeBadPhonemes();
     int mergePhonemes();
     void growOlder();
@@ -49,13 +54,38 @@ struct Agent {
 
     // The imitation game's operations.
     FormantVector speak();
-    void recognise(const FormantVector& signal);
+    void recognise(const HeardVowel& signal);
     FormantVector imitate();
-    void judgeImitation(const FormantVector& signal);
-    void updateAfterGame(int success, const FormantVector& signal);
+    void judgeImitation(const HeardVowel& signal);
+    void updateAfterGame(int success, const HeardVowel& signal);
 
 private:
     // The recognition search over the stored formants: sets recognisedPhoneme
     // and recognitionDistance where a phoneme is nearer than the latter.
-    void findNearestPhoneme(const FormantVector& signal);
+    void findNearestPhoneme(const HeardVowel& signal);
+
+    // Percepts of the repertoire, remembered per index together with the
+    // values they were made from: an entry is used only while those are bit
+    // for bit what the repertoire holds, so any change to a vowel, made here
+    // or from outside, is seen without being announced.
+    struct RememberedPercept {
+        bool hasStored = false;
+        FormantVector stored;
+        Percept storedPercept;
+        bool hasArticulated = false;
+        double position = 0.0;
+        double height = 0.0;
+        double rounding = 0.0;
+        Percept articulatedPercept;
+    };
+    std::vector<RememberedPercept> percepts;
+
+    // The percept of formants.at(j).
+    Percept storedPercept(int j);
+    // The percept of the noise-free synthesis of phonemes.at(j).
+    Percept articulatedPercept(int j);
+    RememberedPercept& rememberedAt(int j);
+    // Phoneme j left the repertoire: later entries move down with it.
+    void forgetPercept(int j);
+    void removePhonemeAt(int j);
 };

@@ -29,11 +29,11 @@ FormantVector Agent::speak()
     return synthesise(chosen, true);
 }
 
-void Agent::findNearestPhoneme(const FormantVector& signal)
+void Agent::findNearestPhoneme(const HeardVowel& signal)
 {
     // Only a strictly nearer phoneme replaces the choice: ties keep the lower index.
     for (int j = 0; j < formants.getCount(); ++j) {
-        const double d = perceptualDistance(signal, formants.at(j));
+        const double d = perceptualDistance(signal.percept, storedPercept(j));
         if (d < recognitionDistance) {
             recognitionDistance = d;
             recognisedPhoneme = j;
@@ -41,7 +41,7 @@ void Agent::findNearestPhoneme(const FormantVector& signal)
     }
 }
 
-void Agent::recognise(const FormantVector& signal)
+void Agent::recognise(const HeardVowel& signal)
 {
     recognitionDistance = noRecognitionYet;
     recognisedPhoneme = 0;
@@ -60,7 +60,7 @@ FormantVector Agent::imitate()
     return synthesise(used, true);
 }
 
-void Agent::judgeImitation(const FormantVector& signal)
+void Agent::judgeImitation(const HeardVowel& signal)
 {
     recognitionDistance = noRecognitionYet;
     recognisedPhoneme = 0;
@@ -72,7 +72,7 @@ void Agent::judgeImitation(const FormantVector& signal)
     }
 }
 
-void Agent::updateAfterGame(int success, const FormantVector& signal)
+void Agent::updateAfterGame(int success, const HeardVowel& signal)
 {
     if (success) {
         Phoneme& recognised = phonemes.at(recognisedPhoneme);
@@ -96,9 +96,10 @@ int playImitationGame(Agent& speaker, Agent& hearer)
         speaker.addRandomPhoneme();
     speaker.mergePhonemes();
 
-    const FormantVector spoken = speaker.speak();
+    // Each utterance is perceived once, for every comparison made with it.
+    const HeardVowel spoken = speaker.speak();
     hearer.recognise(spoken);
-    const FormantVector imitation = hearer.imitate();
+    const HeardVowel imitation = hearer.imitate();
     speaker.judgeImitation(imitation);
     hearer.updateAfterGame(speaker.gameSuccess, spoken);
     return speaker.gameSuccess ? 1 : 0;

@@ -20,6 +20,12 @@ double Phoneme::successRatio() const
 
 bool Phoneme::tooClose(const Phoneme& other) const
 {
+    return tooClose(other, perceive(synthesise(*this, false)), perceive(synthesise(other, false)),
+                    mergeThreshold(params.formantNoise));
+}
+
+bool Phoneme::tooClose(const Phoneme& other, const Percept& mine, const Percept& theirs, double threshold) const
+{
     const double dp = position - other.position;
     const double dh = height - other.height;
     const double dr = rounding - other.rounding;
@@ -27,8 +33,6 @@ bool Phoneme::tooClose(const Phoneme& other) const
         return true;
 
     // Two vowels that formant noise can make sound alike cannot be told apart
-    // reliably; formantNoise 1 makes the threshold infinite.
-    const double threshold = ratioToBark(1 + params.formantNoise) - ratioToBark(1 - params.formantNoise);
-    const double d = perceptualDistance(synthesise(*this, false), synthesise(other, false));
-    return threshold > d;
+    // reliably.
+    return threshold > perceptualDistance(mine, theirs);
 }

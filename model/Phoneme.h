@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Synthesiser.h"
+
 // One vowel of an agent's repertoire.
 struct Phoneme {
     char origin = 'a';
@@ -20,4 +22,7 @@ struct Phoneme {
     // Articulatory distance below 0.17, or perceptual distance below the merge
     // threshold set by formantNoise.
     bool tooClose(const Phoneme& other) const;
+    // The same test with the percepts of both noise-free vowels and the
+    // merge threshold already at hand.
+    bool tooClose(const Phoneme& other, const Percept& mine, const Percept& theirs, double threshold) const;
 };

@@ -114,14 +114,29 @@ double barkF2Prime(const FormantVector& v)
     return effectiveSecondFormant(hzToBark(v.F2), hzToBark(v.F3), hzToBark(v.F4));
 }
 
+Percept perceive(const FormantVector& v)
+{
+    return Percept{barkF1(v), barkF2Prime(v)};
+}
+
+double perceptualDistance(const Percept& a, const Percept& b)
+{
+    const double d1 = a.f1 - b.f1;
+    const double d2 = a.f2Prime - b.f2Prime;
+    return std::sqrt(d1 * d1 + params.lambda * (d2 * d2));
+}
+
 double perceptualDistance(const FormantVector& a, const FormantVector& b)
 {
-    const double d1 = barkF1(a) - barkF1(b);
-    const double d2 = barkF2Prime(a) - barkF2Prime(b);
-    return std::sqrt(d1 * d1 + params.lambda * (d2 * d2));
+    return perceptualDistance(perceive(a), perceive(b));
 }
 
 double ratioToBark(double x)
 {
     return std::log(x) / 0.1719;
+}
+
+double mergeThreshold(double formantNoise)
+{
+    return ratioToBark(1 + formantNoise) - ratioToBark(1 - formantNoise);
 }

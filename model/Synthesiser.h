@@ -30,3 +30,28 @@ double barkF1(const FormantVector& v);
 double barkF2Prime(const FormantVector& v);
 double perceptualDistance(const FormantVector& a, const FormantVector& b);
 double ratioToBark(double x);
+
+// What perception keeps of a vowel: Bark F1 and the effective second formant.
+// A vowel compared many times is perceived once; the distance between two
+// percepts is bit for bit the perceptualDistance of their formants.
+struct Percept {
+    double f1 = 0.0;
+    double f2Prime = 0.0;
+};
+
+Percept perceive(const FormantVector& v);
+double perceptualDistance(const Percept& a, const Percept& b);
+
+// A vowel as a listener takes it in: its formants and their percept, made
+// once however often the vowel is compared.
+struct HeardVowel {
+    FormantVector formants;
+    Percept percept;
+
+    HeardVowel(const FormantVector& f) : formants(f), percept(perceive(f)) {}
+};
+
+// The perceptual distance below which two vowels count as too close at this
+// formant noise: ratioToBark(1 + noise) - ratioToBark(1 - noise), infinite at
+// noise 1.
+double mergeThreshold(double formantNoise);

@@ -8,7 +8,6 @@
 #include <QPrinter>
 #include <QToolTip>
 
-#include "app/PhonInfo.h"
 #include "document/Nolvadoc.h"
 #include "model/Agent.h"
 #include "model/Synthesiser.h"
@@ -17,6 +16,21 @@
 #include "views/PaintSurface.h"
 
 int viewCreationCounter = 0;
+
+namespace {
+
+PhonemeInspector& phonemeInspector()
+{
+    static PhonemeInspector inspector;
+    return inspector;
+}
+
+} // namespace
+
+void setPhonemeInspector(PhonemeInspector inspector)
+{
+    phonemeInspector() = std::move(inspector);
+}
 
 PhonemePick pickNearestPhoneme(const Array<Agent>& population, double f2Prime, double f1)
 {
@@ -207,19 +221,9 @@ void CVornixView::OnLButtonDown(QPointF devicePoint)
     if (!(y > 0.0 && x > 0.0) || !document)
         return;
     const PhonemePick pick = pickNearestPhoneme(document->population, x, y);
-    if (pick.agent < 0)
+    if (pick.agent < 0 || !phonemeInspector())
         return;
-    const Phoneme& phoneme = document->population.at(pick.agent).phonemes.at(pick.phoneme);
-    // No parent of its own: it belongs to the program's main window.
-    CPhonInfo dialog(window());
-    dialog.agentIndex = pick.agent;
-    dialog.phonemeIndex = pick.phoneme;
-    dialog.position = phoneme.position;
-    dialog.height = phoneme.height;
-    dialog.rounding = phoneme.rounding;
-    dialog.useCount = phoneme.useCount;
-    dialog.successCount = phoneme.successCount;
-    dialog.DoModal();
+    phonemeInspector()(this, *document, pick);
 }
 
 void CVornixView::mousePressEvent(QMouseEvent* event)

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include "views/PlotFrame.h"
 
 class CVornixDoc;
@@ -26,6 +28,14 @@ struct PhonemePick {
 // lower agent and then the lower phoneme index; nothing at 10 Bark or more is
 // ever picked.
 PhonemePick pickNearestPhoneme(const Array<Agent>& population, double f2Prime, double f1);
+
+// What a click on a vowel opens: the windowed program installs its phoneme
+// information dialog here, so the views need not know the dialog. The owner
+// is the view that was clicked. Without an inspector a click picks and opens
+// nothing.
+using PhonemeInspector =
+    std::function<void(QWidget* owner, const CVornixDoc& doc, PhonemePick pick)>;
+void setPhonemeInspector(PhonemeInspector inspector);
 
 // Draws an agent's phonemes as its letter at (F2', F1) in the colours of their
 // new and used flags, and clears both flags.

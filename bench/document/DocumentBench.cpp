@@ -1,7 +1,9 @@
 // Batch speed of the game cycle: one Multiple of 50000 games on a new
 // document with the start-up parameters, and on a population of 1000 agents
-// with births and deaths. Peak memory is reported as the process's maximum
-// resident set size.
+// with births and deaths; games among large populations, where the partner
+// choice dominates; and the growth of a population one agent at a time.
+// Peak memory is reported as the process's maximum resident set size, the
+// partner choice's running sums by their own size.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,8 @@
 #include "model/Parameters.h"
 #include "model/Random.h"
 #include "model/Statistics.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -34,38 +38,47 @@ void startLikeTheProgram()
     GameLog::instance().setPath("/dev/null");
 }
 
-void reportGames(benchmark::State& state, long long games, int agents)
+void reportGames(benchmark::State& state, long long games, int agents, std::size_t sumsBytes)
 {
     state.SetItemsProcessed(games);
     state.counters["games/s"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
     state.counters["agents_at_end"] = agents;
     state.counters["peak_MiB"] = peakMemoryMiB();
+    state.counters["partner_sums_MiB"] = static_cast<double>(sumsBytes) / (1024.0 * 1024.0);
 }
 
-// Times Multiple batches of batchGames games on a new document that setup
-// then prepares; the preparation is not timed.
-template <typename Setup>
-void timeBatches(benchmark::State& state, Setup setup)
+void addAgentsUpTo(CVornixDoc& doc, int agents)
 {
-    long long games = 0;
+    for (int i = doc.population.getCount(); i < agents; ++i)
+        doc.OnAgentAdd();
+}
+
+// Times Multiple batches of `games` games on a new document that setup then
+// prepares; the preparation is not timed.
+template <typename Setup>
+void timeBatches(benchmark::State& state, Setup setup, int games = batchGames)
+{
+    long long played = 0;
     int agents = 0;
+    std::size_t sumsBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         startLikeTheProgram();
         CVornixDoc doc;
         doc.OnNewDocument();
         setup(doc);
-        params.numberOfCycles = batchGames;
+        params.numberOfCycles = games;
         state.ResumeTiming();
 
         doc.OnGamesMultiple();
 
         state.PauseTiming();
-        games += batchGames;
+        played += games;
         agents = doc.population.getCount();
+        sumsBytes = std::max(sumsBytes, doc.partnerSumsMemory());
         state.ResumeTiming();
     }
-    reportGames(state, games, agents);
+    reportGames(state, played, agents, sumsBytes);
 }
 
 void BM_Multiple50000NewDocument(benchmark::State& state)
@@ -77,8 +90,7 @@ BENCHMARK(BM_Multiple50000NewDocument)->Unit(benchmark::kMillisecond)->Iteration
 void BM_Multiple50000ThousandAgentsBirthsAndDeaths(benchmark::State& state)
 {
     timeBatches(state, [](CVornixDoc& doc) {
-        for (int i = doc.population.getCount(); i < 1000; ++i)
-            doc.OnAgentAdd();
+        addAgentsUpTo(doc, 1000);
         // Births balance the two death draws of every game on average.
         params.chanceOfNewAgent = 0.02;
         params.chanceOfDying = 0.01;
@@ -86,5 +98,78 @@ void BM_Multiple50000ThousandAgentsBirthsAndDeaths(benchmark::State& state)
     });
 }
 BENCHMARK(BM_Multiple50000ThousandAgentsBirthsAndDeaths)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 2000 games among 5000 agents, from a population just grown: most speakers
+// speak for the first time, so their running sums are made during the batch.
+void BM_Multiple2000FiveThousandAgents(benchmark::State& state)
+{
+    timeBatches(state, [](CVornixDoc& doc) { addAgentsUpTo(doc, 5000); }, 2000);
+}
+BENCHMARK(BM_Multiple2000FiveThousandAgents)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A population of the given size that has played a few games per agent
+// (repertoires of about the same size whatever the population), with every
+// speaker's running sums made.
+void settle(CVornixDoc& doc, int agents)
+{
+    startLikeTheProgram();
+    doc.OnNewDocument();
+    addAgentsUpTo(doc, agents);
+    params.numberOfCycles = 4 * agents;
+    doc.OnGamesMultiple();
+    for (int speaker = 0; speaker < agents; ++speaker)
+        doc.choosePartner(speaker);
+}
+
+// Games among a settled population: with the sums made, the cost of a game
+// hardly grows with the population.
+void BM_GamesOnceTheSumsAreMade(benchmark::State& state)
+{
+    const int agents = static_cast<int>(state.range(0));
+    constexpr int games = 2000;
+    CVornixDoc doc;
+    settle(doc, agents);
+    params.numberOfCycles = games;
+    long long played = 0;
+    for (auto _ : state) {
+        doc.OnGamesMultiple();
+        played += games;
+    }
+    reportGames(state, played, doc.population.getCount(), doc.partnerSumsMemory());
+}
+BENCHMARK(BM_GamesOnceTheSumsAreMade)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The partner choice alone, for a random speaker of a settled population.
+void BM_ChoosePartner(benchmark::State& state)
+{
+    const int agents = static_cast<int>(state.range(0));
+    CVornixDoc doc;
+    settle(doc, agents);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc.choosePartner(indexDraw(agents)));
+    state.counters["partner_sums_MiB"] = static_cast<double>(doc.partnerSumsMemory()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ChoosePartner)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000);
+
+// A new document grown to 5000 agents one Add at a time.
+void BM_AddAgentsOneByOne(benchmark::State& state)
+{
+    const int agents = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        startLikeTheProgram();
+        CVornixDoc doc;
+        doc.OnNewDocument();
+        state.ResumeTiming();
+
+        addAgentsUpTo(doc, agents);
+
+        state.PauseTiming();
+        benchmark::DoNotOptimize(doc.population.getCount());
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+BENCHMARK(BM_AddAgentsOneByOne)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

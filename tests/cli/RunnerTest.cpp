@@ -14,48 +14,17 @@
 
 #include "document/FieldParser.h"
 #include "document/GameLog.h"
+#include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
 #include "model/Parameters.h"
 #include "model/Random.h"
 
+#include "CliTestSupport.h"
+
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-class Runner : public ::testing::Test {
+class Runner : public ScratchDirectoryTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/nolva-cli-test.XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
-    static std::string readFile(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    static void writeFile(const std::string& file, const std::string& text)
-    {
-        std::ofstream(file, std::ios::binary) << text;
-    }
-
     // Runs nolva-sim with these arguments (each one quoted), the game log in
     // the test's own directory unless the arguments name one.
     Result run(const std::vector<std::string>& args, const std::string& input = "")
@@ -63,19 +32,10 @@ protected:
         std::string command = std::string("TMPDIR=") + quote(dir) + " " + quote(NOLVA_SIM);
         for (const auto& a : args)
             command += " " + quote(a);
-        command += " >" + quote(path("out")) + " 2>" + quote(path("err"));
-        if (!input.empty()) {
-            writeFile(path("in"), input);
-            command += " <" + quote(path("in"));
-        } else {
-            command += " </dev/null";
-        }
-        Result r;
-        const int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = readFile(path("out"));
-        r.err = readFile(path("err"));
-        return r;
+        if (input.empty())
+            return shell(command);
+        writeFile(path("in"), input);
+        return shell(command, path("in"));
     }
 
     // The same state line, made by the document in this process.
@@ -92,7 +52,6 @@ protected:
                "\tchange=" + std::to_string(d.agentCountChange) + "\n";
     }
 
-    std::string dir;
 };
 
 TEST_F(Runner, StartsWithANewDocument)
@@ -271,6 +230,93 @@ TEST_F(Runner, UsageErrorsHelpAndVersion)
     const Result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("nolva-sim ") + NOLVA_VERSION + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Runner, MeasuresTheVowelSystem)
+{
+    const Result r = run({"-e", "set formantNoise 0.15", "-e", "multiple 3000", "-e", "measure", "-e", "systems"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("games             3000\nagents            20\naverage success   0.", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nsystem size       "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\ncategory\tsymbol\tf1_bark\tf2_prime_bark\t"), std::string::npos) << r.out;
+
+    // The same as files: one row, and the category table.
+    const Result files = run({"-e", "set formantNoise 0.15", "-e", "multiple 3000", "-e",
+                              "measure " + path("final.tsv"), "-e", "systems " + path("systems.tsv")});
+    ASSERT_EQ(files.status, 0) << files.err;
+    EXPECT_EQ(files.out, "");
+    const auto final = checkTidyTable(path("final.tsv"), measurementHeader());
+    ASSERT_EQ(final.size(), 1u);
+    EXPECT_EQ(final[0][0], "3000");
+    const auto systems = checkTidyTable(path("systems.tsv"), categoryHeader());
+    EXPECT_EQ(std::to_string(systems.size()), final[0][6]);  // one row per category
+}
+
+TEST_F(Runner, TracesEveryNGamesOfEveryWayOfPlaying)
+{
+    const Result r = run({"-e", "trace " + path("trace.tsv") + " 100", "-e", "multiple 250", "-e", "step 40",
+                          "-e", "single", "-e", "multiple 9", "-e", "trace off", "-e", "multiple 500", "-e",
+                          "trace " + path("trace.tsv") + " 1000", "-e", "multiple 1000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = checkTidyTable(path("trace.tsv"), measurementHeader());
+    std::vector<std::string> games;
+    for (const auto& row : rows)
+        games.push_back(row[0]);
+    // Rows at 100, 200 and 300 games of the first trace; the second one
+    // appends without a second header, 1000 games after it began.
+    EXPECT_EQ(games, (std::vector<std::string>{"100", "200", "300", "1800"}));
+}
+
+TEST_F(Runner, MeasuringChangesNoOutputByte)
+{
+    const std::string plain = "set formantNoise 0.12\nlog on\nmultiple 700\nstep 300\nsingle\nstate\n"
+                              "summary\nsave " + path("a.nolva") + "\ndump " + path("a.vow") + "\n";
+    const std::string measured = "trace " + path("t.tsv") + " 7\nset formantNoise 0.12\nlog on\nmultiple 700\n"
+                                 "measure " + path("m.tsv") + "\nstep 300\nsystems " + path("s.tsv") +
+                                 "\nsingle\nstate\nsummary\nsave " + path("b.nolva") + "\ndump " + path("b.vow") +
+                                 "\n";
+    writeFile(path("plain"), plain);
+    writeFile(path("measured"), measured);
+    const Result a = run({"--log", path("a.log"), path("plain")});
+    const Result b = run({"--log", path("b.log"), path("measured")});
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(readFile(path("a.nolva")), readFile(path("b.nolva")));
+    EXPECT_EQ(readFile(path("a.vow")), readFile(path("b.vow")));
+    EXPECT_EQ(readFile(path("a.log")), readFile(path("b.log")));
+    EXPECT_EQ(checkTidyTable(path("t.tsv"), measurementHeader()).size(), 1001u / 7u);
+}
+
+TEST_F(Runner, MeasureAndTraceErrors)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"-e", "trace"}, "nolva-sim: line 1: usage: trace PATH EVERY | trace off\n"},
+        {{"-e", "trace " + path("t.tsv")}, "nolva-sim: line 1: usage: trace PATH EVERY | trace off\n"},
+        {{"-e", "trace " + path("t.tsv") + " 0"}, "nolva-sim: line 1: Please enter an integer between 1 and 2147483647.\n"},
+        {{"-e", "trace " + path("t.tsv") + " x"}, "nolva-sim: line 1: Please enter an integer.\n"},
+        {{"-e", "trace " + dir + " 10"}, "nolva-sim: line 1: " + dir + ": Is a directory\n"},
+        {{"-e", "measure " + dir}, "nolva-sim: line 1: " + dir + ": Is a directory\n"},
+        {{"-e", "systems " + path("no/such/dir.tsv")}, "nolva-sim: line 1: " + path("no/such/dir.tsv") + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.err, c.message);
+    }
+    // A trace that cannot be written is reported, not dropped.
+    if (std::filesystem::exists("/dev/full")) {
+        const Result full = run({"-e", "trace /dev/full 5", "-e", "multiple 20"});
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err, "nolva-sim: line 1: /dev/full: No space left on device\n");
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "document/Nolvadoc.h"
@@ -32,6 +34,15 @@ protected:
     {
         const std::string log = readFile(GameLog::instance().path());
         return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+    }
+
+    // Sets the generator so that its next raw value is raw: one step back
+    // from the state (raw << 16), by the multiplier's inverse modulo 2^32.
+    static void setNextRaw(int raw)
+    {
+        const std::uint32_t next = static_cast<std::uint32_t>(raw) << 16;
+        setRandomState((next - 2531011u) * 0xb9b33155u);
+        ASSERT_EQ(peekRandom(), raw);
     }
 
     // The next raw value of the generator, without taking it.
@@ -310,33 +321,84 @@ TEST_F(GameCycle, WithoutDistanceImportanceTheDrawPicksByPlainCount)
     }
 }
 
-TEST_F(GameCycle, AnAgentOnTheSpeakersSpotIsChosenFirst)
+// Where partner choice lands for a given raw draw, worked out apart from the
+// program: weight (1 / (d + threshold))^importance per candidate, r = raw *
+// total / 32768, the first candidate whose running sum reaches r. The raws
+// are the last and first of each candidate's stretch.
+TEST_F(GameCycle, PartnerDrawLandsWhereTheRunningSumsSay)
 {
-    params.distanceThreshold = 0.0;
-    Agent& speaker = doc.population.at(2);
-    for (int i : {7, 11}) {
-        doc.population.at(i).posX = speaker.posX;
-        doc.population.at(i).posY = speaker.posY;
-    }
-    for (int i = 0; i < 20; ++i) {
+    struct Place {
+        double x, y;
+    };
+    const std::vector<Place> apart = {{2, 2}, {5, 5}, {5, 6}, {8, 9}};
+    const std::vector<Place> onSpot = {{2, 2}, {5, 5}, {5, 5}, {8, 9}};
+    const std::vector<Place> twoOnSpot = {{2, 2}, {5, 5}, {5, 5}, {8, 9}, {5, 5}};
+    const std::vector<Place> farAndNear = {{1, 1}, {9, 9}, {1.5, 1}};
+    struct Case {
+        const char* name;
+        const std::vector<Place>& places;
+        int speaker;
+        double threshold, importance;
+        int raw, expected;
+    };
+    const Case cases[] = {
+        {"threshold 1.5", apart, 1, 1.5, 2.0, 0, 0},
+        {"threshold 1.5", apart, 1, 1.5, 2.0, 4643, 0},
+        {"threshold 1.5", apart, 1, 1.5, 2.0, 4644, 2},
+        {"threshold 1.5", apart, 1, 1.5, 2.0, 29143, 2},
+        {"threshold 1.5", apart, 1, 1.5, 2.0, 29144, 3},
+        {"threshold 1.5", apart, 1, 1.5, 2.0, 32767, 3},
+        // A threshold keeps the weight of an agent on the speaker's spot finite.
+        {"threshold 1.5, on the spot", onSpot, 1, 1.5, 2.0, 0, 0},
+        {"threshold 1.5, on the spot", onSpot, 1, 1.5, 2.0, 1993, 0},
+        {"threshold 1.5, on the spot", onSpot, 1, 1.5, 2.0, 1994, 2},
+        {"threshold 1.5, on the spot", onSpot, 1, 1.5, 2.0, 31211, 2},
+        {"threshold 1.5, on the spot", onSpot, 1, 1.5, 2.0, 31212, 3},
+        {"threshold 1.5, on the spot", onSpot, 1, 1.5, 2.0, 32767, 3},
+        // Without one, the first agent on the spot takes every draw.
+        {"two on the spot", twoOnSpot, 1, 0.0, 2.0, 0, 2},
+        {"two on the spot", twoOnSpot, 1, 0.0, 2.0, 32767, 2},
+        {"importance 0", apart, 1, 0.0, 0.0, 0, 0},
+        {"importance 0", apart, 1, 0.0, 0.0, 10922, 0},
+        {"importance 0", apart, 1, 0.0, 0.0, 10923, 2},
+        {"importance 0", apart, 1, 0.0, 0.0, 21845, 2},
+        {"importance 0", apart, 1, 0.0, 0.0, 21846, 3},
+        {"importance 0", apart, 1, 0.0, 0.0, 32767, 3},
+        // The far agent's weight is tiny, yet it reaches r = 0.
+        {"importance 10", farAndNear, 0, 0.0, 10.0, 0, 1},
+        {"importance 10", farAndNear, 0, 0.0, 10.0, 1, 2},
+        {"importance 10", farAndNear, 0, 0.0, 10.0, 32767, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", raw " + std::to_string(c.raw));
+        keepAgents(0);
+        for (const Place& place : c.places) {
+            Agent agent;
+            agent.posX = place.x;
+            agent.posY = place.y;
+            doc.population.append(agent);
+        }
+        params.distanceThreshold = c.threshold;
+        params.distanceImportance = c.importance;
+        setNextRaw(c.raw);
         const auto draws = randomDrawCount();
-        EXPECT_EQ(doc.choosePartner(2), 7);
+        EXPECT_EQ(doc.choosePartner(c.speaker), c.expected);
         EXPECT_EQ(randomDrawCount() - draws, 1u);
     }
 }
 
-TEST_F(GameCycle, StrongDistanceImportancePicksTheNearest)
+// Only a sum that is not a number leaves every running sum short of r; the
+// draw then ends on the last candidate.
+TEST_F(GameCycle, PartnerDrawThatNoSumReachesTakesTheLastCandidate)
 {
-    keepAgents(3);
-    doc.population.at(0).posX = 1.0;
-    doc.population.at(0).posY = 1.0;
-    doc.population.at(1).posX = 9.0;
-    doc.population.at(1).posY = 9.0;
-    doc.population.at(2).posX = 1.5;
-    doc.population.at(2).posY = 1.0;
-    params.distanceImportance = 10.0;
-    for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(doc.choosePartner(0), 2);
+    keepAgents(4);
+    doc.population.at(0).posX = std::numeric_limits<double>::quiet_NaN();
+    for (int raw : {0, 16384, 32767}) {
+        setNextRaw(raw);
+        EXPECT_EQ(doc.choosePartner(1), 3) << "raw " << raw;
+        setNextRaw(raw);
+        EXPECT_EQ(doc.choosePartner(3), 2) << "raw " << raw;
+    }
 }
 
 TEST_F(GameCycle, NoPartnerWithoutCandidates)

@@ -145,11 +145,14 @@ TEST_F(LogAndDump, DumpWritesTenColumnsPerPhoneme)
     EXPECT_EQ(first[2], "0.5");
     EXPECT_EQ(first[3], "0.25");
     EXPECT_EQ(first[4], "1");
-    EXPECT_EQ(first[5], formatGeneral(hzToBark(500.0), 6));
-    EXPECT_EQ(first[6], formatGeneral(barkF2Prime(FormantVector{500.0, 1500.0, 2500.0, 3500.0}), 6));
-    EXPECT_EQ(first[7], first[5]);
-    EXPECT_EQ(first[8], formatGeneral(hzToBark(1500.0), 6));
-    EXPECT_EQ(first[9], formatGeneral(hzToBark(2500.0), 6));
+    // Bark of 500, 1500, 2500 and 3500 Hz: 5.55619, 11.9472, 14.9188 and
+    // 16.8762; F3 - F2 is 2.97 Bark and F4 - F2 4.93, so F2' is the weighted
+    // mean of F2 and F3 (worked out apart from the program).
+    EXPECT_EQ(first[5], "5.55619");
+    EXPECT_EQ(first[6], "12.1715");
+    EXPECT_EQ(first[7], "5.55619");
+    EXPECT_EQ(first[8], "11.9472");
+    EXPECT_EQ(first[9], "14.9188");
 
     const auto second = split(lines[1], '\t');
     ASSERT_EQ(second.size(), 10u);

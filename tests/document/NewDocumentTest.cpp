@@ -1,5 +1,10 @@
 #include "DocumentTestSupport.h"
 
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "document/Nolvadoc.h"
 
 namespace {
@@ -79,11 +84,12 @@ TEST_F(NewDocument, ResetsSixParametersAndTheGameStateOnly)
 
 TEST_F(NewDocument, ClampToSpaceKeepsCoordinatesInside)
 {
+    // Compared bit for bit: -0.0 is not below 0, so it stays -0.0.
     const struct {
         double in, out;
     } cases[] = {{-0.5, 0.0}, {-0.0, -0.0}, {0.0, 0.0}, {3.25, 3.25}, {10.0, 10.0}, {10.5, 10.0}};
     for (const auto& c : cases)
-        EXPECT_EQ(clampToSpace(c.in), c.out) << c.in;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(clampToSpace(c.in)), std::bit_cast<std::uint64_t>(c.out)) << c.in;
 }
 
 TEST_F(NewDocument, ListenersHearRefreshesAndStateChanges)
@@ -99,6 +105,44 @@ TEST_F(NewDocument, ListenersHearRefreshesAndStateChanges)
     doc.SetModifiedFlag(true);
     EXPECT_EQ(states, 1);
     doc.removeListener(stateId);
+    doc.SetModifiedFlag(false);
+    EXPECT_EQ(states, 1);
+}
+
+// A view closing its window while the document notifies removes listeners,
+// its own and others'; a new window adds one.
+TEST_F(NewDocument, ListenersMayChangeTheListWhileTheyAreTold)
+{
+    CVornixDoc doc;
+    std::vector<std::string> calls;
+    int first = 0;
+    int third = 0;
+    int added = 0;
+    first = doc.addViewListener([&] {
+        calls.push_back("first");
+        doc.removeListener(first);
+        doc.removeListener(third);
+        if (added == 0)
+            added = doc.addViewListener([&] { calls.push_back("added"); });
+    });
+    doc.addViewListener([&] { calls.push_back("second"); });
+    third = doc.addViewListener([&] { calls.push_back("third"); });
+
+    doc.UpdateAllViews();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+
+    calls.clear();
+    doc.UpdateAllViews();
+    EXPECT_EQ(calls, (std::vector<std::string>{"second", "added"}));
+
+    // A state listener that removes itself hears only the first change.
+    int states = 0;
+    int self = 0;
+    self = doc.addStateListener([&] {
+        ++states;
+        doc.removeListener(self);
+    });
+    doc.SetModifiedFlag(true);
     doc.SetModifiedFlag(false);
     EXPECT_EQ(states, 1);
 }

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -125,6 +128,130 @@ TEST(Array, RebuildingAgentStorageDrawsNothing)
     copy = population;
     EXPECT_EQ(randomDrawCount() - before, 0u);
     EXPECT_EQ(copy.at(2).posX, first.posX);
+}
+
+TEST(Array, LongRunsOfAppendsAndRemovalsKeepTheOrder)
+{
+    Array<int> a;
+    std::vector<int> expected;
+    for (int v = 0; v < 1000; ++v) {
+        a.append(v);
+        expected.push_back(v);
+    }
+    // Removals from the front, the middle and the end, until nothing is left.
+    for (int k = 0; !expected.empty(); ++k) {
+        const int i = static_cast<int>((k * 7919) % expected.size());
+        a.removeAt(i);
+        expected.erase(expected.begin() + i);
+        if (k % 100 == 0 || expected.size() < 10) {
+            ASSERT_EQ(contents(a), expected) << "after " << k + 1 << " removals";
+        }
+    }
+    EXPECT_FALSE(a.hasStorage());
+}
+
+// An element whose copy can be made to fail after a given number of copies,
+// and that counts how many of it are alive, so a test sees both a change
+// that was not undone and an element that was never destroyed.
+struct Fragile {
+    static inline int copiesLeft = -1;  // -1: copies never fail
+    static inline int alive = 0;
+
+    int value = 0;
+
+    explicit Fragile(int v = 0) : value(v) { ++alive; }
+    Fragile(const Fragile& other) : value(other.value)
+    {
+        if (copiesLeft == 0)
+            throw std::runtime_error("copy failed");
+        if (copiesLeft > 0)
+            --copiesLeft;
+        ++alive;
+    }
+    Fragile& operator=(const Fragile&) = default;
+    ~Fragile() { --alive; }
+};
+
+std::vector<int> values(const Array<Fragile>& a)
+{
+    std::vector<int> out;
+    for (int k = 0; k < a.getCount(); ++k)
+        out.push_back(a.at(k).value);
+    return out;
+}
+
+TEST(Array, AFailedCopyLeavesTheArrayAsItWas)
+{
+    // Storage grows by doubling: three appends leave room for a fourth, four
+    // fill it.
+    struct Case {
+        const char* change;
+        std::vector<int> start;
+        int copies;  // the copies the change makes
+        std::function<void(Array<Fragile>& target, const Array<Fragile>& other)> run;
+    };
+    const Case cases[] = {
+        {"append into spare storage", {1, 2, 3}, 1, [](Array<Fragile>& a, const Array<Fragile>&) { a.append(Fragile(9)); }},
+        {"append that grows the storage", {1, 2, 3, 4}, 5,
+         [](Array<Fragile>& a, const Array<Fragile>&) { a.append(Fragile(9)); }},
+        {"append of an own element", {1, 2, 3, 4}, 5,
+         [](Array<Fragile>& a, const Array<Fragile>&) { a.append(a.at(1)); }},
+        {"assignment", {1, 2, 3}, 4, [](Array<Fragile>& a, const Array<Fragile>& other) { a = other; }},
+    };
+    for (const Case& c : cases) {
+        // Fail at every copy the change makes, the first and the last included.
+        for (int failAt = 0; failAt < c.copies; ++failAt) {
+            SCOPED_TRACE(std::string(c.change) + ", copy " + std::to_string(failAt) + " fails");
+            {
+                Array<Fragile> target;
+                Array<Fragile> other;
+                for (int v : c.start)
+                    target.append(Fragile(v));
+                for (int v : {7, 8, 9, 10})
+                    other.append(Fragile(v));
+                const int aliveBefore = Fragile::alive;
+
+                Fragile::copiesLeft = failAt;
+                bool threw = false;
+                try {
+                    c.run(target, other);
+                } catch (const std::runtime_error&) {
+                    threw = true;
+                }
+                Fragile::copiesLeft = -1;
+
+                EXPECT_TRUE(threw);
+                EXPECT_EQ(values(target), c.start);
+                EXPECT_EQ(Fragile::alive, aliveBefore);
+                EXPECT_EQ(values(other), (std::vector<int>{7, 8, 9, 10}));
+            }
+            EXPECT_EQ(Fragile::alive, 0);
+        }
+    }
+
+    // A removal moves the later elements down in place: it copies nothing,
+    // so it cannot fail.
+    {
+        Array<Fragile> target;
+        for (int v : {1, 2, 3})
+            target.append(Fragile(v));
+        Fragile::copiesLeft = 0;
+        target.removeAt(1);
+        Fragile::copiesLeft = -1;
+        EXPECT_EQ(values(target), (std::vector<int>{1, 3}));
+    }
+    EXPECT_EQ(Fragile::alive, 0);
+
+    // A copy that fails while a new array is being made leaves nothing behind.
+    Array<Fragile> source;
+    source.append(Fragile(1));
+    source.append(Fragile(2));
+    for (int failAt : {0, 1}) {
+        Fragile::copiesLeft = failAt;
+        EXPECT_THROW({ const Array<Fragile> copy(source); }, std::runtime_error);
+        Fragile::copiesLeft = -1;
+        EXPECT_EQ(Fragile::alive, 2);
+    }
 }
 
 using ArrayDeathTest = ::testing::Test;

@@ -20,10 +20,10 @@ TEST(Random, FirstValuesFromStartState)
 
 TEST(Random, StateWrapsIn32Bits)
 {
+    // (2^32 - 1) * 214013 + 2531011 modulo 2^32, worked out by hand.
     setRandomState(0xFFFFFFFFu);
-    const std::uint32_t expected = 0xFFFFFFFFu * 214013u + 2531011u;
     nextRandom();
-    EXPECT_EQ(randomState(), expected);
+    EXPECT_EQ(randomState(), 0x00235AC6u);
 }
 
 TEST(Random, ValuesStayIn15Bits)

@@ -44,11 +44,12 @@ TEST(Resonator, FreshResonatorIsSilentUntilTuned) {
 TEST(Resonator, SourceLowPassCoefficients) {
     Resonator r;
     r.tune(0.0, 100.0);
-    const double radius = std::exp(-3.14159265358979 * 100.0 / 11025);
-    EXPECT_EQ(r.c, -(radius * radius));
-    EXPECT_EQ(r.b, 2.0 * radius);  // cos(0) is exactly 1
-    EXPECT_EQ(r.a, 1.0 - r.b - r.c);
-    EXPECT_NEAR(radius, 0.97191, 1e-5);
+    // radius exp(-pi 100 / 11025) = 0.97190698702546970; c = -radius^2,
+    // b = 2 radius (cos 0 is 1), a = 1 - b - c; worked out apart from the
+    // program.
+    EXPECT_DOUBLE_EQ(r.c, -0.9446031914289266);
+    EXPECT_DOUBLE_EQ(r.b, 1.9438139740509395);
+    EXPECT_DOUBLE_EQ(r.a, 0.0007892173779870948);
 }
 
 TEST(Resonator, TuningKeepsTheMemories) {

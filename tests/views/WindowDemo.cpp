@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < games; ++i)
         doc.OnGamesSingle();
 
+    setPhonemeInspector(&CPhonInfo::inspect);
     CPhonInfo::modalHook = [](CPhonInfo& dialog) {
         auto text = [&](int id) { return dialog.field(id)->text().toLatin1(); };
         std::printf("shown agent=%s phoneme=%s use=%s success=%s position=%s height=%s "

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "app/PhonInfo.h"
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // A click on a vowel opens its dialog, as the program connects it.
+    setPhonemeInspector(&CPhonInfo::inspect);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,389 @@
+#include "cli/Experiment.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <toml++/toml.h>
+
+#include "cli/SweepDirectory.h"
+#include "document/FieldParser.h"
+#include "document/MeasureTable.h"
+#include "document/ParameterTable.h"
+
+namespace {
+
+constexpr long long defaultMeasurements = 20;
+constexpr long long mostGames = 2147483647;  // what one `step` plays at most
+// A range's last value is taken when it lies within this fraction of a step
+// of `to`, so that 0.05..0.2 by 0.05 ends at 0.2 despite rounding.
+constexpr double rangeTolerance = 1e-9;
+constexpr std::size_t mostRuns = 1000000;
+
+class Reader {
+public:
+    Reader(const std::string& path, Experiment& experiment) : path(path), e(experiment) {}
+
+    bool read(const toml::table& root)
+    {
+        static const std::set<std::string> known = {"name", "games", "measure_every", "seeds",
+                                                    "start", "vary", "fixed"};
+        for (const auto& [key, node] : root)
+            if (!known.count(std::string(key.str())))
+                return fail(node, std::string(key.str()), "unknown key");
+
+        if (const auto* node = root.get("name")) {
+            const auto* text = node->as_string();
+            if (!text || text->get().empty())
+                return fail(*node, "name", "expected a non-empty text");
+            e.name = text->get();
+        } else {
+            e.name = std::filesystem::path(path).stem().string();
+        }
+
+        const auto* games = root.get("games");
+        if (!games)
+            return failAtFile("games", "missing (the games of each run)");
+        if (!readCount(*games, "games", 1, mostGames, e.games))
+            return false;
+        e.measureEvery = std::max(1LL, e.games / defaultMeasurements);
+        if (const auto* every = root.get("measure_every"))
+            if (!readCount(*every, "measure_every", 1, e.games, e.measureEvery))
+                return false;
+
+        if (!readSeeds(root.get("seeds")))
+            return false;
+
+        if (const auto* start = root.get("start")) {
+            const auto* text = start->as_string();
+            if (!text || text->get().empty())
+                return fail(*start, "start", "expected the path of a vowel-system file");
+            std::filesystem::path file(text->get());
+            if (file.is_relative())
+                file = std::filesystem::absolute(std::filesystem::path(path).parent_path() / file);
+            e.start = file.lexically_normal().string();
+            std::ifstream probe(e.start, std::ios::binary);
+            if (!probe)
+                return fail(*start, "start", e.start + ": " + std::strerror(errno));
+        }
+
+        if (const auto* vary = root.get("vary")) {
+            const auto* table = vary->as_table();
+            if (!table)
+                return fail(*vary, "vary", "expected a table of parameters");
+            for (const auto& [key, node] : inFileOrder(*table)) {
+                VariedParameter p;
+                p.name = key;
+                p.column = snakeCase(key);
+                if (!readValues(*node, "vary." + key, p.values))
+                    return false;
+                e.varied.push_back(p);
+            }
+        }
+        if (const auto* fixedNode = root.get("fixed")) {
+            const auto* table = fixedNode->as_table();
+            if (!table)
+                return fail(*fixedNode, "fixed", "expected a table of parameters");
+            for (const auto& [key, node] : inFileOrder(*table)) {
+                const std::string where = "fixed." + key;
+                const bool alsoVaried = std::any_of(e.varied.begin(), e.varied.end(),
+                                                    [&](const VariedParameter& v) { return v.name == key; });
+                if (alsoVaried)
+                    return fail(*node, where, "is also varied");
+                std::string value;
+                if (!readValue(*node, where, value))
+                    return false;
+                e.fixed.emplace_back(key, value);
+            }
+        }
+
+        std::size_t runs = e.seeds.size();
+        for (const VariedParameter& v : e.varied) {
+            runs *= v.values.size();
+            if (runs > mostRuns)
+                return failAtFile("vary", "more than " + std::to_string(mostRuns) + " runs");
+        }
+        return true;
+    }
+
+private:
+    using Entry = std::pair<std::string, const toml::node*>;
+
+    // toml++ keeps a table's keys sorted; the file's order is the one people
+    // wrote and expect in the tables.
+    static std::vector<Entry> inFileOrder(const toml::table& table)
+    {
+        std::vector<Entry> entries;
+        for (const auto& [key, node] : table)
+            entries.emplace_back(std::string(key.str()), &node);
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            const auto& pa = a.second->source().begin;
+            const auto& pb = b.second->source().begin;
+            return std::tie(pa.line, pa.column) < std::tie(pb.line, pb.column);
+        });
+        return entries;
+    }
+
+    bool fail(const toml::node& node, const std::string& key, const std::string& why)
+    {
+        error = path + ":" + std::to_string(node.source().begin.line) + ": " + key + ": " + why;
+        return false;
+    }
+
+    bool failAtFile(const std::string& key, const std::string& why)
+    {
+        error = path + ": " + key + ": " + why;
+        return false;
+    }
+
+    bool readCount(const toml::node& node, const std::string& key, long long lowest, long long highest,
+                   long long& value)
+    {
+        const auto* number = node.as_integer();
+        if (!number || number->get() < lowest || number->get() > highest)
+            return fail(node, key,
+                        "expected a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
+        value = number->get();
+        return true;
+    }
+
+    bool readSeeds(const toml::node* node)
+    {
+        if (!node) {
+            e.seeds = {1};
+            return true;
+        }
+        if (const auto* count = node->as_integer()) {
+            long long k = 0;
+            if (!readCount(*node, "seeds", 1, 100000, k))
+                return false;
+            for (long long s = 1; s <= k; ++s)
+                e.seeds.push_back(static_cast<std::uint32_t>(s));
+            (void)count;
+            return true;
+        }
+        const auto* list = node->as_array();
+        if (!list)
+            return fail(*node, "seeds", "expected a count (seeds 1..K) or a list of seeds");
+        if (list->empty())
+            return fail(*node, "seeds", "no seeds: the grid is empty");
+        for (const auto& item : *list) {
+            long long seed = 0;
+            if (!readCount(item, "seeds", 0, 4294967295LL, seed))
+                return false;
+            if (std::find(e.seeds.begin(), e.seeds.end(), seed) != e.seeds.end())
+                return fail(item, "seeds", "seed " + std::to_string(seed) + " is listed twice");
+            e.seeds.push_back(static_cast<std::uint32_t>(seed));
+        }
+        return true;
+    }
+
+    const ParameterInfo* parameter(const toml::node& node, const std::string& key)
+    {
+        const std::string name = key.substr(key.find('.') + 1);
+        const ParameterInfo* p = findParameter(name);
+        if (!p)
+            fail(node, key, "unknown parameter (see nolva-sim --help)");
+        return p;
+    }
+
+    // One value, checked as its dialog checks it.
+    bool checkValue(const ParameterInfo& p, const toml::node& node, const std::string& key, double number,
+                    std::string& text)
+    {
+        text = tsvNumber(number);
+        double value = 0.0;
+        std::string message;
+        if (!readParameterValue(p, text, value, message))
+            return fail(node, key, message);
+        return true;
+    }
+
+    static bool numberOf(const toml::node& node, double& value)
+    {
+        if (const auto* i = node.as_integer()) {
+            value = static_cast<double>(i->get());
+            return true;
+        }
+        if (const auto* f = node.as_floating_point()) {
+            value = f->get();
+            return std::isfinite(value);
+        }
+        return false;
+    }
+
+    bool readValue(const toml::node& node, const std::string& key, std::string& text)
+    {
+        const ParameterInfo* p = parameter(node, key);
+        if (!p)
+            return false;
+        double number = 0.0;
+        if (!numberOf(node, number))
+            return fail(node, key, "expected a number");
+        return checkValue(*p, node, key, number, text);
+    }
+
+    bool readValues(const toml::node& node, const std::string& key, std::vector<std::string>& values)
+    {
+        const ParameterInfo* p = parameter(node, key);
+        if (!p)
+            return false;
+        std::vector<double> numbers;
+        if (const auto* list = node.as_array()) {
+            for (const auto& item : *list) {
+                double number = 0.0;
+                if (!numberOf(item, number))
+                    return fail(item, key, "expected a number");
+                numbers.push_back(number);
+            }
+        } else if (const auto* range = node.as_table()) {
+            double from = 0.0, to = 0.0, step = 0.0;
+            for (const auto& [k, v] : *range)
+                if (k.str() != "from" && k.str() != "to" && k.str() != "step")
+                    return fail(v, key, "a range has only from, to and step");
+            const auto* fromNode = range->get("from");
+            const auto* toNode = range->get("to");
+            const auto* stepNode = range->get("step");
+            if (!fromNode || !toNode || !stepNode)
+                return fail(node, key, "a range needs from, to and step");
+            if (!numberOf(*fromNode, from) || !numberOf(*toNode, to) || !numberOf(*stepNode, step))
+                return fail(node, key, "from, to and step must be numbers");
+            if (!(step > 0.0))
+                return fail(*stepNode, key, "step must be above 0");
+            if (to < from)
+                return fail(node, key, "no values: 'to' is below 'from'");
+            const double steps = std::floor((to - from) / step + rangeTolerance);
+            if (steps >= static_cast<double>(mostRuns))
+                return fail(node, key, "more than " + std::to_string(mostRuns) + " values");
+            for (long long k = 0; k <= static_cast<long long>(steps); ++k) {
+                // Twelve significant digits drop the rounding of from + k * step
+                // (0.30000000000000004 becomes 0.3).
+                const double raw = from + static_cast<double>(k) * step;
+                double value = 0.0;
+                parseNumberField(formatGeneral(raw, 12), value);
+                numbers.push_back(value);
+            }
+        } else {
+            return fail(node, key, "expected a list of values or a range {from, to, step}");
+        }
+        if (numbers.empty())
+            return fail(node, key, "no values: the grid is empty");
+        for (double number : numbers) {
+            std::string text;
+            if (!checkValue(*p, node, key, number, text))
+                return false;
+            if (std::find(values.begin(), values.end(), text) != values.end())
+                return fail(node, key, "value " + text + " is listed twice");
+            values.push_back(text);
+        }
+        return true;
+    }
+
+public:
+    std::string error;
+
+private:
+    const std::string& path;
+    Experiment& e;
+};
+
+}  // namespace
+
+std::string snakeCase(const std::string& name)
+{
+    std::string out;
+    for (char c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            out += '_';
+            out += static_cast<char>(c - 'A' + 'a');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool parseExperiment(const std::string& path, const std::string& text, Experiment& experiment,
+                     std::string& error)
+{
+    Experiment e;
+    e.path = path;
+    e.text = text;
+    toml::table root;
+    try {
+        root = toml::parse(text, path);
+    } catch (const toml::parse_error& failure) {
+        error = path + ":" + std::to_string(failure.source().begin.line) + ": " +
+                std::string(failure.description());
+        return false;
+    }
+    Reader reader(path, e);
+    if (!reader.read(root)) {
+        error = reader.error;
+        return false;
+    }
+    experiment = std::move(e);
+    return true;
+}
+
+bool loadExperiment(const std::string& path, Experiment& experiment, std::string& error)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    std::string text;
+    if (!readText(path, text)) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return parseExperiment(path, text, experiment, error);
+}
+
+std::vector<SweepRun> sweepRuns(const Experiment& e)
+{
+    std::size_t combinations = 1;
+    for (const VariedParameter& v : e.varied)
+        combinations *= v.values.size();
+    const std::size_t width = std::to_string(combinations).size();
+
+    std::vector<SweepRun> runs;
+    for (std::size_t c = 0; c < combinations; ++c) {
+        // The last varied parameter changes fastest.
+        std::vector<std::string> values(e.varied.size());
+        std::size_t rest = c;
+        for (std::size_t k = e.varied.size(); k-- > 0;) {
+            values[k] = e.varied[k].values[rest % e.varied[k].values.size()];
+            rest /= e.varied[k].values.size();
+        }
+        std::string number = std::to_string(c + 1);
+        number.insert(0, width - number.size(), '0');
+        for (std::uint32_t seed : e.seeds)
+            runs.push_back({"p" + number + "-s" + std::to_string(seed), seed, values});
+    }
+    return runs;
+}
+
+std::string runScript(const Experiment& e, const SweepRun& run, const std::string& tracePath,
+                      const std::string& finalPath, const std::string& systemsPath)
+{
+    std::string script = "# " + e.name + ", run " + run.id + "\n";
+    if (!e.start.empty())
+        script += "open " + e.start + "\n";
+    for (std::size_t k = 0; k < e.varied.size(); ++k)
+        script += "set " + e.varied[k].name + " " + run.values[k] + "\n";
+    for (const auto& [name, value] : e.fixed)
+        script += "set " + name + " " + value + "\n";
+    script += "trace " + tracePath + " " + std::to_string(e.measureEvery) + "\n";
+    script += "step " + std::to_string(e.games) + "\n";
+    script += "trace off\n";
+    script += "measure " + finalPath + "\n";
+    script += "systems " + systemsPath + "\n";
+    return script;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An experiment: which parameters to vary over which values, which to fix,
+// how many seeds, how many games, and how often to measure. Read from a
+// small TOML file:
+//
+//   name = "noise"
+//   games = 20000
+//   measure_every = 1000          # optional, default games / 20
+//   seeds = 8                     # seeds 1..8, or a list: [1, 5, 9]
+//   start = "population.nolva"    # optional, relative to this file
+//
+//   [vary]
+//   formantNoise = { from = 0.05, to = 0.2, step = 0.05 }
+//   lambda = [0.2, 0.3]
+//
+//   [fixed]
+//   probCleanUp = 0.2
+//
+// Parameter names are those `set` accepts, values what their dialogs accept.
+
+struct VariedParameter {
+    std::string name;    // as `set` spells it
+    std::string column;  // its column in the tables, snake_case
+    std::vector<std::string> values;  // as `set` reads them
+};
+
+struct Experiment {
+    std::string path;
+    std::string text;  // the file as read
+    std::string name;
+    long long games = 0;
+    long long measureEvery = 0;
+    std::vector<std::uint32_t> seeds;
+    std::string start;  // absolute, or empty
+    std::vector<VariedParameter> varied;
+    std::vector<std::pair<std::string, std::string>> fixed;
+};
+
+// One run: a combination of the varied values and a seed.
+struct SweepRun {
+    std::string id;  // "p<combination>-s<seed>"
+    std::uint32_t seed = 1;
+    std::vector<std::string> values;  // one per varied parameter
+};
+
+// Reads and checks an experiment. On failure error holds one message that
+// names the file, the line and the key ("noise.toml:7: vary.lambda: Please
+// enter a number between 0 and 1.").
+bool loadExperiment(const std::string& path, Experiment& experiment, std::string& error);
+// The same from text already read; path only names it in messages and
+// anchors a relative start file.
+bool parseExperiment(const std::string& path, const std::string& text, Experiment& experiment,
+                     std::string& error);
+
+// Every run, the first varied parameter outermost and the seeds innermost.
+std::vector<SweepRun> sweepRuns(const Experiment& experiment);
+
+// The runner script of one run; its tables go to the given paths.
+std::string runScript(const Experiment& experiment, const SweepRun& run, const std::string& tracePath,
+                      const std::string& finalPath, const std::string& systemsPath);
+
+// "formantNoise" -> "formant_noise".
+std::string snakeCase(const std::string& name);

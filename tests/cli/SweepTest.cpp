@@ -1,0 +1,285 @@
+// nolva-sweep as a researcher uses it: small experiments run with every
+// engine, resumed after a failure or an interruption, and bad experiment
+// files refused before anything runs.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "document/MeasureTable.h"
+
+#include "CliTestSupport.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const smallExperiment = "name = \"small\"\n"
+                                    "games = 300\n"
+                                    "measure_every = 100\n"
+                                    "seeds = 2\n"
+                                    "\n"
+                                    "[vary]\n"
+                                    "formantNoise = { from = 0.1, to = 0.2, step = 0.1 }\n"
+                                    "\n"
+                                    "[fixed]\n"
+                                    "probCleanUp = 0.2\n";
+
+class Sweep : public ScratchDirectoryTest {
+protected:
+    void SetUp() override
+    {
+        ScratchDirectoryTest::SetUp();
+        writeFile(path("small.toml"), smallExperiment);
+    }
+
+    Result sweep(const std::vector<std::string>& args, const std::string& environment = "")
+    {
+        std::string line = environment + " " + quote(NOLVA_SWEEP);
+        for (const std::string& a : args)
+            line += " " + quote(a);
+        return shell(line);
+    }
+
+    // The three merged tables of a results directory.
+    std::string tables(const std::string& results)
+    {
+        return readFile(results + "/trace.tsv") + "\n--\n" + readFile(results + "/final.tsv") + "\n--\n" +
+               readFile(results + "/systems.tsv");
+    }
+
+    static std::string prefixHeader() { return "run_id\tseed\tformant_noise\t"; }
+};
+
+TEST_F(Sweep, MergesTidyTablesOfEveryRun)
+{
+    const Result r = sweep({path("small.toml"), "-o", path("a"), "-j", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("4 of 4 runs finished"), std::string::npos) << r.err;
+
+    const auto final = checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader());
+    ASSERT_EQ(final.size(), 4u);
+    const std::vector<std::string> ids = {final[0][0], final[1][0], final[2][0], final[3][0]};
+    EXPECT_EQ(ids, (std::vector<std::string>{"p1-s1", "p1-s2", "p2-s1", "p2-s2"}));
+    EXPECT_EQ(final[0][2], "0.1");
+    EXPECT_EQ(final[3][2], "0.2");
+    EXPECT_EQ(final[3][1], "2");
+    EXPECT_EQ(final[0][3], "300");  // games
+
+    const auto trace = checkTidyTable(path("a/trace.tsv"), prefixHeader() + measurementHeader());
+    EXPECT_EQ(trace.size(), 4u * 3u);
+    const auto systems = checkTidyTable(path("a/systems.tsv"), prefixHeader() + categoryHeader());
+    EXPECT_FALSE(systems.empty());
+
+    // Each run is the runner with that seed and those settings.
+    EXPECT_EQ(readFile(path("a/runs/p2-s1/script.txt")).find("set formantNoise 0.2\nset probCleanUp 0.2\n"),
+              readFile(path("a/runs/p2-s1/script.txt")).find("set formantNoise"));
+    EXPECT_EQ(readFile(path("a/experiment.toml")), std::string("# nolva-sweep ") + NOLVA_VERSION + "\n" +
+                                                        smallExperiment);
+    for (const auto& entry : fs::recursive_directory_iterator(path("a")))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+}
+
+TEST_F(Sweep, EnginesAndWorkerCountsGiveTheSameBytes)
+{
+    ASSERT_EQ(sweep({path("small.toml"), "-o", path("one"), "-j", "1"}).status, 0);
+    const std::string expected = tables(path("one"));
+    const Result two = sweep({path("small.toml"), "-o", path("two"), "-j", "2"});
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(tables(path("two")), expected);
+
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GNU parallel is not installed";
+    const Result par = sweep({path("small.toml"), "-o", path("par"), "-j", "2", "--engine", "parallel"});
+    ASSERT_EQ(par.status, 0) << par.err;
+    EXPECT_EQ(tables(path("par")), expected);
+    EXPECT_TRUE(fs::exists(path("par/parallel.joblog")));
+}
+
+TEST_F(Sweep, SlurmJobArrayGivesTheSameBytes)
+{
+    ASSERT_EQ(sweep({path("small.toml"), "-o", path("one"), "-j", "1"}).status, 0);
+    const std::string line = quote(WITH_SLURM) + " " + quote(NOLVA_SWEEP) + " " + quote(path("small.toml")) +
+                             " -o " + quote(path("slurm")) + " --engine slurm --chunk 3";
+    const Result r = shell(line);
+    if (r.status == 77)
+        GTEST_SKIP() << "no private Slurm cluster: " << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("submitted job array"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(2 tasks)"), std::string::npos) << r.err;  // 4 runs in chunks of 3
+    EXPECT_EQ(tables(path("slurm")), tables(path("one")));
+}
+
+TEST_F(Sweep, RerunningFinishesWhatIsMissing)
+{
+    ASSERT_EQ(sweep({path("small.toml"), "-o", path("a"), "-j", "2"}).status, 0);
+    const std::string expected = tables(path("a"));
+    // A run that was killed: no final table, a half-written trace.
+    fs::remove(path("a/runs/p2-s1/final.tsv"));
+    writeFile(path("a/runs/p2-s1/trace.tsv.part"), "games\tagents\n100\t2");
+    const auto before = fs::last_write_time(path("a/runs/p1-s1/final.tsv"));
+
+    const Result again = sweep({path("small.toml"), "-o", path("a"), "-j", "2"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("run p2-s1 finished (4/4)"), std::string::npos) << again.err;
+    EXPECT_EQ(again.err.find("run p1-s1"), std::string::npos) << again.err;
+    EXPECT_EQ(fs::last_write_time(path("a/runs/p1-s1/final.tsv")), before);
+    EXPECT_EQ(tables(path("a")), expected);
+
+    // Another experiment in the same directory is refused.
+    writeFile(path("other.toml"), std::string(smallExperiment) + "# changed\n");
+    const Result other = sweep({path("other.toml"), "-o", path("a")});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.find("holds the results of another experiment"), std::string::npos) << other.err;
+}
+
+TEST_F(Sweep, FailedRunsAreReportedAndTheOthersGoOn)
+{
+    // A runner that fails for seed 2 and says why.
+    writeFile(path("flaky-sim"), std::string("#!/bin/sh\n"
+                                             "case \" $* \" in *\" --seed 2 \"*) echo 'out of luck' >&2; exit 3;; esac\n"
+                                             "exec ") +
+                                     quote(NOLVA_SIM) + " \"$@\"\n");
+    fs::permissions(path("flaky-sim"), fs::perms::owner_all);
+    const Result r = sweep({path("small.toml"), "-o", path("a"), "-j", "2"}, "NOLVA_SIM=" + quote(path("flaky-sim")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("nolva-sweep: run p1-s2 failed (exit status 3)\n  command: " + path("flaky-sim") +
+                         " --quiet --seed 2 --log " + path("a/runs/p1-s2/game.log") + " " +
+                         path("a/runs/p1-s2/script.txt") + "\n  stderr: out of luck\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("2 of 4 runs finished, 2 failed"), std::string::npos) << r.err;
+    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader()).size(), 2u);
+
+    const Result fixed = sweep({path("small.toml"), "-o", path("a"), "-j", "2"});
+    EXPECT_EQ(fixed.status, 0) << fixed.err;
+    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader()).size(), 4u);
+    EXPECT_FALSE(fs::exists(path("a/runs/p1-s2/failed.txt")));
+}
+
+TEST_F(Sweep, InterruptedSweepStopsCleanlyAndResumes)
+{
+    writeFile(path("long.toml"), "games = 20000\nmeasure_every = 1000\nseeds = 4\n");
+    ASSERT_EQ(sweep({path("long.toml"), "-o", path("whole"), "-j", "2", "--quiet"}).status, 0);
+
+    const std::string out = path("cut");
+    std::vector<std::string> words = {NOLVA_SWEEP, path("long.toml"), "-o", out, "-j", "1", "--quiet"};
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, NOLVA_SWEEP, nullptr, nullptr, argv.data(), environ), 0);
+    // Stop it as soon as its first run has finished.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(out + "/runs/p1-s1/final.tsv") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+
+    const Result resumed = sweep({path("long.toml"), "-o", out, "-j", "2"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.err.find("run p1-s1 "), std::string::npos) << resumed.err;
+    EXPECT_EQ(tables(out), tables(path("whole")));
+}
+
+TEST_F(Sweep, BadExperimentFilesAreRefusedBeforeAnythingRuns)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::string message;  // after "nolva-sweep: FILE"
+    } cases[] = {
+        {"unknown parameter", "games = 10\n[vary]\nspeed = [1, 2]\n",
+         ":3: vary.speed: unknown parameter (see nolva-sim --help)"},
+        {"value outside the dialog's range", "games = 10\n[vary]\nformantNoise = [0.1, 1.5]\n",
+         ":3: vary.formantNoise: Please enter a number between 0 and 1."},
+        {"range beyond the dialog's range", "games = 10\n[vary]\ndistanceImportance = { from = 8, to = 12, step = 2 }\n",
+         ":3: vary.distanceImportance: Please enter a number between 0 and 10."},
+        {"fixed value outside the range", "games = 10\n[fixed]\nnumberOfCycles = 0\n",
+         ":3: fixed.numberOfCycles: Please enter an integer between 1 and 50000."},
+        {"integer parameter with a fraction", "games = 10\n[fixed]\nnumberOfCycles = 1.5\n",
+         ":3: fixed.numberOfCycles: Please enter an integer."},
+        {"empty list", "games = 10\n[vary]\nlambda = []\n", ":3: vary.lambda: no values: the grid is empty"},
+        {"empty range", "games = 10\n[vary]\nlambda = { from = 0.5, to = 0.1, step = 0.1 }\n",
+         ":3: vary.lambda: no values: 'to' is below 'from'"},
+        {"no seeds", "games = 10\nseeds = []\n", ":2: seeds: no seeds: the grid is empty"},
+        {"value that is no number", "games = 10\n[vary]\nlambda = [\"high\"]\n", ":3: vary.lambda: expected a number"},
+        {"parameter both varied and fixed", "games = 10\n[vary]\nlambda = [0.1]\n[fixed]\nlambda = 0.2\n",
+         ":5: fixed.lambda: is also varied"},
+        {"unknown key", "games = 10\ngamez = 3\n", ":2: gamez: unknown key"},
+        {"no games", "seeds = 3\n", ": games: missing (the games of each run)"},
+        {"zero games", "games = 0\n", ":1: games: expected a whole number from 1 to 2147483647"},
+        {"measuring beyond the run", "games = 10\nmeasure_every = 11\n",
+         ":2: measure_every: expected a whole number from 1 to 10"},
+        {"start file missing", "games = 10\nstart = \"nowhere.nolva\"\n",
+         ":2: start: " + dir + "/nowhere.nolva: No such file or directory"},
+        {"not TOML", "games = \n", ":1: "},
+    };
+    for (const auto& c : cases) {
+        writeFile(path("bad.toml"), c.text);
+        const Result r = sweep({path("bad.toml"), "-o", path("never")});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err.rfind("nolva-sweep: " + path("bad.toml") + c.message, 0), 0u) << c.what << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        EXPECT_FALSE(fs::exists(path("never"))) << c.what;
+    }
+
+    const Result missing = sweep({path("missing.toml")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "nolva-sweep: " + path("missing.toml") + ": No such file or directory\n");
+    const Result folder = sweep({dir});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "nolva-sweep: " + dir + ": Is a directory\n");
+}
+
+TEST_F(Sweep, DryRunListsTheRunsAndRunsNothing)
+{
+    const Result r = sweep({path("small.toml"), "-o", path("a"), "--dry-run"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("run_id\tseed\tformant_noise\tcommand\np1-s1\t1\t0.1\t", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5);
+    EXPECT_EQ(r.err, "nolva-sweep: 4 runs of 300 games, measured every 100; nothing run\n");
+    EXPECT_FALSE(fs::exists(path("a")));
+}
+
+TEST_F(Sweep, UsageErrorsAndCollect)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"--frobnicate"}, {path("small.toml"), "-j", "0"}, {path("small.toml"), "--engine", "cloud"},
+             {path("small.toml"), "-o"}, {"a.toml", "b.toml"}}) {
+        const Result r = sweep(args);
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(r.err.rfind("nolva-sweep: ", 0), 0u) << r.err;
+    }
+    const Result notASweep = sweep({"collect", dir});
+    EXPECT_EQ(notASweep.status, 1);
+    EXPECT_NE(notASweep.err.find("not a sweep directory"), std::string::npos) << notASweep.err;
+
+    // collect merges what has finished so far.
+    ASSERT_EQ(sweep({path("small.toml"), "-o", path("a")}).status, 0);
+    fs::remove(path("a/runs/p1-s2/final.tsv"));
+    const Result partial = sweep({"collect", path("a")});
+    EXPECT_EQ(partial.status, 1);
+    EXPECT_NE(partial.err.find("3 of 4 runs finished, 1 not run yet"), std::string::npos) << partial.err;
+    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader()).size(), 3u);
+}
+
+}  // namespace

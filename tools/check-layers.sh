@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The folders form layers that only point down:
+#
+#   model -> sound -> document -> cli / views -> app
+#
+# A lower folder never includes a higher one, and the core and the runner
+# never include Qt. Fails, naming each offending line, when one does.
+#
+#   tools/check-layers.sh [source-dir]
+set -uo pipefail
+cd "${1:-$(dirname "$0")/..}" || exit 2
+
+status=0
+# What may not be included, then the folders that may not include it.
+check() {
+  local what=$1
+  shift
+  local found
+  found=$(grep -rn "#include \"$what/" "$@" 2>/dev/null)
+  if [ -n "$found" ]; then
+    echo "$what/ is included from below it:"
+    echo "$found"
+    status=1
+  fi
+}
+
+check app views model document sound cli
+check views model document sound cli
+check cli model document sound views
+check document model sound
+check sound model
+qt=$(grep -rnE '#include <Q[A-Za-z]*>' model document sound cli 2>/dev/null)
+if [ -n "$qt" ]; then
+  echo "Qt is included outside the windowed program:"
+  echo "$qt"
+  status=1
+fi
+[ $status -eq 0 ] && echo "layers point down only"
+exit $status
