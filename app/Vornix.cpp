@@ -19,6 +19,14 @@
 
 namespace {
 
+// A long path wraps at its separators, never inside a folder's name: an
+// invisible break opportunity follows each separator.
+QString breakableAfterSeparators(QString path)
+{
+    path.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+    return path;
+}
+
 // While a modal window or a menu is open the idle passes wait; this is how
 // often the loop looks whether it may go on.
 constexpr int pausedPollMs = 50;
@@ -125,7 +133,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
            "further. "),
         tr("Games can also be logged in an ASCII file, which is called %1 and which, "
            "unfortunately always resides in the %2 directory.")
-            .arg(log.fileName(), QDir::toNativeSeparators(log.absolutePath())),
+            .arg(log.fileName(), breakableAfterSeparators(QDir::toNativeSeparators(log.absolutePath()))),
     };
 
     auto* layout = new QVBoxLayout(this);

@@ -189,6 +189,7 @@ void CVornixDoc::playOneGame()
     if (uniformDraw() < params.probCleanUp)
         for (int i = 0; i < population.getCount(); ++i)
             population.at(i).removeBadPhonemes();
+    gamePlayed();
 }
 
 void CVornixDoc::birth()
@@ -317,10 +318,12 @@ void CVornixDoc::OnAgentAdd()
 
 void CVornixDoc::removeAgent(int index)
 {
-    if (index >= 0 && index < population.getCount()) {
-        population.removeAt(index);
-        partners.removed(population, index);
-    }
+    // An index that names no agent changes nothing, so the document stays as
+    // it was.
+    if (index < 0 || index >= population.getCount())
+        return;
+    population.removeAt(index);
+    partners.removed(population, index);
     SetModifiedFlag(true);
     UpdateAllViews();
 }

@@ -186,7 +186,11 @@ TEST_F(AppTest, AboutBoxShowsItsTextsAndTheLogFileReallyUsed)
                                        "canbe loaded and saved in a binary format. They can be "
                                        "dumped in ASCII, so that they can be investigated further. "));
     const QFileInfo log(QString::fromStdString(GameLog::instance().path()));
-    EXPECT_EQ(texts[4], QStringLiteral("Games can also be logged in an ASCII file, which is called %1 "
-                                       "and which, unfortunately always resides in the %2 directory.")
-                            .arg(log.fileName(), QDir::toNativeSeparators(log.absolutePath())));
+    // The path may wrap after a separator only, never inside a folder's name.
+    EXPECT_EQ(QString(texts[4]).remove(QChar(0x200B)),
+              QStringLiteral("Games can also be logged in an ASCII file, which is called %1 "
+                             "and which, unfortunately always resides in the %2 directory.")
+                  .arg(log.fileName(), QDir::toNativeSeparators(log.absolutePath())));
+    EXPECT_EQ(texts[4].count(QChar(0x200B)), log.absolutePath().count(QLatin1Char('/')));
+    EXPECT_TRUE(texts[4].contains(QDir::separator() + QString(QChar(0x200B))));
 }

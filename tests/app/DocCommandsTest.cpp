@@ -252,7 +252,7 @@ TEST_F(DocCommandsTest, StatisticsShowsTheLiveCountersAndOkOrCancelChangeNothing
     statistics = Statistics{};
 }
 
-TEST_F(DocCommandsTest, LogAgentsAsksWithTheOpenDialogAndWritesTheDump)
+TEST_F(DocCommandsTest, LogAgentsAsksWithASaveDialogAndWritesTheDump)
 {
     QTemporaryDir dir;
     QString title;
@@ -266,8 +266,8 @@ TEST_F(DocCommandsTest, LogAgentsAsksWithTheOpenDialogAndWritesTheDump)
         return ModalScript::chooseFile(dir.filePath(QStringLiteral("agents")))(d);
     });
     DocCommands::OnLogAgents(doc, nullptr);
-    EXPECT_EQ(title, QStringLiteral("Open"));
-    EXPECT_EQ(mode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(title, QStringLiteral("Log Agents"));
+    EXPECT_EQ(mode, QFileDialog::AcceptSave);
     EXPECT_EQ(suffix, QStringLiteral("vow"));
     // A new name may be typed; the default extension is added.
     QFile dump(dir.filePath(QStringLiteral("agents.vow")));

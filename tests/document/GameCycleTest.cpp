@@ -421,10 +421,12 @@ TEST_F(GameCycle, AddAndRemoveAgent)
     EXPECT_EQ(doc.population.at(20).posX, x);
 
     doc.SetModifiedFlag(false);
-    doc.removeAgent(21);  // one past the end: nothing removed, still modified
-    EXPECT_EQ(doc.population.getCount(), 21);
-    EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(refreshes, 1);
+    for (int missing : {21, -1, 1000}) {
+        doc.removeAgent(missing);  // names no agent: nothing changes
+        EXPECT_EQ(doc.population.getCount(), 21);
+        EXPECT_FALSE(doc.IsModified()) << missing;
+        EXPECT_EQ(refreshes, 0);
+    }
     const double secondX = doc.population.at(1).posX;
     doc.removeAgent(0);
     EXPECT_EQ(doc.population.getCount(), 20);
