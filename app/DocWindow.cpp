@@ -3,11 +3,11 @@
 #include <QCloseEvent>
 
 #include "app/Icons.h"
-#include "app/MainFrm.h"
+#include "app/DocumentManager.h"
 #include "views/ChildFrm.h"
 
-CDocWindow::CDocWindow(CVornixDoc* doc, CMainFrame* frame)
-    : QMdiSubWindow(nullptr), doc(doc), frame(frame), child(new CChildFrame(doc))
+CDocWindow::CDocWindow(CVornixDoc* doc, DocumentManager* manager)
+    : QMdiSubWindow(nullptr), doc(doc), manager(manager), child(new CChildFrame(doc))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(applicationIcon());
@@ -31,13 +31,13 @@ void CDocWindow::detach()
     // From here on this window no longer counts as one on its document.
     CVornixDoc* gone = doc;
     doc = nullptr;
-    if (frame)
-        frame->windowGone(gone);
+    if (manager)
+        manager->windowGone(gone);
 }
 
 void CDocWindow::closeEvent(QCloseEvent* event)
 {
-    if (!doc || (frame && !frame->canCloseWindow(this))) {
+    if (!doc || (manager && !manager->canCloseWindow(this))) {
         event->setAccepted(!doc);
         return;
     }

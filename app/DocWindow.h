@@ -3,17 +3,17 @@
 #include <QMdiSubWindow>
 
 class CChildFrame;
-class CMainFrame;
+class DocumentManager;
 class CVornixDoc;
 
 // One document window in the main window's MDI area: the four views of a
 // CChildFrame on one document. Closing the last window on a modified document
-// asks to save first; the main window decides, and destroys the document when
-// its last window is gone.
+// asks to save first; the document manager decides, and destroys the document
+// when its last window is gone.
 class CDocWindow : public QMdiSubWindow {
     Q_OBJECT
 public:
-    CDocWindow(CVornixDoc* doc, CMainFrame* frame);
+    CDocWindow(CVornixDoc* doc, DocumentManager* manager);
     ~CDocWindow() override;
 
     CVornixDoc* document() const { return doc; }
@@ -23,10 +23,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Takes the views away and tells the main window this window is gone.
+    // Takes the views away and tells the manager this window is gone.
     void detach();
 
     CVornixDoc* doc;
-    CMainFrame* frame;
+    DocumentManager* manager;
     CChildFrame* child;
 };

@@ -3,29 +3,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 
-#include <algorithm>
-
+#include "app/CommandTable.h"
 #include "app/DocCommands.h"
 #include "app/DocWindow.h"
+#include "app/DocumentManager.h"
 #include "app/FileDialogs.h"
 #include "app/Icons.h"
 #include "app/KeyIndicators.h"
-#include "app/Modal.h"
 #include "app/PhonInfo.h"
+#include "app/PrintSetup.h"
+#include "app/RecentFiles.h"
 #include "app/Resource.h"
 #include "document/Nolvadoc.h"
 #include "views/ChildFrm.h"
@@ -33,113 +29,8 @@
 
 namespace {
 
-// A menu entry: a command, a separator (0) or the recent-file block (-1).
-struct MenuItem {
-    int id;
-    const char* text;
-    const char* prompt;  // null: the command has no prompt
-};
-constexpr int separator = 0;
-constexpr int recentFileBlock = -1;
-
-struct MenuTable {
-    const char* title;
-    std::vector<int> items;
-};
-
-// Every command once, with its item text and its status-bar prompt.
-const MenuItem commandTable[] = {
-    {ID_FILE_NEW, "&New\tCtrl+N", "Create a new document"},
-    {ID_FILE_OPEN, "&Open...\tCtrl+O", "Open an existing document"},
-    {ID_FILE_CLOSE, "&Close", "Close the active document"},
-    {ID_FILE_SAVE, "&Save\tCtrl+S", "Save the active document"},
-    {ID_FILE_SAVE_AS, "Save &As...", "Save the active document with a new name"},
-    {ID_LOG_GAMES, "Log &Games", "Log scores, number of phonemes and number of agents"},
-    {ID_LOG_AGENTS, "&Log Agents", "Write phonemes of agents to textfile"},
-    {ID_FILE_PRINT, "&Print...\tCtrl+P", "Print the active document"},
-    {ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages"},
-    {ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options"},
-    {ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents"},
-    {ID_EDIT_UNDO, "&Undo\tCtrl+Z", "Undo the last action"},
-    {ID_EDIT_CUT, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard"},
-    {ID_EDIT_COPY, "&Copy\tCtrl+C", "Copy the selection and put it on the Clipboard"},
-    {ID_EDIT_PASTE, "&Paste\tCtrl+V", "Insert Clipboard contents"},
-    {ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar"},
-    {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar"},
-    {ID_VIEW_ADD, "&Add", "Add a new view on the agents."},
-    {ID_WINDOW_NEW, "&New Window", nullptr},
-    {ID_WINDOW_CASCADE, "&Cascade", nullptr},
-    {ID_WINDOW_TILE_HORZ, "&Tile", nullptr},
-    {ID_WINDOW_ARRANGE, "&Arrange Icons", nullptr},
-    {ID_GAMES_SINGLE, "&Single", "Execute a single game"},
-    {ID_GAMES_MULTIPLE, "&Multiple", "Executes a number of games"},
-    {ID_GAMES_CONTINUOUS, "&Continuous", "Play games continuously."},
-    {ID_AGENT_ADD, "&Add", "Add a random agent."},
-    {ID_AGENT_REMOVE, "&Remove...", "Removes a selected agent."},
-    {ID_PARAMETERS_SYNTHESISE, "S&ynthesise...", "Change synthesiser parameters"},
-    {ID_PARAMETERS_AGENT, "&Agent...", "Change agent parameters."},
-    {ID_PARAMETERS_SIMULATION, "S&imulation...", "Change simulation parameters"},
-    {ID_PARAMETERS_STATISTICS, "&Statistics", "Gives information on game statistics."},
-    {ID_PARAMETERS_DISTANCE, "&Distance", "Change distance parameters"},
-    {ID_TOGGLE_SOUND, "&Toggle", "Toggle sound."},
-    {ID_APP_ABOUT, "&About Nolva...", "Display program information, version number and copyright"},
-};
-
-// The menu of the document windows, shown while one of them is open.
-const std::vector<MenuTable> documentMenuTable = {
-    {"&File",
-     {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, separator, ID_LOG_GAMES,
-      ID_LOG_AGENTS, separator, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP,
-      separator, recentFileBlock, separator, ID_APP_EXIT}},
-    {"&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADD}},
-    {"&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}},
-    {"&Games", {ID_GAMES_SINGLE, ID_GAMES_MULTIPLE, ID_GAMES_CONTINUOUS}},
-    {"&Agent", {ID_AGENT_ADD, ID_AGENT_REMOVE}},
-    {"&Parameters",
-     {ID_PARAMETERS_SYNTHESISE, ID_PARAMETERS_AGENT, ID_PARAMETERS_SIMULATION,
-      ID_PARAMETERS_STATISTICS, ID_PARAMETERS_DISTANCE}},
-    {"Sound", {ID_TOGGLE_SOUND}},
-    {"&Help", {ID_APP_ABOUT}},
-};
-
-// The main window's own menu, shown while no document window is open. Its
-// About item has a text of its own (see createMenus).
-const std::vector<MenuTable> mainMenuTable = {
-    {"&File",
-     {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, separator,
-      ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, separator, recentFileBlock,
-      separator, ID_APP_EXIT}},
-    {"&Edit", {ID_EDIT_UNDO, separator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}},
-    {"&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}},
-    {"&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}},
-    {"&Help", {ID_APP_ABOUT}},
-};
-
 // How often a long batch shows how far it is.
 constexpr qint64 progressIntervalMs = 250;
-
-const char* const recentFileGroup = "Recent File List";
-const char* const settingsGroup = "Settings";
-
-QString fromDocPath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string toDocPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-// Two paths name the same file.
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a), fb(b);
-    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty())
-        return ca == cb;
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
 
 }  // namespace
 
@@ -147,6 +38,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QString::fromUtf8(applicationTitle));
     setWindowIcon(applicationIcon());
+    // A click on a vowel of any document window shows that vowel.
+    setPhonemeInspector(&CPhonInfo::inspect);
 
     mdi = new QMdiArea(this);
     mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -157,16 +50,15 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
         updateCommands();
     });
 
-    // A click on a vowel of any document window shows that vowel.
-    setPhonemeInspector(&CPhonInfo::inspect);
-
-    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printing = std::make_unique<PrintSetup>();
+    recent = new RecentFiles(this);
+    docs = std::make_unique<DocumentManager>(mdi, this, *recent);
     readSettings();
     createActions();
     createMenus();
     createToolBar();
     createStatusBar();
-    updateRecentFileItems();
+    connectDocuments();
     updateMenus();
     updateCommands();
     resize(900, 680);
@@ -174,22 +66,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
-    // Windows before documents: the views listen to their document.
-    destroying = true;
-    for (QMdiSubWindow* w : mdi->subWindowList())
-        delete w;
-    for (OpenDocument& entry : docs)
-        entry.doc->removeListener(entry.stateListener);
-    docs.clear();
-}
-
-QAction* CMainFrame::makeAction(int id, const QString& text, const QString& prompt)
-{
-    auto* a = new QAction(text, this);
-    if (!prompt.isEmpty())
-        a->setStatusTip(prompt);
-    a->setData(id);
-    return a;
+    // The document windows and their documents go while the window they
+    // report to is still whole.
+    docs->destroyAll();
 }
 
 QAction* CMainFrame::action(int commandId) const
@@ -200,58 +79,15 @@ QAction* CMainFrame::action(int commandId) const
 
 void CMainFrame::createActions()
 {
-    for (const MenuItem& item : commandTable) {
-        QAction* a = makeAction(item.id, QString::fromUtf8(item.text),
-                                item.prompt ? QString::fromUtf8(item.prompt) : QString());
-        actions[item.id] = a;
-    }
-    aboutMain = makeAction(ID_APP_ABOUT, tr("&About Vornix..."),
-                           tr("Display program information, version number and copyright"));
-
-    // The shortcuts the menus name. The texts already carry them after the
-    // tab, so Qt does not add them a second time.
-    action(ID_FILE_NEW)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    action(ID_FILE_OPEN)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    action(ID_FILE_SAVE)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    action(ID_FILE_PRINT)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    // Also on the window itself, so they work whichever menu is shown.
-    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT})
-        addAction(action(id));
-
-    // Tooltips of the toolbar buttons.
-    const std::pair<int, const char*> tips[] = {
-        {ID_FILE_NEW, "New"},   {ID_FILE_OPEN, "Open"},   {ID_FILE_SAVE, "Save"},
-        {ID_EDIT_CUT, "Cut"},   {ID_EDIT_COPY, "Copy"},   {ID_EDIT_PASTE, "Paste"},
-        {ID_FILE_PRINT, "Print"}, {ID_APP_ABOUT, "About"},
-    };
-    for (const auto& [id, tip] : tips) {
-        action(id)->setToolTip(QString::fromUtf8(tip));
-        action(id)->setIcon(commandIcon(id));
-        // The pictures belong to the toolbar; the menus show only text.
-        action(id)->setIconVisibleInMenu(false);
-    }
-
-    // Nothing in the program can be undone, cut, copied or pasted.
-    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
-        action(id)->setEnabled(false);
+    actions = createCommandActions(this);
+    aboutMain = makeCommandAction(this, ID_APP_ABOUT, tr("&About Vornix..."),
+                                  tr("Display program information, version number and copyright"));
 
     // One check mark each for all documents: it shows the last toggle.
-    action(ID_LOG_GAMES)->setCheckable(true);
     action(ID_LOG_GAMES)->setChecked(logGamesMark);
-    action(ID_TOGGLE_SOUND)->setCheckable(true);
     action(ID_TOGGLE_SOUND)->setChecked(soundMark);
-    action(ID_VIEW_TOOLBAR)->setCheckable(true);
     action(ID_VIEW_TOOLBAR)->setChecked(true);
-    action(ID_VIEW_STATUS_BAR)->setCheckable(true);
     action(ID_VIEW_STATUS_BAR)->setChecked(true);
-
-    recentPlaceholder = makeAction(ID_FILE_MRU_FILE1, tr("Recent File"), tr("Open this document"));
-    recentPlaceholder->setEnabled(false);
-    for (int i = 0; i < recentFileCount; ++i) {
-        QAction* a = makeAction(ID_FILE_MRU_FILE1 + i, QString(), tr("Open this document"));
-        connect(a, &QAction::triggered, this, [this, i] { openRecentFile(i); });
-        recentItems.push_back(a);
-    }
 
     // The routing: which class handles which command.
     auto on = [this](int id, auto slot) { connect(action(id), &QAction::triggered, this, slot); };
@@ -261,16 +97,16 @@ void CMainFrame::createActions()
     on(ID_FILE_SAVE, [this] { onActiveDocument([this](CVornixDoc& d) { saveDocument(&d, false); }); });
     on(ID_FILE_SAVE_AS,
        [this] { onActiveDocument([this](CVornixDoc& d) { saveDocument(&d, true); }); });
-    on(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    on(ID_FILE_PRINT_SETUP, [this] { printing->OnFilePrintSetup(this); });
     on(ID_FILE_PRINT, [this] {
         if (CDocWindow* w = activeDocWindow())
             if (CVornixView* view = w->childFrame()->activeVowelView())
-                view->print(printer.get());
+                view->print(printing->printer());
     });
     on(ID_FILE_PRINT_PREVIEW, [this] {
         if (CDocWindow* w = activeDocWindow())
             if (CVornixView* view = w->childFrame()->activeVowelView())
-                view->printPreview(printer.get());
+                view->printPreview(printing->printer());
     });
     on(ID_APP_EXIT, [this] { close(); });
     on(ID_VIEW_TOOLBAR, [this](bool shown) { tools->setVisible(shown); });
@@ -331,32 +167,20 @@ void CMainFrame::createActions()
     });
     on(ID_APP_ABOUT, [this] { emit aboutRequested(); });
     connect(aboutMain, &QAction::triggered, this, [this] { emit aboutRequested(); });
+
+    // A recent file that cannot be opened any more leaves the list.
+    connect(recent, &RecentFiles::openRequested, this, [this](const QString& path) {
+        if (!openDocumentFile(path))
+            removeRecentFile(path);
+    });
+    connect(recent, &RecentFiles::changed, this, &CMainFrame::writeSettings);
 }
 
 void CMainFrame::createMenus()
 {
-    auto build = [this](const std::vector<MenuTable>& table, std::vector<QMenu*>& menus,
-                        bool mainMenu) {
-        for (const MenuTable& m : table) {
-            auto* menu = new QMenu(QString::fromUtf8(m.title), this);
-            for (int id : m.items) {
-                if (id == separator) {
-                    menu->addSeparator();
-                } else if (id == recentFileBlock) {
-                    menu->addAction(recentPlaceholder);
-                    for (QAction* a : recentItems)
-                        menu->addAction(a);
-                } else if (id == ID_APP_ABOUT && mainMenu) {
-                    menu->addAction(aboutMain);
-                } else {
-                    menu->addAction(action(id));
-                }
-            }
-            menus.push_back(menu);
-        }
-    };
-    build(mainMenuTable, mainMenus, true);
-    build(documentMenuTable, documentMenus, false);
+    const std::vector<QAction*> recentEntries = recent->menuEntries();
+    mainMenus = buildMenus(this, mainMenuTable(), actions, {recentEntries, aboutMain});
+    documentMenus = buildMenus(this, documentMenuTable(), actions, {recentEntries, nullptr});
     // Start from the main menu; updateMenus switches.
     for (QMenu* m : mainMenus)
         menuBar()->addMenu(m);
@@ -369,8 +193,7 @@ void CMainFrame::createToolBar()
     tools->setIconSize(QSize(16, 16));
     tools->setMovable(true);
     tools->setAllowedAreas(Qt::AllToolBarAreas);
-    for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, separator, ID_EDIT_CUT, ID_EDIT_COPY,
-                   ID_EDIT_PASTE, separator, ID_FILE_PRINT, separator, ID_APP_ABOUT}) {
+    for (int id : toolBarCommands()) {
         if (id == separator)
             tools->addSeparator();
         else
@@ -390,120 +213,72 @@ void CMainFrame::createStatusBar()
     new KeyIndicators(statusBar());
 }
 
+void CMainFrame::connectDocuments()
+{
+    connect(docs.get(), &DocumentManager::documentsChanged, this, &CMainFrame::idleWorkChanged);
+    connect(docs.get(), &DocumentManager::titleChanged, this, &CMainFrame::updateTitles);
+    connect(docs.get(), &DocumentManager::windowAdded, this, [this](CDocWindow* window) {
+        connect(window->childFrame(), &CChildFrame::activeViewChanged, this,
+                &CMainFrame::updateCommands);
+        // After Qt's own title change on maximising and restoring.
+        connect(window, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::updateTitles,
+                Qt::QueuedConnection);
+    });
+    connect(docs.get(), &DocumentManager::windowsChanged, this, [this] {
+        updateMenus();
+        updateTitles();
+        updateCommands();
+    });
+}
+
 void CMainFrame::readSettings()
 {
     QSettings settings;
-    settings.beginGroup(QString::fromUtf8(recentFileGroup));
-    for (int i = 1; i <= recentFileCount; ++i) {
-        const QString path = settings.value(QStringLiteral("File%1").arg(i)).toString();
-        if (!path.isEmpty())
-            recent.append(path);
-    }
-    settings.endGroup();
-    settings.beginGroup(QString::fromUtf8(settingsGroup));
-    previewPages = settings.value(QStringLiteral("PreviewPages"), previewPages).toInt();
-    settings.endGroup();
+    recent->read(settings);
+    printing->read(settings);
 }
 
 void CMainFrame::writeSettings() const
 {
     QSettings settings;
-    settings.beginGroup(QString::fromUtf8(recentFileGroup));
-    for (int i = 1; i <= recentFileCount; ++i) {
-        const QString key = QStringLiteral("File%1").arg(i);
-        if (i <= recent.size())
-            settings.setValue(key, recent.at(i - 1));
-        else
-            settings.remove(key);
-    }
-    settings.endGroup();
-    settings.beginGroup(QString::fromUtf8(settingsGroup));
-    settings.setValue(QStringLiteral("PreviewPages"), previewPages);
-    settings.endGroup();
+    recent->write(settings);
+    printing->write(settings);
     settings.sync();
+}
+
+QStringList CMainFrame::recentFiles() const
+{
+    return recent->files();
 }
 
 void CMainFrame::addRecentFile(const QString& path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    recent.erase(std::remove_if(recent.begin(), recent.end(),
-                                [&](const QString& p) { return sameFile(p, absolute); }),
-                 recent.end());
-    recent.prepend(absolute);
-    while (recent.size() > recentFileCount)
-        recent.removeLast();
-    updateRecentFileItems();
-    writeSettings();
+    recent->add(path);
 }
 
 void CMainFrame::removeRecentFile(const QString& path)
 {
-    recent.removeAll(path);
-    updateRecentFileItems();
-    writeSettings();
-}
-
-void CMainFrame::updateRecentFileItems()
-{
-    recentPlaceholder->setVisible(recent.isEmpty());
-    for (int i = 0; i < recentFileCount; ++i) {
-        QAction* a = recentItems[std::size_t(i)];
-        if (i < recent.size()) {
-            QString shown = QDir::toNativeSeparators(recent.at(i));
-            shown = fontMetrics().elidedText(shown, Qt::ElideMiddle, 400);
-            shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-            a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
-            a->setVisible(true);
-        } else {
-            a->setVisible(false);
-        }
-    }
-}
-
-void CMainFrame::openRecentFile(int index)
-{
-    if (index >= recent.size())
-        return;
-    const QString path = recent.at(index);
-    // A file that cannot be opened any more leaves the list.
-    if (!openDocumentFile(path))
-        removeRecentFile(path);
+    recent->remove(path);
 }
 
 std::vector<CVornixDoc*> CMainFrame::documents() const
 {
-    std::vector<CVornixDoc*> result;
-    for (const OpenDocument& entry : docs)
-        result.push_back(entry.doc.get());
-    return result;
+    return docs->documents();
 }
 
 CDocWindow* CMainFrame::activeDocWindow() const
 {
-    return qobject_cast<CDocWindow*>(mdi->currentSubWindow());
+    return docs->activeWindow();
 }
 
 CVornixDoc* CMainFrame::activeDocument() const
 {
-    CDocWindow* w = activeDocWindow();
-    return w ? w->document() : nullptr;
+    return docs->activeDocument();
 }
 
 std::vector<CDocWindow*> CMainFrame::windowsOf(const CVornixDoc* doc) const
 {
-    std::vector<CDocWindow*> result;
-    for (QMdiSubWindow* sub : mdi->subWindowList(QMdiArea::CreationOrder))
-        if (auto* w = qobject_cast<CDocWindow*>(sub); w && w->document() == doc)
-            result.push_back(w);
-    return result;
-}
-
-CMainFrame::OpenDocument* CMainFrame::entryOf(const CVornixDoc* doc)
-{
-    for (OpenDocument& entry : docs)
-        if (entry.doc.get() == doc)
-            return &entry;
-    return nullptr;
+    return docs->windowsOf(doc);
 }
 
 template <typename F> void CMainFrame::onActiveDocument(F command)
@@ -512,47 +287,9 @@ template <typename F> void CMainFrame::onActiveDocument(F command)
         command(*doc);
 }
 
-CVornixDoc* CMainFrame::adopt(std::unique_ptr<CVornixDoc> doc)
-{
-    CVornixDoc* raw = doc.get();
-    OpenDocument entry;
-    entry.doc = std::move(doc);
-    // A Save As changes the title of every window on the document.
-    entry.stateListener = raw->addStateListener([this] { updateTitles(); });
-    docs.push_back(std::move(entry));
-    return raw;
-}
-
-CDocWindow* CMainFrame::createWindow(CVornixDoc* doc)
-{
-    OpenDocument* entry = entryOf(doc);
-    if (!entry)
-        return nullptr;
-    auto* window = new CDocWindow(doc, this);
-    ++entry->windows;
-    mdi->addSubWindow(window);
-    connect(window->childFrame(), &CChildFrame::activeViewChanged, this,
-            &CMainFrame::updateCommands);
-    // After Qt's own title change on maximising and restoring.
-    connect(window, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::updateTitles,
-            Qt::QueuedConnection);
-    window->show();
-    mdi->setActiveSubWindow(window);
-    updateMenus();
-    updateTitles();
-    updateCommands();
-    return window;
-}
-
 CVornixDoc* CMainFrame::OnFileNew()
 {
-    auto doc = std::make_unique<CVornixDoc>();
-    if (!doc->OnNewDocument())
-        return nullptr;
-    CVornixDoc* raw = adopt(std::move(doc));
-    createWindow(raw);
-    emit idleWorkChanged();
-    return raw;
+    return docs->newDocument();
 }
 
 void CMainFrame::OnFileOpen()
@@ -564,117 +301,28 @@ void CMainFrame::OnFileOpen()
 
 CVornixDoc* CMainFrame::openDocumentFile(const QString& path)
 {
-    for (OpenDocument& entry : docs) {
-        const QString open = fromDocPath(entry.doc->GetPathName());
-        if (!open.isEmpty() && sameFile(open, path)) {
-            const std::vector<CDocWindow*> windows = windowsOf(entry.doc.get());
-            if (!windows.empty())
-                mdi->setActiveSubWindow(windows.front());
-            return entry.doc.get();
-        }
-    }
-
-    // A new document reads the file; when that fails it is thrown away and
-    // every open document stays as it was.
-    auto doc = std::make_unique<CVornixDoc>();
-    std::string error;
-    if (!doc->OnOpenDocument(toDocPath(path), error)) {
-        showMessage(this, QMessageBox::Warning,
-                    error.empty() ? tr("Failed to open document.")
-                                  : QString::fromStdString(error));
-        return nullptr;
-    }
-    CVornixDoc* raw = adopt(std::move(doc));
-    addRecentFile(path);
-    createWindow(raw);
-    emit idleWorkChanged();
-    return raw;
+    return docs->openDocumentFile(path);
 }
 
 bool CMainFrame::saveDocument(CVornixDoc* doc, bool askForName)
 {
-    if (!doc)
-        return false;
-    QString path = fromDocPath(doc->GetPathName());
-    if (askForName || path.isEmpty()) {
-        const QString suggested = path.isEmpty() ? QString::fromStdString(doc->GetTitle()) : path;
-        path = askFileName(this, FileQuestion::SaveAs, suggested);
-        if (path.isEmpty())
-            return false;
-    }
-    std::string error;
-    if (!doc->OnSaveDocument(toDocPath(path), error)) {
-        showMessage(this, QMessageBox::Warning,
-                    error.empty() ? tr("Failed to save document.")
-                                  : QString::fromStdString(error));
-        return false;
-    }
-    addRecentFile(path);
-    return true;
+    return docs->saveDocument(doc, askForName);
 }
 
 bool CMainFrame::saveModified(CVornixDoc* doc)
 {
-    if (!doc || !doc->IsModified())
-        return true;
-    const QString name = QString::fromStdString(doc->GetTitle());
-    switch (showMessage(this, QMessageBox::Warning, tr("Save changes to %1?").arg(name),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-        return saveDocument(doc, false);
-    case QMessageBox::No:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CMainFrame::canCloseWindow(CDocWindow* window)
-{
-    if (closingAll)
-        return true;
-    OpenDocument* entry = entryOf(window->document());
-    // Only the last window on a document takes the document with it.
-    if (!entry || entry->windows > 1)
-        return true;
-    return saveModified(entry->doc.get());
-}
-
-void CMainFrame::windowGone(CVornixDoc* doc)
-{
-    if (destroying)
-        return;
-    OpenDocument* entry = entryOf(doc);
-    if (entry && --entry->windows <= 0) {
-        entry->doc->removeListener(entry->stateListener);
-        docs.erase(docs.begin() + (entry - docs.data()));
-        emit idleWorkChanged();
-    }
-    updateMenus();
-    updateTitles();
-    updateCommands();
-}
-
-void CMainFrame::closeDocument(CVornixDoc* doc)
-{
-    if (!doc || !saveModified(doc))
-        return;
-    const bool wasClosingAll = closingAll;
-    closingAll = true;
-    for (CDocWindow* w : windowsOf(doc))
-        w->close();
-    closingAll = wasClosingAll;
+    return docs->saveModified(doc);
 }
 
 void CMainFrame::OnFileClose()
 {
-    closeDocument(activeDocument());
+    docs->closeDocument(activeDocument());
 }
 
 void CMainFrame::OnWindowNew()
 {
     if (CVornixDoc* doc = activeDocument())
-        createWindow(doc);
+        docs->createWindow(doc);
 }
 
 void CMainFrame::OnLogGames()
@@ -699,18 +347,6 @@ void CMainFrame::OnToggleSound()
     action(ID_TOGGLE_SOUND)->setChecked(soundMark);
 }
 
-void CMainFrame::OnFilePrintSetup()
-{
-    // Page set-up works on the system's printers only; printing to a file
-    // is chosen in the print dialog itself.
-    if (printer->outputFormat() != QPrinter::NativeFormat) {
-        showMessage(this, QMessageBox::Warning, tr("No printers are installed."));
-        return;
-    }
-    QPageSetupDialog dialog(printer.get(), this);
-    runModal(dialog);
-}
-
 void CMainFrame::arrangeIcons()
 {
     // Minimised windows in a row along the bottom of the area.
@@ -725,9 +361,7 @@ void CMainFrame::arrangeIcons()
 
 void CMainFrame::updateMenus()
 {
-    bool anyWindow = false;
-    for (const OpenDocument& entry : docs)
-        anyWindow = anyWindow || entry.windows > 0;
+    const bool anyWindow = docs->anyWindow();
     if (anyWindow == documentMenuShown && !menuBar()->actions().isEmpty())
         return;
     documentMenuShown = anyWindow;
@@ -752,9 +386,9 @@ void CMainFrame::updateCommands()
 
 void CMainFrame::updateTitles()
 {
-    for (const OpenDocument& entry : docs) {
-        const QString title = QString::fromStdString(entry.doc->GetTitle());
-        const std::vector<CDocWindow*> windows = windowsOf(entry.doc.get());
+    for (CVornixDoc* doc : documents()) {
+        const QString title = QString::fromStdString(doc->GetTitle());
+        const std::vector<CDocWindow*> windows = windowsOf(doc);
         for (std::size_t i = 0; i < windows.size(); ++i)
             windows[i]->setWindowTitle(windows.size() > 1 ? QStringLiteral("%1:%2").arg(title).arg(i + 1)
                                                           : title);
@@ -773,16 +407,11 @@ void CMainFrame::updateTitles()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // Ask for every modified document first; one Cancel keeps everything open.
-    for (CVornixDoc* doc : documents()) {
-        if (!saveModified(doc)) {
-            event->ignore();
-            return;
-        }
+    if (!docs->saveAllModified()) {
+        event->ignore();
+        return;
     }
-    closingAll = true;
-    for (QMdiSubWindow* w : mdi->subWindowList())
-        w->close();
-    closingAll = false;
+    docs->closeAllWindows();
     writeSettings();
     event->accept();
 }

@@ -9,17 +9,19 @@
 
 class CDocWindow;
 class CVornixDoc;
+class DocumentManager;
+class PrintSetup;
 class QAction;
-class QLabel;
 class QMdiArea;
 class QMenu;
-class QPrinter;
 class QToolBar;
+class RecentFiles;
 
-// The main window: the MDI area with the document windows, the menus, the
-// toolbar and the status bar. It owns the open documents (oldest first) and
-// routes every command to the document, the window or the application that
-// handles it.
+// The main window: the MDI area with the document windows, the menus and
+// toolbar made from the command table, and the status bar. It wires the rooms
+// together (the documents and their windows, the recent files, the printer)
+// and routes every command to the document, the window or the application
+// that handles it.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -34,6 +36,7 @@ public:
     QMdiArea* mdiArea() const { return mdi; }
     // True while the document menu is shown (a document window is open).
     bool showsDocumentMenu() const { return documentMenuShown; }
+    DocumentManager& documentManager() const { return *docs; }
 
     // Open documents, oldest first.
     std::vector<CVornixDoc*> documents() const;
@@ -64,14 +67,10 @@ public:
     // closing must stop (Cancel, or the save did not happen).
     bool saveModified(CVornixDoc* doc);
 
-    QStringList recentFiles() const { return recent; }
+    QStringList recentFiles() const;
     void addRecentFile(const QString& path);
     void removeRecentFile(const QString& path);
     void writeSettings() const;
-
-    // Called by the document windows.
-    bool canCloseWindow(CDocWindow* window);
-    void windowGone(CVornixDoc* doc);
 
 signals:
     void aboutRequested();
@@ -83,51 +82,32 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct OpenDocument {
-        std::unique_ptr<CVornixDoc> doc;
-        int windows = 0;
-        int stateListener = 0;
-    };
-
-    QAction* makeAction(int id, const QString& text, const QString& prompt);
     void createActions();
     void createMenus();
     void createToolBar();
     void createStatusBar();
     void readSettings();
+    void connectDocuments();
 
-    CVornixDoc* adopt(std::unique_ptr<CVornixDoc> doc);
-    CDocWindow* createWindow(CVornixDoc* doc);
-    OpenDocument* entryOf(const CVornixDoc* doc);
-    void closeDocument(CVornixDoc* doc);
     // Runs a document command on the active document, if there is one.
     template <typename F> void onActiveDocument(F command);
 
     void updateMenus();
     void updateCommands();
     void updateTitles();
-    void updateRecentFileItems();
-    void openRecentFile(int index);
     void arrangeIcons();
-    void OnFilePrintSetup();
 
     QMdiArea* mdi = nullptr;
     QToolBar* tools = nullptr;
     std::map<int, QAction*> actions;
     QAction* aboutMain = nullptr;
-    QAction* recentPlaceholder = nullptr;
-    std::vector<QAction*> recentItems;
     std::vector<QMenu*> mainMenus;
     std::vector<QMenu*> documentMenus;
     bool documentMenuShown = false;
-    std::vector<OpenDocument> docs;
-    QStringList recent;
-    int previewPages = 1;
-    std::unique_ptr<QPrinter> printer;
+    RecentFiles* recent = nullptr;
+    std::unique_ptr<PrintSetup> printing;
+    std::unique_ptr<DocumentManager> docs;
     // The check marks of Log Games and Toggle: one pair for all documents.
     bool logGamesMark = false;
     bool soundMark = true;
-    // Set while every window is being closed, so no one asks twice.
-    bool closingAll = false;
-    bool destroying = false;
 };

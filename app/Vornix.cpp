@@ -17,6 +17,10 @@
 #include "document/GameLog.h"
 #include "document/Nolvadoc.h"
 
+CVornixApp::CVornixApp() : idle([this] { OnIdle(); }, [this] { return oldestPlays(); }) {}
+
+CVornixApp::~CVornixApp() = default;
+
 namespace {
 
 // A long path wraps at its separators, never inside a folder's name: an
@@ -27,22 +31,7 @@ QString breakableAfterSeparators(QString path)
     return path;
 }
 
-// While a modal window or a menu is open the idle passes wait; this is how
-// often the loop looks whether it may go on.
-constexpr int pausedPollMs = 50;
-
 }  // namespace
-
-CVornixApp::CVornixApp()
-{
-    idleTimer.setInterval(0);
-    connect(&idleTimer, &QTimer::timeout, this, &CVornixApp::idleTick);
-}
-
-CVornixApp::~CVornixApp()
-{
-    idleTimer.stop();
-}
 
 bool CVornixApp::InitInstance(const QString& fileName)
 {
@@ -52,7 +41,7 @@ bool CVornixApp::InitInstance(const QString& fileName)
 
     frame = std::make_unique<CMainFrame>();
     connect(frame.get(), &CMainFrame::aboutRequested, this, &CVornixApp::OnAppAbout);
-    connect(frame.get(), &CMainFrame::idleWorkChanged, this, &CVornixApp::updateIdleLoop);
+    connect(frame.get(), &CMainFrame::idleWorkChanged, &idle, &IdlePlayer::update);
 
     if (fileName.isEmpty()) {
         frame->OnFileNew();
@@ -73,36 +62,12 @@ bool CVornixApp::OnIdle()
     return true;
 }
 
-void CVornixApp::updateIdleLoop()
+bool CVornixApp::oldestPlays() const
 {
-    // Only the oldest document plays, so only its switch starts the loop;
-    // with nothing to play the loop stops and the program waits for input.
-    bool play = false;
-    if (frame) {
-        const std::vector<CVornixDoc*> docs = frame->documents();
-        play = !docs.empty() && docs.front()->continuousPlay != 0;
-    }
-    if (play && !idleTimer.isActive())
-        idleTimer.start(0);
-    else if (!play)
-        idleTimer.stop();
-}
-
-void CVornixApp::idleTick()
-{
-    // A modal dialog's or a menu's own event loop also runs this timer: the
-    // games wait until it is closed, and a pass never runs inside another.
-    if (inIdlePass)
-        return;
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
-        idleTimer.setInterval(pausedPollMs);
-        return;
-    }
-    idleTimer.setInterval(0);
-    inIdlePass = true;
-    OnIdle();
-    inIdlePass = false;
-    updateIdleLoop();
+    if (!frame)
+        return false;
+    const std::vector<CVornixDoc*> docs = frame->documents();
+    return !docs.empty() && docs.front()->continuousPlay != 0;
 }
 
 void CVornixApp::OnAppAbout()

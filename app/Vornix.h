@@ -3,9 +3,10 @@
 #include <QDialog>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
+
+#include "app/IdlePlayer.h"
 
 class CMainFrame;
 
@@ -30,15 +31,14 @@ public:
     CMainFrame* mainFrame() const { return frame.get(); }
     // True while idle passes are being run, that is while the oldest open
     // document plays continuously.
-    bool idleLoopActive() const { return idleTimer.isActive(); }
+    bool idleLoopActive() const { return idle.active(); }
 
 private:
-    void updateIdleLoop();
-    void idleTick();
+    // Only the oldest document plays, so only its switch starts the loop.
+    bool oldestPlays() const;
 
     std::unique_ptr<CMainFrame> frame;
-    QTimer idleTimer;
-    bool inIdlePass = false;
+    IdlePlayer idle;
 };
 
 // Help > About: the program, its colours, and where the game log goes.

@@ -370,9 +370,9 @@ std::vector<SweepRun> sweepRuns(const Experiment& e)
     return runs;
 }
 
-std::string runScript(const Experiment& e, const SweepRun& run, const std::string& tracePath,
-                      const std::string& finalPath, const std::string& systemsPath)
+std::string runScript(const Experiment& e, const SweepRun& run, const std::string& runDir)
 {
+    const auto output = [&](const std::string& name) { return runDir + "/" + name + partSuffix; };
     std::string script = "# " + e.name + ", run " + run.id + "\n";
     if (!e.start.empty())
         script += "open " + e.start + "\n";
@@ -380,10 +380,11 @@ std::string runScript(const Experiment& e, const SweepRun& run, const std::strin
         script += "set " + e.varied[k].name + " " + run.values[k] + "\n";
     for (const auto& [name, value] : e.fixed)
         script += "set " + name + " " + value + "\n";
-    script += "trace " + tracePath + " " + std::to_string(e.measureEvery) + "\n";
+    script += "trace " + output("trace.tsv") + " " + std::to_string(e.measureEvery) + "\n";
     script += "step " + std::to_string(e.games) + "\n";
     script += "trace off\n";
-    script += "measure " + finalPath + "\n";
-    script += "systems " + systemsPath + "\n";
+    script += "systems " + output("systems.tsv") + "\n";
+    script += "save " + output("population.nolva") + "\n";
+    script += "measure " + output("final.tsv") + "\n";
     return script;
 }

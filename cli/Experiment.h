@@ -60,9 +60,14 @@ bool parseExperiment(const std::string& path, const std::string& text, Experimen
 // Every run, the first varied parameter outermost and the seeds innermost.
 std::vector<SweepRun> sweepRuns(const Experiment& experiment);
 
-// The runner script of one run; its tables go to the given paths.
-std::string runScript(const Experiment& experiment, const SweepRun& run, const std::string& tracePath,
-                      const std::string& finalPath, const std::string& systemsPath);
+// What a run leaves in its directory, in the order in which they are kept:
+// final.tsv last, since it marks a finished run. The runner writes each under
+// its name with ".part" added.
+inline constexpr const char* runOutputs[] = {"trace.tsv", "systems.tsv", "population.nolva", "final.tsv"};
+inline constexpr const char* partSuffix = ".part";
+
+// The runner script of one run, writing its outputs into runDir.
+std::string runScript(const Experiment& experiment, const SweepRun& run, const std::string& runDir);
 
 // "formantNoise" -> "formant_noise".
 std::string snakeCase(const std::string& name);

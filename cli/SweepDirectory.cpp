@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* versionPrefix = "# nolva-sweep ";
+// The merged tables, each made of the runs' tables of the same name.
 const char* const tableNames[] = {"trace.tsv", "final.tsv", "systems.tsv"};
 
 std::vector<std::string> splitTabs(const std::string& line)
@@ -39,7 +40,7 @@ std::vector<std::string> splitTabs(const std::string& line)
 
 std::string part(const std::string& path)
 {
-    return path + ".part";
+    return path + partSuffix;
 }
 
 // Table rows without their header, each line ending in a newline.
@@ -168,8 +169,7 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
             error = rd + ": " + ec.message();
             return false;
         }
-        const std::string script = runScript(e, run, part(rd + "/trace.tsv"), part(rd + "/final.tsv"),
-                                             part(rd + "/systems.tsv"));
+        const std::string script = runScript(e, run, rd);
         if (!replaceFileContents(rd + "/script.txt", script, error))
             return false;
     }
@@ -223,7 +223,7 @@ pid_t SweepDirectory::start(const RunEntry& run, std::string& error) const
 {
     const std::string rd = runDir(run.id);
     // What an earlier, interrupted attempt left goes first: the trace appends.
-    for (const char* name : tableNames)
+    for (const char* name : runOutputs)
         fs::remove(part(rd + "/" + name));
     fs::remove(rd + "/failed.txt");
 
@@ -255,22 +255,20 @@ bool SweepDirectory::finish(const RunEntry& run, int waitStatus, bool interrupte
     fs::remove(rd + "/game.log");
     const bool ended = WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0;
     bool complete = ended && !interrupted;
-    for (const char* name : tableNames)
+    for (const char* name : runOutputs)
         complete = complete && fs::exists(part(rd + "/" + name));
     if (complete) {
         std::error_code ec;
-        fs::rename(part(rd + "/trace.tsv"), rd + "/trace.tsv", ec);
-        if (!ec)
-            fs::rename(part(rd + "/systems.tsv"), rd + "/systems.tsv", ec);
-        if (!ec)
-            fs::rename(part(rd + "/final.tsv"), rd + "/final.tsv", ec);
+        for (const char* name : runOutputs)
+            if (!ec)
+                fs::rename(part(rd + "/" + name), rd + "/" + name, ec);
         if (!ec) {
             if (fs::exists(rd + "/stderr.txt") && fs::file_size(rd + "/stderr.txt") == 0)
                 fs::remove(rd + "/stderr.txt");
             return true;
         }
     }
-    for (const char* name : tableNames)
+    for (const char* name : runOutputs)
         fs::remove(part(rd + "/" + name));
     if (interrupted) {
         fs::remove(rd + "/stderr.txt");

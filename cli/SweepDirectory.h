@@ -12,7 +12,8 @@
 //   experiment.toml        the experiment, with the program version on top
 //   runs.tsv               every run: run_id, seed, the varied parameters
 //   runs/<run-id>/         script.txt, and when the run has finished:
-//                          trace.tsv, final.tsv, systems.tsv; failed.txt and
+//                          trace.tsv, systems.tsv, population.nolva (the
+//                          final population), final.tsv; failed.txt and
 //                          stderr.txt when it failed
 //   trace.tsv final.tsv systems.tsv   every finished run's rows, merged
 //

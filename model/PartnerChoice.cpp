@@ -13,6 +13,11 @@ namespace {
 // Candidates per block: a game sums again at most this many weights.
 constexpr int blockSize = 32;
 
+// The sums take N * N / blockSize doubles when every one of N agents has
+// spoken: 6 MiB for 5000 agents, 16 MiB at this size. Larger populations
+// (only births grow them that far) are served by the direct sum.
+constexpr int largestPopulationWithSums = 8192;
+
 inline int populationIndex(int candidate, int speaker)
 {
     return candidate < speaker ? candidate : candidate + 1;
@@ -27,8 +32,13 @@ inline bool sameBits(double a, double b)
 
 double partnerWeight(const Agent& speaker, const Agent& other)
 {
-    const double dx = speaker.posX - other.posX;
-    const double dy = speaker.posY - other.posY;
+    return PartnerChoice::weight({speaker.posX, speaker.posY}, {other.posX, other.posY});
+}
+
+double PartnerChoice::weight(const Place& speaker, const Place& other)
+{
+    const double dx = speaker.x - other.x;
+    const double dy = speaker.y - other.y;
     const double d = std::sqrt(dx * dx + dy * dy);
     const double base = 1.0 / (d + params.distanceThreshold);
     // pow(x, 1) is x to the bit: pow is accurate to well within half a unit
@@ -83,20 +93,26 @@ int PartnerChoice::choose(const Array<Agent>& population, int speaker)
     const int n = population.getCount();
     if (n < 2)
         return -1;
-    const Agent& s = population.at(speaker);
+    // A speaker outside the population ends the process, as any bad index.
+    population.at(speaker);
     if (!cachesEnabled())
         return choosePartnerDirectly(population, speaker);
+    if (n > largestPopulationWithSums) {
+        forget();
+        return choosePartnerDirectly(population, speaker);
+    }
 
     keepInStep(population);
     Sums& sums = rows[static_cast<std::size_t>(speaker)];
     const int candidates = n - 1;
-    extend(sums, population, speaker, candidates);
+    extend(sums, speaker, candidates);
     // A weight below zero or not a number breaks the order of the running
     // sums that the search relies on; only bad parameters or positions give
     // one.
     if (sums.firstDisorderly >= 0)
         return choosePartnerDirectly(population, speaker);
 
+    const Place& here = places[static_cast<std::size_t>(speaker)];
     const double total = sums.blockEnds.back();
     const double r = nextRandom() * total / 32768;
 
@@ -112,7 +128,7 @@ int PartnerChoice::choose(const Array<Agent>& population, int speaker)
             double running = block > 0 ? sums.blockEnds[static_cast<std::size_t>(block - 1)] : 0.0;
             const int last = std::min(candidates, (block + 1) * blockSize);
             for (int k = block * blockSize; k < last; ++k) {
-                running += partnerWeight(s, population.at(populationIndex(k, speaker)));
+                running += weight(here, places[static_cast<std::size_t>(populationIndex(k, speaker))]);
                 if (running >= r) {
                     chosen = k;
                     break;
@@ -129,6 +145,11 @@ void PartnerChoice::keepInStep(const Array<Agent>& population)
     if (rows.size() != agents || populationChanges != population.changeCount() ||
         !sameBits(importance, params.distanceImportance) || !sameBits(threshold, params.distanceThreshold)) {
         rows.assign(agents, Sums{});
+        places.resize(agents);
+        for (std::size_t i = 0; i < agents; ++i) {
+            const Agent& agent = population.at(static_cast<int>(i));
+            places[i] = {agent.posX, agent.posY};
+        }
         importance = params.distanceImportance;
         threshold = params.distanceThreshold;
         populationChanges = population.changeCount();
@@ -140,14 +161,15 @@ bool PartnerChoice::onlyAnnouncedChange(const Array<Agent>& population) const
     return !rows.empty() && population.changeCount() == populationChanges + 1;
 }
 
-void PartnerChoice::extend(Sums& sums, const Array<Agent>& population, int speaker, int candidates) const
+void PartnerChoice::extend(Sums& sums, int speaker, int candidates) const
 {
     if (sums.summed >= candidates)
         return;
-    const Agent& s = population.at(speaker);
+    const Place& here = places[static_cast<std::size_t>(speaker)];
+    sums.blockEnds.reserve(static_cast<std::size_t>((candidates + blockSize - 1) / blockSize));
     double running = sums.summed > 0 ? sums.blockEnds.back() : 0.0;
     for (int k = sums.summed; k < candidates; ++k) {
-        const double w = partnerWeight(s, population.at(populationIndex(k, speaker)));
+        const double w = weight(here, places[static_cast<std::size_t>(populationIndex(k, speaker))]);
         if (std::isinf(w) && sums.firstInfinite < 0)
             sums.firstInfinite = k;
         if (!(w >= 0.0) && sums.firstDisorderly < 0)
@@ -170,6 +192,8 @@ void PartnerChoice::appended(const Array<Agent>& population)
     // The newcomer is every speaker's last candidate: the sums so far stay
     // valid and grow by it when next used.
     rows.emplace_back();
+    const Agent& newcomer = population.at(population.getCount() - 1);
+    places.push_back({newcomer.posX, newcomer.posY});
     populationChanges = population.changeCount();
 }
 
@@ -182,6 +206,7 @@ void PartnerChoice::removed(const Array<Agent>& population, int index)
     }
     populationChanges = population.changeCount();
     rows.erase(rows.begin() + index);
+    places.erase(places.begin() + index);
     for (std::size_t speaker = 0; speaker < rows.size(); ++speaker) {
         // The departed agent's place among this speaker's candidates, counted
         // before the departure (speakers after it have moved down by one).
@@ -201,12 +226,13 @@ void PartnerChoice::removed(const Array<Agent>& population, int index)
 
 void PartnerChoice::forget()
 {
-    rows.clear();
+    std::vector<Sums>().swap(rows);
+    std::vector<Place>().swap(places);
 }
 
 std::size_t PartnerChoice::memoryUsed() const
 {
-    std::size_t bytes = rows.capacity() * sizeof(Sums);
+    std::size_t bytes = rows.capacity() * sizeof(Sums) + places.capacity() * sizeof(Place);
     for (const Sums& sums : rows)
         bytes += sums.blockEnds.capacity() * sizeof(double);
     return bytes;

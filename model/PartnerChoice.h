@@ -25,13 +25,22 @@ int choosePartnerDirectly(const Array<Agent>& population, int speaker);
 // it. The sums of a speaker are made when it first speaks, extended when an
 // agent is appended, cut back to the place of an agent that leaves, and all
 // dropped when distanceImportance or distanceThreshold changes or agents came
-// or went unannounced.
+// or went unannounced. Populations of more than 8192 agents use the direct
+// sum, which keeps the sums under 16 MiB.
 //
 // The owner of the population tells it of every change, right after making
 // it: appended and removed for one agent, forget for anything else (agents
-// moved, say).
+// moved, say). The positions are kept here too, side by side, so that the
+// weights of a block are read from one stretch of memory.
 class PartnerChoice {
 public:
+    struct Place {
+        double x = 0.0;
+        double y = 0.0;
+    };
+    // partnerWeight between two places.
+    static double weight(const Place& speaker, const Place& other);
+
     int choose(const Array<Agent>& population, int speaker);
 
     void appended(const Array<Agent>& population);
@@ -53,9 +62,10 @@ private:
     // True when the population has changed exactly once since the sums were
     // last in step with it: the change just announced.
     bool onlyAnnouncedChange(const Array<Agent>& population) const;
-    void extend(Sums& sums, const Array<Agent>& population, int speaker, int candidates) const;
+    void extend(Sums& sums, int speaker, int candidates) const;
 
     std::vector<Sums> rows;
+    std::vector<Place> places;  // the agents' positions as the sums know them
     double importance = 0.0;
     double threshold = 0.0;
     std::uint64_t populationChanges = 0;  // the population's changeCount the rows follow

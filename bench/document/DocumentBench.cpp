@@ -121,15 +121,19 @@ void settle(CVornixDoc& doc, int agents)
         doc.choosePartner(speaker);
 }
 
-// Games among a settled population: with the sums made, the cost of a game
-// hardly grows with the population.
-void BM_GamesOnceTheSumsAreMade(benchmark::State& state)
+// 2000-game batches among a settled population, with or without the
+// clean-ups. With the sums made, the partner choice hardly grows with the
+// population; a clean-up visits every agent, so with clean-ups a game costs a
+// part of the population's size whatever the partner choice does.
+void timeSettledGames(benchmark::State& state, bool cleanUps)
 {
     const int agents = static_cast<int>(state.range(0));
     constexpr int games = 2000;
     CVornixDoc doc;
     settle(doc, agents);
     params.numberOfCycles = games;
+    if (!cleanUps)
+        params.probCleanUp = 0.0;
     long long played = 0;
     for (auto _ : state) {
         doc.OnGamesMultiple();
@@ -137,7 +141,23 @@ void BM_GamesOnceTheSumsAreMade(benchmark::State& state)
     }
     reportGames(state, played, doc.population.getCount(), doc.partnerSumsMemory());
 }
+
+void BM_GamesOnceTheSumsAreMade(benchmark::State& state)
+{
+    timeSettledGames(state, true);
+}
 BENCHMARK(BM_GamesOnceTheSumsAreMade)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_GamesOnceTheSumsAreMadeWithoutCleanUps(benchmark::State& state)
+{
+    timeSettledGames(state, false);
+}
+BENCHMARK(BM_GamesOnceTheSumsAreMadeWithoutCleanUps)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond);
 
 // The partner choice alone, for a random speaker of a settled population.
 void BM_ChoosePartner(benchmark::State& state)

@@ -282,4 +282,40 @@ TEST_F(Sweep, UsageErrorsAndCollect)
     EXPECT_EQ(checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader()).size(), 3u);
 }
 
+#ifdef NOLVA_PLOT
+TEST_F(Sweep, PlotsArePicturesOfTheResults)
+{
+    ASSERT_EQ(sweep({path("small.toml"), "-o", path("a"), "--quiet"}).status, 0);
+    const Result r = sweep({"plot", path("a"), "p2-s2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> names = {"system_size_formant_noise", "success_over_games", "vowels_over_games",
+                                            "vowels_p2-s2"};
+    std::string expected;
+    for (const std::string& name : names)
+        expected += path("a/plots/" + name + ".svg") + "\n" + path("a/plots/" + name + ".png") + "\n";
+    EXPECT_EQ(r.out, expected);
+    for (const std::string& name : names) {
+        const std::string png = readFile(path("a/plots/" + name + ".png"));
+        ASSERT_GT(png.size(), 24u) << name;
+        EXPECT_EQ(png.substr(1, 3), "PNG") << name;
+        // Width and height from the header: 960 x 600.
+        const auto be32 = [&](std::size_t at) {
+            return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+                   (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+        };
+        EXPECT_EQ(be32(16), 960) << name;
+        EXPECT_EQ(be32(20), 600) << name;
+        EXPECT_NE(readFile(path("a/plots/" + name + ".svg")).find("<svg"), std::string::npos) << name;
+    }
+    const std::string vowels = readFile(path("a/plots/vowels_p2-s2.svg"));
+    EXPECT_NE(vowels.find("F2' (Bark)"), std::string::npos);
+    EXPECT_NE(vowels.find("F1 (Bark)"), std::string::npos);
+
+    const Result unknown = sweep({"plot", path("a"), "p9-s9"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "nolva-plot: " + path("a") + ": no finished run 'p9-s9'\n");
+}
+#endif
+
 }  // namespace

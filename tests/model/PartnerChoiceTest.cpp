@@ -166,6 +166,19 @@ TEST_F(PartnerChoiceTest, SumsFollowArrivalsAndDepartures)
     }
 }
 
+TEST_F(PartnerChoiceTest, LargestPopulationsUseTheDirectSum)
+{
+    params.distanceImportance = 2.0;
+    for (int agents : {8192, 8193}) {
+        SCOPED_TRACE(agents);
+        makeAgents(agents);
+        expectSameForEveryDraw({0, agents - 1}, 4099);
+    }
+    makeAgents(8193);
+    choice.choose(population, 0);
+    EXPECT_EQ(choice.memoryUsed(), 0u);
+}
+
 TEST_F(PartnerChoiceTest, SpeakerAloneHasNoPartnerAndDrawsNothing)
 {
     makeAgents(1);

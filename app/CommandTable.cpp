@@ -1,0 +1,162 @@
+#include "app/CommandTable.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+#include "app/Icons.h"
+#include "app/Resource.h"
+
+namespace {
+
+// The menu texts carry their shortcuts after the tab, so Qt does not add them
+// a second time.
+const CommandInfo commands[] = {
+    {ID_FILE_NEW, "&New\tCtrl+N", "Create a new document", "New", Qt::CTRL | Qt::Key_N},
+    {ID_FILE_OPEN, "&Open...\tCtrl+O", "Open an existing document", "Open", Qt::CTRL | Qt::Key_O},
+    {ID_FILE_CLOSE, "&Close", "Close the active document", nullptr, {}},
+    {ID_FILE_SAVE, "&Save\tCtrl+S", "Save the active document", "Save", Qt::CTRL | Qt::Key_S},
+    {ID_FILE_SAVE_AS, "Save &As...", "Save the active document with a new name", nullptr, {}},
+    {ID_LOG_GAMES, "Log &Games", "Log scores, number of phonemes and number of agents", nullptr, {}},
+    {ID_LOG_AGENTS, "&Log Agents", "Write phonemes of agents to textfile", nullptr, {}},
+    {ID_FILE_PRINT, "&Print...\tCtrl+P", "Print the active document", "Print", Qt::CTRL | Qt::Key_P},
+    {ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages", nullptr, {}},
+    {ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options", nullptr, {}},
+    {ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents", nullptr, {}},
+    {ID_EDIT_UNDO, "&Undo\tCtrl+Z", "Undo the last action", nullptr, {}},
+    {ID_EDIT_CUT, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard", "Cut", {}},
+    {ID_EDIT_COPY, "&Copy\tCtrl+C", "Copy the selection and put it on the Clipboard", "Copy", {}},
+    {ID_EDIT_PASTE, "&Paste\tCtrl+V", "Insert Clipboard contents", "Paste", {}},
+    {ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", nullptr, {}},
+    {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", nullptr, {}},
+    {ID_VIEW_ADD, "&Add", "Add a new view on the agents.", nullptr, {}},
+    {ID_WINDOW_NEW, "&New Window", nullptr, nullptr, {}},
+    {ID_WINDOW_CASCADE, "&Cascade", nullptr, nullptr, {}},
+    {ID_WINDOW_TILE_HORZ, "&Tile", nullptr, nullptr, {}},
+    {ID_WINDOW_ARRANGE, "&Arrange Icons", nullptr, nullptr, {}},
+    {ID_GAMES_SINGLE, "&Single", "Execute a single game", nullptr, {}},
+    {ID_GAMES_MULTIPLE, "&Multiple", "Executes a number of games", nullptr, {}},
+    {ID_GAMES_CONTINUOUS, "&Continuous", "Play games continuously.", nullptr, {}},
+    {ID_AGENT_ADD, "&Add", "Add a random agent.", nullptr, {}},
+    {ID_AGENT_REMOVE, "&Remove...", "Removes a selected agent.", nullptr, {}},
+    {ID_PARAMETERS_SYNTHESISE, "S&ynthesise...", "Change synthesiser parameters", nullptr, {}},
+    {ID_PARAMETERS_AGENT, "&Agent...", "Change agent parameters.", nullptr, {}},
+    {ID_PARAMETERS_SIMULATION, "S&imulation...", "Change simulation parameters", nullptr, {}},
+    {ID_PARAMETERS_STATISTICS, "&Statistics", "Gives information on game statistics.", nullptr, {}},
+    {ID_PARAMETERS_DISTANCE, "&Distance", "Change distance parameters", nullptr, {}},
+    {ID_TOGGLE_SOUND, "&Toggle", "Toggle sound.", nullptr, {}},
+    {ID_APP_ABOUT, "&About Nolva...", "Display program information, version number and copyright",
+     "About", {}},
+};
+
+}  // namespace
+
+std::span<const CommandInfo> commandTable()
+{
+    return commands;
+}
+
+const std::vector<MenuInfo>& documentMenuTable()
+{
+    static const std::vector<MenuInfo> table = {
+        {"&File",
+         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, separator, ID_LOG_GAMES,
+          ID_LOG_AGENTS, separator, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP,
+          separator, recentFileBlock, separator, ID_APP_EXIT}},
+        {"&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADD}},
+        {"&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}},
+        {"&Games", {ID_GAMES_SINGLE, ID_GAMES_MULTIPLE, ID_GAMES_CONTINUOUS}},
+        {"&Agent", {ID_AGENT_ADD, ID_AGENT_REMOVE}},
+        {"&Parameters",
+         {ID_PARAMETERS_SYNTHESISE, ID_PARAMETERS_AGENT, ID_PARAMETERS_SIMULATION,
+          ID_PARAMETERS_STATISTICS, ID_PARAMETERS_DISTANCE}},
+        {"Sound", {ID_TOGGLE_SOUND}},
+        {"&Help", {ID_APP_ABOUT}},
+    };
+    return table;
+}
+
+const std::vector<MenuInfo>& mainMenuTable()
+{
+    static const std::vector<MenuInfo> table = {
+        {"&File",
+         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, separator,
+          ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, separator, recentFileBlock,
+          separator, ID_APP_EXIT}},
+        {"&Edit", {ID_EDIT_UNDO, separator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}},
+        {"&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}},
+        {"&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}},
+        {"&Help", {ID_APP_ABOUT}},
+    };
+    return table;
+}
+
+const std::vector<int>& toolBarCommands()
+{
+    static const std::vector<int> buttons = {ID_FILE_NEW,   ID_FILE_OPEN, ID_FILE_SAVE,
+                                             separator,     ID_EDIT_CUT,  ID_EDIT_COPY,
+                                             ID_EDIT_PASTE, separator,    ID_FILE_PRINT,
+                                             separator,     ID_APP_ABOUT};
+    return buttons;
+}
+
+QAction* makeCommandAction(QWidget* owner, int id, const QString& text, const QString& prompt)
+{
+    auto* a = new QAction(text, owner);
+    if (!prompt.isEmpty())
+        a->setStatusTip(prompt);
+    a->setData(id);
+    return a;
+}
+
+std::map<int, QAction*> createCommandActions(QWidget* owner)
+{
+    std::map<int, QAction*> actions;
+    for (const CommandInfo& c : commands) {
+        QAction* a = makeCommandAction(owner, c.id, QString::fromUtf8(c.text),
+                                       c.prompt ? QString::fromUtf8(c.prompt) : QString());
+        if (c.shortcut != QKeyCombination()) {
+            a->setShortcut(QKeySequence(c.shortcut));
+            // Also on the window itself, so they work whichever menu is shown.
+            owner->addAction(a);
+        }
+        if (c.toolTip) {
+            a->setToolTip(QString::fromUtf8(c.toolTip));
+            a->setIcon(commandIcon(c.id));
+            // The pictures belong to the toolbar; the menus show only text.
+            a->setIconVisibleInMenu(false);
+        }
+        actions[c.id] = a;
+    }
+
+    // Nothing in the program can be undone, cut, copied or pasted.
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
+        actions[id]->setEnabled(false);
+
+    for (int id : {ID_LOG_GAMES, ID_TOGGLE_SOUND, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})
+        actions[id]->setCheckable(true);
+    return actions;
+}
+
+std::vector<QMenu*> buildMenus(QWidget* owner, const std::vector<MenuInfo>& table,
+                               const std::map<int, QAction*>& actions, const MenuExtras& extras)
+{
+    std::vector<QMenu*> menus;
+    for (const MenuInfo& m : table) {
+        auto* menu = new QMenu(QString::fromUtf8(m.title), owner);
+        for (int id : m.items) {
+            if (id == separator) {
+                menu->addSeparator();
+            } else if (id == recentFileBlock) {
+                for (QAction* a : extras.recentFileEntries)
+                    menu->addAction(a);
+            } else if (id == ID_APP_ABOUT && extras.about) {
+                menu->addAction(extras.about);
+            } else {
+                menu->addAction(actions.at(id));
+            }
+        }
+        menus.push_back(menu);
+    }
+    return menus;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+// Continuous play in idle time: while it is wanted, one pass runs each time
+// the event loop has nothing else to do, so waiting input is handled between
+// games. A modal window or an open menu pauses the passes until it closes,
+// and a pass never runs inside another.
+class IdlePlayer : public QObject {
+    Q_OBJECT
+public:
+    // pass: one idle pass; wanted: whether passes should run now.
+    IdlePlayer(std::function<void()> pass, std::function<bool()> wanted);
+    ~IdlePlayer() override;
+
+    bool active() const { return timer.isActive(); }
+
+public slots:
+    // Starts or stops the passes as wanted() says.
+    void update();
+
+private:
+    void tick();
+
+    std::function<void()> pass;
+    std::function<bool()> wanted;
+    QTimer timer;
+    bool inPass = false;
+};
