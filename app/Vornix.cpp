@@ -55,9 +55,12 @@ bool CVornixApp::InitInstance(const QString& fileName)
 bool CVornixApp::OnIdle()
 {
     if (frame) {
-        const std::vector<CVornixDoc*> docs = frame->documents();
-        if (!docs.empty())
-            docs.front()->continuousStep();
+        // A batch that lets Esc in must not have games of another kind
+        // played inside it.
+        if (frame->batchRunning())
+            return true;
+        if (CVornixDoc* doc = frame->playingDocument())
+            doc->continuousStep();
     }
     return true;
 }
@@ -66,8 +69,7 @@ bool CVornixApp::oldestPlays() const
 {
     if (!frame)
         return false;
-    const std::vector<CVornixDoc*> docs = frame->documents();
-    return !docs.empty() && docs.front()->continuousPlay != 0;
+    return frame->playingDocument() != nullptr;
 }
 
 void CVornixApp::OnAppAbout()

@@ -262,6 +262,7 @@ void CVornixDoc::OnGamesMultiple()
     SetModifiedFlag(true);
     agentCountChange = 0;
     const int total = params.numberOfCycles;
+    batchStopRequested = false;
     for (int game = 0; game < total; ++game) {
         birth();
         if (canPlay()) {
@@ -272,7 +273,10 @@ void CVornixDoc::OnGamesMultiple()
         }
         if (batchProgress)
             batchProgress(game + 1, total);
+        if (batchStopRequested)
+            break;
     }
+    batchStopRequested = false;
     UpdateAllViews();
 }
 

@@ -5,6 +5,7 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QLineSeries>
+#include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -81,9 +82,18 @@ CHistoryView::CHistoryView(CVornixDoc* doc, QWidget* parent) : QWidget(parent), 
 
     if (document) {
         gameListener = document->addGameListener([this] { gamePlayed(); });
-        viewListener = document->addViewListener([this] {
-            if (!sinceRedraw.isValid() || sinceRedraw.elapsed() >= redrawIntervalMs)
+        // The views are told when a batch ends and during continuous play:
+        // shortly after, the chart catches up with the last game.
+        catchUp = new QTimer(this);
+        catchUp->setSingleShot(true);
+        catchUp->setInterval(static_cast<int>(redrawIntervalMs));
+        connect(catchUp, &QTimer::timeout, this, [this] {
+            if (recorder.samples().empty() || recorder.samples().back().games != document->gamesPlayed)
                 refresh();
+        });
+        viewListener = document->addViewListener([this] {
+            if (!catchUp->isActive())
+                catchUp->start();
         });
     }
     refresh();

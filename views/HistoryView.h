@@ -11,6 +11,7 @@ class QChart;
 class QChartView;
 class QLineSeries;
 class QAreaSeries;
+class QTimer;
 class QValueAxis;
 
 // View > History: how a document's population develops over the games it
@@ -53,6 +54,7 @@ private:
     QValueAxis* countAxis = nullptr;
     QValueAxis* successAxis = nullptr;
     QElapsedTimer sinceRedraw;
+    QTimer* catchUp = nullptr;
     int gameListener = 0;
     int viewListener = 0;
 };

@@ -73,28 +73,39 @@ TEST_F(AppTest, StartingWithAFileOpensIt)
     EXPECT_EQ(frame().windowTitle(), QStringLiteral("Nolva - empty"));
 }
 
-TEST_F(AppTest, TheIdlePassRunsAContinuousStepOfTheOldestDocumentOnly)
+TEST_F(AppTest, TheIdlePassPlaysTheOldestDocumentWhoseContinuousPlayIsOn)
 {
     ASSERT_TRUE(app.InitInstance());
     CVornixDoc* oldest = frame().documents().front();
     CVornixDoc* younger = frame().OnFileNew();
     EXPECT_TRUE(app.OnIdle());  // nothing plays: still true
+    auto* pane = frame().findChild<QLabel*>(QStringLiteral("playingPane"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->isVisibleTo(&frame()));
 
-    // Continuous in the younger document: no visible effect.
+    // Continuous in the younger document: it plays, with its check mark, and
+    // the status bar says which document plays.
     trigger(ID_GAMES_CONTINUOUS);
     EXPECT_EQ(younger->continuousPlay, 1);
-    EXPECT_FALSE(app.idleLoopActive());
-    runEventLoop(50);
-    EXPECT_EQ(younger->speakerIndex, -1);
-
-    // Continuous in the oldest: games start at once.
-    activate(oldest);
-    trigger(ID_GAMES_CONTINUOUS);
+    EXPECT_TRUE(frame().action(ID_GAMES_CONTINUOUS)->isChecked());
     EXPECT_TRUE(app.idleLoopActive());
+    EXPECT_TRUE(pane->isVisibleTo(&frame()));
+    EXPECT_EQ(pane->text(), QStringLiteral("Playing continuously: Untitled"));
+    runEventLoop(100);
+    EXPECT_GE(younger->speakerIndex, 0);
+    EXPECT_EQ(oldest->speakerIndex, -1);
+    activate(oldest);
+    EXPECT_FALSE(frame().action(ID_GAMES_CONTINUOUS)->isChecked());
+
+    // Continuous in the oldest too: the oldest takes over, the younger waits
+    // and the status bar tells why.
+    trigger(ID_GAMES_CONTINUOUS);
+    EXPECT_TRUE(frame().action(ID_GAMES_CONTINUOUS)->isChecked());
+    const long long youngerGames = younger->gamesPlayed;
     runEventLoop(100);
     EXPECT_GE(oldest->speakerIndex, 0);
     EXPECT_TRUE(oldest->IsModified());
-    EXPECT_EQ(younger->speakerIndex, -1);
+    EXPECT_EQ(younger->gamesPlayed, youngerGames);
 
     // Once the oldest is closed, the younger one plays.
     script.then(ModalScript::click(QMessageBox::No));

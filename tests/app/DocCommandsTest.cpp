@@ -43,7 +43,7 @@ TEST_F(DocCommandsTest, AddAppendsAnAgentAndMarksModifiedWithoutRefreshing)
     EXPECT_EQ(refreshes, 0);
 }
 
-TEST_F(DocCommandsTest, RemoveOpensOnTheAgentCountAndOkAtOnceRemovesNothingButMarksModified)
+TEST_F(DocCommandsTest, RemoveOpensOnTheAgentCountAndOkAtOnceChangesNothing)
 {
     int shownIndex = -1;
     script.then([&](QDialog& d) {
@@ -53,8 +53,8 @@ TEST_F(DocCommandsTest, RemoveOpensOnTheAgentCountAndOkAtOnceRemovesNothingButMa
     DocCommands::OnAgentRemove(doc, nullptr);
     EXPECT_EQ(shownIndex, 20);
     EXPECT_EQ(doc.population.getCount(), 20);
-    EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(refreshes, 0);
 }
 
 TEST_F(DocCommandsTest, RemoveWithOneAgentOnlyIndexZeroRemovesIt)

@@ -214,6 +214,28 @@ TEST_F(GameCycle, TwoAgentsNeverDie)
     EXPECT_EQ(doc.agentCountChange, 0);
 }
 
+TEST_F(GameCycle, AStoppedBatchKeepsItsGamesAndTellsTheViewsOnce)
+{
+    int refreshes = 0;
+    doc.addViewListener([&] { ++refreshes; });
+    doc.SetModifiedFlag(false);
+    params.numberOfCycles = 1000;
+    doc.batchProgress = [this](int done, int) {
+        if (done == 37)
+            doc.stopBatch();
+    };
+    doc.OnGamesMultiple();
+    EXPECT_EQ(doc.gamesPlayed, 37);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(doc.IsModified());
+
+    // The request ended that batch only.
+    doc.batchProgress = nullptr;
+    params.numberOfCycles = 10;
+    doc.OnGamesMultiple();
+    EXPECT_EQ(doc.gamesPlayed, 47);
+}
+
 TEST_F(GameCycle, FewerThanTwoAgentsPlayNoGame)
 {
     keepAgents(1);
