@@ -38,16 +38,16 @@ CHistoryView::CHistoryView(CVornixDoc* doc, QWidget* parent) : QWidget(parent), 
     chart->setTitle(tr("History of the population"));
     chart->legend()->setAlignment(Qt::AlignBottom);
 
-    success = lineSeries(tr("Average success"), QColor(200, 60, 40));
-    vowelsMean = lineSeries(tr("Vowels per agent (mean)"), QColor(40, 90, 200));
+    success = lineSeries(tr("Success"), QColor(200, 60, 40));
+    vowelsMean = lineSeries(tr("Vowels/agent"), QColor(40, 90, 200));
     vowelsMin = new QLineSeries(this);
     vowelsMax = new QLineSeries(this);
     vowelsBand = new QAreaSeries(vowelsMax, vowelsMin);
-    vowelsBand->setName(tr("Vowels per agent (fewest to most)"));
+    vowelsBand->setName(tr("Vowels/agent, fewest to most"));
     vowelsBand->setBrush(QColor(40, 90, 200, 50));
     vowelsBand->setPen(Qt::NoPen);
     agents = lineSeries(tr("Agents"), QColor(90, 90, 90), 1.5);
-    systemSize = lineSeries(tr("Vowel system size"), QColor(30, 150, 60));
+    systemSize = lineSeries(tr("System size"), QColor(30, 150, 60));
 
     gamesAxis = new QValueAxis;
     gamesAxis->setTitleText(tr("Games played"));
@@ -58,6 +58,7 @@ CHistoryView::CHistoryView(CVornixDoc* doc, QWidget* parent) : QWidget(parent), 
     successAxis = new QValueAxis;
     successAxis->setTitleText(tr("Average success"));
     successAxis->setRange(0.0, 1.0);
+    successAxis->setTickCount(6);
     successAxis->setLabelFormat(QStringLiteral("%.1f"));
     chart->addAxis(gamesAxis, Qt::AlignBottom);
     chart->addAxis(countAxis, Qt::AlignLeft);

@@ -33,7 +33,7 @@ public:
     // Takes a point now and redraws the chart from the history.
     void refresh();
 
-    QSize sizeHint() const override { return QSize(640, 420); }
+    QSize sizeHint() const override { return QSize(760, 440); }
 
 private:
     void gamePlayed();

@@ -128,11 +128,13 @@ key alt+p i
 dialog=$(window 'Simulation parameters') || true
 [ -n "$dialog" ] || fail "the Simulation parameters dialog did not open"
 key Tab Tab
-xdotool type --delay 60 "3000000"
+xdotool type --delay 60 "50000"
 key Return
 refocus "$main"
-key alt+g m
-sleep 2
+xdotool key alt+g
+sleep 0.4
+xdotool key m
+sleep 0.6
 shot 09-during-long-batch
 key Escape
 sleep 1.5
