@@ -15,8 +15,8 @@ struct ParameterInfo;
 
 // What the parameter and agent dialogs have in common: labelled single-line
 // fields bound to members, OK and Cancel, and the check of every field when OK
-// is pressed. A dialog subclass only declares its fields; the reading rules,
-// ranges and messages are the ones the runner uses too (document/FieldParser).
+// is pressed. A dialog subclass only declares its fields; the reading rules
+// and messages are the ones the runner uses too (document/FieldParser).
 //
 // The members are shown when the dialog is first shown and written only when
 // every field has passed, all at once, so a refused OK changes nothing.

@@ -309,8 +309,16 @@ int runLocal(const SweepDirectory& sweep, const RunList& list, const Options& o)
     catchStopSignals();
     std::map<pid_t, const RunEntry*> running;
     std::size_t next = 0;
+    bool stopping = false;
     progress.draw(0);
     while (next < pending.size() || !running.empty()) {
+        // Ctrl-C reaches the runs from the terminal too; a kill reaches only
+        // this process, so the runs are stopped here as well.
+        if (stopRequested && !stopping) {
+            stopping = true;
+            for (const auto& [child, run] : running)
+                kill(child, SIGTERM);
+        }
         while (!stopRequested && next < pending.size() && running.size() < static_cast<std::size_t>(o.jobs)) {
             const RunEntry& run = *pending[next++];
             std::string error;
@@ -329,10 +337,10 @@ int runLocal(const SweepDirectory& sweep, const RunList& list, const Options& o)
         int status = 0;
         const pid_t pid = waitpid(-1, &status, 0);
         if (pid < 0) {
-            if (errno == EINTR && stopRequested)
-                for (const auto& [child, run] : running)
-                    kill(child, SIGTERM);
-            continue;
+            if (errno == EINTR)
+                continue;
+            progress.close();
+            fatal(std::string("waiting for the runs: ") + std::strerror(errno));
         }
         const auto found = running.find(pid);
         if (found == running.end())

@@ -6,18 +6,20 @@
 
 namespace {
 
-constexpr ParameterInfo numberRow(const char* name, const char* label, double lowest, double highest,
-                               bool marksModified, bool storedInFile, double Parameters::*member)
+constexpr ParameterInfo numberRow(const char* name, const char* label, double lowest,
+                                  double highest, bool marksModified, bool storedInFile,
+                                  double Parameters::*member)
 {
-    return {name,     label,         ParameterKind::Number, lowest, highest, marksModified,
-            storedInFile, nullptr, member};
+    return {name,          label,        ParameterKind::Number, lowest, highest,
+            marksModified, storedInFile, nullptr,               member};
 }
 
 constexpr ParameterInfo integerRow(const char* name, const char* label, int lowest, int highest,
-                                bool marksModified, bool storedInFile, int Parameters::*member)
+                                   bool marksModified, bool storedInFile,
+                                   int Parameters::*member)
 {
-    return {name,     label,         ParameterKind::Integer, double(lowest), double(highest),
-            marksModified, storedInFile, member, nullptr};
+    return {name,          label,        ParameterKind::Integer, double(lowest), double(highest),
+            marksModified, storedInFile, member,                 nullptr};
 }
 
 constexpr bool marks = true;   // OK in its dialog marks the document modified

@@ -148,6 +148,13 @@ QChart* newChart(const QString& title)
     return chart;
 }
 
+// Legend texts that name several parameters need the room of a column.
+void keepLegendReadable(QChart* chart, const std::vector<std::string>& columns)
+{
+    if (columns.size() > 1)
+        chart->legend()->setAlignment(Qt::AlignRight);
+}
+
 void attach(QChart* chart, QAbstractSeries* series, QValueAxis* x, QValueAxis* y)
 {
     chart->addSeries(series);
@@ -207,18 +214,21 @@ Summary summarise(const std::vector<double>& values)
     return s;
 }
 
-// A line of means with a band of one standard deviation around it.
-void addBandedLine(QChart* chart, QValueAxis* x, QValueAxis* y, const QString& name,
+// A line of means with a band of one standard deviation around it; gives the
+// top of the band.
+double addBandedLine(QChart* chart, QValueAxis* x, QValueAxis* y, const QString& name,
                    const std::map<double, std::vector<double>>& samples, QColor color)
 {
     auto* line = new QLineSeries;
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
     line->setName(name);
+    double top = 0.0;
     for (const auto& [at, values] : samples) {
         const Summary s = summarise(values);
         if (std::isnan(s.mean))
             continue;
+        top = std::max(top, s.mean + s.spread);
         line->append(at, s.mean);
         upper->append(at, s.mean + s.spread);
         lower->append(at, s.mean - s.spread);
@@ -234,6 +244,7 @@ void addBandedLine(QChart* chart, QValueAxis* x, QValueAxis* y, const QString& n
     pen.setWidth(3);
     line->setPen(pen);
     attach(chart, line, x, y);
+    return top;
 }
 
 QColor seriesColor(std::size_t k)
@@ -310,6 +321,7 @@ void plotSystemSize(const Table& final, const std::vector<std::string>& columns,
         const double top = std::ceil(highest + 1);
         const double tick = top <= 10 ? 1 : top <= 20 ? 2 : top <= 50 ? 5 : 10;
         y->setRange(0, std::ceil(top / tick) * tick);
+        keepLegendReadable(chart, columns);
         y->setTickType(QValueAxis::TicksDynamic);
         y->setTickAnchor(0);
         y->setTickInterval(tick);
@@ -346,16 +358,19 @@ void plotOverGames(const Table& trace, const std::vector<std::string>& columns, 
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         std::size_t k = 0;
+        double top = 1.0;
         for (const auto& [label, samples] : lines)
-            addBandedLine(chart, x, y, label.isEmpty() ? QString("mean over seeds, ±1 sd") : label, samples,
-                          seriesColor(k++));
+            top = std::max(top, addBandedLine(chart, x, y, label.isEmpty() ? QString("mean over seeds, ±1 sd") : label,
+                                              samples, seriesColor(k++)));
         if (std::string(f.column) == "average_success") {
             y->setRange(0, 1);
             y->setTickCount(11);
             y->setLabelFormat("%.1f");
         } else {
+            y->setRange(0, top);
             y->applyNiceNumbers();
         }
+        keepLegendReadable(chart, columns);
         x->setMin(0);
         x->applyNiceNumbers();
         QChartView view(chart);

@@ -282,6 +282,27 @@ TEST_F(Sweep, UsageErrorsAndCollect)
     EXPECT_EQ(checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader()).size(), 3u);
 }
 
+TEST_F(Sweep, RunsCanStartFromASavedPopulation)
+{
+    ASSERT_EQ(shell(quote(NOLVA_SIM) + " --log " + quote(path("log")) + " -e 'multiple 2000' -e " +
+                    quote("save " + path("grown.nolva")))
+                  .status,
+              0);
+    writeFile(path("grown.toml"), "games = 100\nmeasure_every = 50\nstart = \"grown.nolva\"\n");
+    writeFile(path("fresh.toml"), "games = 100\nmeasure_every = 50\n");
+    const Result grown = sweep({path("grown.toml"), "-o", path("grown")});
+    ASSERT_EQ(grown.status, 0) << grown.err;
+    ASSERT_EQ(sweep({path("fresh.toml"), "-o", path("fresh")}).status, 0);
+    EXPECT_EQ(readFile(path("grown/runs/p1-s1/script.txt")).find("open " + path("grown.nolva") + "\n"),
+              readFile(path("grown/runs/p1-s1/script.txt")).find('\n') + 1);
+    const auto fromFile = checkTidyTable(path("grown/final.tsv"), "run_id\tseed\t" + measurementHeader());
+    const auto fromNew = checkTidyTable(path("fresh/final.tsv"), "run_id\tseed\t" + measurementHeader());
+    ASSERT_EQ(fromFile.size(), 1u);
+    ASSERT_EQ(fromNew.size(), 1u);
+    EXPECT_EQ(fromFile[0][2], "100");  // games since the file was opened
+    EXPECT_GT(std::stod(fromFile[0][5]), std::stod(fromNew[0][5]));  // vowels per agent
+}
+
 #ifdef NOLVA_PLOT
 TEST_F(Sweep, PlotsArePicturesOfTheResults)
 {
