@@ -530,12 +530,12 @@ void CMainFrame::OnGamesMultiple(CVornixDoc& doc)
     stopButton->show();
     BatchInputFilter filter(stopButton, [this] { stopRequested = true; });
     qApp->installEventFilter(&filter);
+    // The first game is shown at once, however short the batch.
     QElapsedTimer sinceShown;
-    sinceShown.start();
     doc.batchProgress = [this, &doc, &sinceShown](int done, int total) {
-        if (sinceShown.elapsed() < progressIntervalMs)
+        if (sinceShown.isValid() && sinceShown.elapsed() < progressIntervalMs)
             return;
-        sinceShown.restart();
+        sinceShown.start();
         statusBar()->showMessage(tr("Game %1 of %2").arg(done).arg(total));
         // Paints, and lets Esc and the Stop button in; nothing else.
         QCoreApplication::processEvents();

@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <charconv>
 #include <string>
 
+#include "document/FieldParser.h"
 #include "document/Nolvadoc.h"
 #include "sound/VowelPlayer.h"
 
@@ -40,20 +40,14 @@ QLineEdit* makeField(QWidget* parent)
 // keeps the member as it was.
 void readInteger(const QLineEdit* edit, int& member)
 {
-    const std::string text = edit->text().trimmed().toStdString();
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc() && end == text.data() + text.size())
-        member = value;
+    std::string message;
+    readIntegerField(edit->text().toStdString(), member, message);
 }
 
 void readDouble(const QLineEdit* edit, double& member)
 {
-    const std::string text = edit->text().trimmed().toStdString();
-    double value = 0.0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc() && end == text.data() + text.size())
-        member = value;
+    std::string message;
+    readNumberField(edit->text().toStdString(), member, message);
 }
 
 } // namespace
@@ -116,19 +110,12 @@ CPhonInfo::~CPhonInfo() = default;
 
 QString CPhonInfo::formatInteger(int value)
 {
-    char text[16];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-    (void)ec;
-    return QString::fromLatin1(text, static_cast<int>(end - text));
+    return QString::fromStdString(formatIntegerField(value));
 }
 
 QString CPhonInfo::formatDouble(double value)
 {
-    // "%.*g" with 15 significant digits, whatever the user's locale.
-    char text[64];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
-    (void)ec;
-    return QString::fromLatin1(text, static_cast<int>(end - text));
+    return QString::fromStdString(formatNumberField(value));
 }
 
 QLineEdit* CPhonInfo::field(int controlId) const

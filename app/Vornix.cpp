@@ -52,17 +52,16 @@ bool CVornixApp::InitInstance(const QString& fileName)
     return true;
 }
 
-bool CVornixApp::OnIdle()
+void CVornixApp::OnIdle()
 {
     if (frame) {
         // A batch that lets Esc in must not have games of another kind
         // played inside it.
         if (frame->batchRunning())
-            return true;
+            return;
         if (CVornixDoc* doc = frame->playingDocument())
             doc->continuousStep();
     }
-    return true;
 }
 
 bool CVornixApp::oldestPlays() const

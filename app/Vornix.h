@@ -26,7 +26,7 @@ public:
     // One idle pass: a continuous step of the oldest open document whose
     // continuousPlay is set, so choosing Continuous in any document plays it
     // (after an older one that already plays).
-    bool OnIdle();
+    void OnIdle();
     void OnAppAbout();
 
     CMainFrame* mainFrame() const { return frame.get(); }

@@ -67,7 +67,7 @@ const char* const usageText =
     "  log on | log off             log every game to the game log\n"
     "  single                       play one game\n"
     "  multiple [N]                 play numberOfCycles games (first set it to N)\n"
-    "  step [N]                     play N continuous steps (default 1)\n"
+    "  step [N]                     play N continuous steps (default 1, 0 plays none)\n"
     "  set NAME VALUE               set a parameter as its dialog would\n"
     "  add-agent                    add a new agent\n"
     "  remove-agent I               remove agent I (0..5000)\n"
@@ -362,7 +362,8 @@ private:
         int steps = 1;
         if (words.size() == 2) {
             std::string message;
-            if (!readIntegerField(words[1], 1, 2147483647, steps, message))
+            // Like a batch, zero steps are a run that plays nothing.
+            if (!readIntegerField(words[1], 0, 2147483647, steps, message))
                 return message;
         }
         doc->continuousPlay = 1;

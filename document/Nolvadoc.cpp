@@ -30,8 +30,8 @@ std::string logNumber(double value)
 
 double clampToSpace(double x)
 {
-    if (x > 10.0)
-        return 10.0;
+    if (x > agentSpaceSize)
+        return agentSpaceSize;
     if (x >= 0.0)
         return x;
     return 0.0;
@@ -59,12 +59,15 @@ void CVornixDoc::resetGameStateOnly()
 
 void CVornixDoc::resetGameState()
 {
-    params.qualityLimit = 0.7;
-    params.cleanUpMinUses = 5;
-    params.reservedRate = 0.05;
-    params.randomPhonemeTrials = 5;
-    params.articulatorNoise = 0.0;
-    params.formantNoise = 0.1;
+    // A new document puts these six back to their start-up values; the
+    // others keep what the user set.
+    const Parameters startup;
+    params.qualityLimit = startup.qualityLimit;
+    params.cleanUpMinUses = startup.cleanUpMinUses;
+    params.reservedRate = startup.reservedRate;
+    params.randomPhonemeTrials = startup.randomPhonemeTrials;
+    params.articulatorNoise = startup.articulatorNoise;
+    params.formantNoise = startup.formantNoise;
     resetGameStateOnly();
 }
 
@@ -239,7 +242,7 @@ void CVornixDoc::playSingleGameSound()
     play(hearerIndex, hearerPitch);
 }
 
-void CVornixDoc::OnGamesSingle()
+void CVornixDoc::playStep(bool withSound)
 {
     SetModifiedFlag(true);
     agentCountChange = 0;
@@ -250,11 +253,16 @@ void CVornixDoc::OnGamesSingle()
     }
     playOneGame();
     UpdateAllViews();
-    if (soundOn)
+    if (withSound && soundOn)
         playSingleGameSound();
     deaths();
     if (logGames)
         writeGameLogLine();
+}
+
+void CVornixDoc::OnGamesSingle()
+{
+    playStep(true);
 }
 
 void CVornixDoc::OnGamesMultiple()
@@ -280,23 +288,11 @@ void CVornixDoc::OnGamesMultiple()
     UpdateAllViews();
 }
 
-bool CVornixDoc::continuousStep()
+void CVornixDoc::continuousStep()
 {
-    if (!continuousPlay)
-        return true;
-    SetModifiedFlag(true);
-    agentCountChange = 0;
-    birth();
-    if (!canPlay()) {
-        UpdateAllViews();
-        return true;
-    }
-    playOneGame();
-    UpdateAllViews();
-    deaths();
-    if (logGames)
-        writeGameLogLine();
-    return true;
+    // Continuous play is a Single step without the sound.
+    if (continuousPlay)
+        playStep(false);
 }
 
 void CVornixDoc::OnContinuous()

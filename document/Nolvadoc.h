@@ -61,7 +61,9 @@ public:
     std::size_t partnerSumsMemory() const { return partners.memoryUsed(); }
     void OnGamesSingle();
     void OnGamesMultiple();
-    bool continuousStep();
+    // One step of continuous play while continuousPlay is set; nothing
+    // otherwise.
+    void continuousStep();
     void OnContinuous();
 
     // The vowel system of the population now, with the games played and the
@@ -86,6 +88,9 @@ private:
     // A game needs a speaker and a hearer.
     bool canPlay() const { return population.getCount() >= 2; }
     void resetGameStateOnly();
+    // One step of Single or continuous play: birth, game, refresh, the sound
+    // when asked for and switched on, deaths, the log line.
+    void playStep(bool withSound);
     void playSingleGameSound();
 
     // Told of every change this document makes to the population.
@@ -93,6 +98,6 @@ private:
     bool batchStopRequested = false;
 };
 
-// 10.0 above 10, 0.0 below 0, otherwise x: keeps a scattered agent inside the
-// agent space.
+// agentSpaceSize above it, 0.0 below 0, otherwise x: keeps a scattered agent
+// inside the agent space.
 double clampToSpace(double x);

@@ -41,8 +41,8 @@ inline bool sameBits(const FormantVector& a, const FormantVector& b)
 Agent::Agent()
     : stepSize(params.stepSizeYoung)
 {
-    posX = uniformDraw() * 10;
-    posY = uniformDraw() * 10;
+    posX = uniformDraw() * agentSpaceSize;
+    posY = uniformDraw() * agentSpaceSize;
 }
 
 void Agent::addPhoneme(char origin, double position, double height, double rounding)

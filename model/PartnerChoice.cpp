@@ -69,7 +69,7 @@ int choosePartnerDirectly(const Array<Agent>& population, int speaker)
         total += w;
     }
     // The draw is made in every case, so the generator advances alike.
-    const double r = nextRandom() * total / 32768;
+    const double r = nextRandom() * total / randomRange;
 
     int chosen = static_cast<int>(weights.size()) - 1;
     if (firstInfinite >= 0) {
@@ -114,7 +114,7 @@ int PartnerChoice::choose(const Array<Agent>& population, int speaker)
 
     const Place& here = places[static_cast<std::size_t>(speaker)];
     const double total = sums.blockEnds.back();
-    const double r = nextRandom() * total / 32768;
+    const double r = nextRandom() * total / randomRange;
 
     int chosen = candidates - 1;
     if (sums.firstInfinite >= 0) {

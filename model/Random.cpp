@@ -15,13 +15,13 @@ int nextRandom()
 
 double uniformDraw()
 {
-    return nextRandom() / 32768.0;
+    return nextRandom() / static_cast<double>(randomRange);
 }
 
 int indexDraw(int n)
 {
     const std::int64_t value = nextRandom();
-    return static_cast<int>(value * n / 32768);
+    return static_cast<int>(value * n / randomRange);
 }
 
 double gaussianDeviate(double mean, double spread)

@@ -10,6 +10,8 @@
 // from here, in the order the callers document.
 
 constexpr int randomMax = 32767;
+// How many raw values there are; draws divide by it.
+constexpr int randomRange = randomMax + 1;
 
 // One raw value 0..32767.
 int nextRandom();

@@ -47,6 +47,11 @@ inline double evaluate(const FormantPolynomial& f, double p, double h, double r)
 
 constexpr double criticalDistance = 3.5;  // Bark
 
+// The Bark scale's logarithmic part: 2 Bark at this frequency, and one Bark
+// for every step of this size in the natural logarithm of the frequency.
+constexpr double twoBarkFrequency = 271.32;  // Hz
+constexpr double logStepPerBark = 0.1719;
+
 }  // namespace
 
 FormantVector articulationToFormants(double position, double height, double rounding)
@@ -86,9 +91,9 @@ FormantVector synthesise(const Phoneme& phoneme, bool noisy)
 
 double hzToBark(double f)
 {
-    if (f < 271.32)
+    if (f < twoBarkFrequency)
         return (f - 51) / 110;
-    return std::log(f / 271.32) / 0.1719 + 2.0;
+    return std::log(f / twoBarkFrequency) / logStepPerBark + 2.0;
 }
 
 double effectiveSecondFormant(double b2, double b3, double b4)
@@ -133,7 +138,7 @@ double perceptualDistance(const FormantVector& a, const FormantVector& b)
 
 double ratioToBark(double x)
 {
-    return std::log(x) / 0.1719;
+    return std::log(x) / logStepPerBark;
 }
 
 double mergeThreshold(double formantNoise)

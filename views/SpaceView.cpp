@@ -8,7 +8,7 @@
 
 CSpaceView::CSpaceView(CVornixDoc* doc, QWidget* parent)
     : QWidget(parent), document(doc),
-      frame(150, 450, 600, 50, 0.0, 0.0, 10.0, 10.0, 2.0, 2.0, "X-Pos", "Y-Pos")
+      frame(150, 450, 600, 50, 0.0, 0.0, agentSpaceSize, agentSpaceSize, 2.0, 2.0, "X-Pos", "Y-Pos")
 {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);

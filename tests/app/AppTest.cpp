@@ -19,6 +19,7 @@
 #include "app/Vornix.h"
 #include "document/GameLog.h"
 #include "document/Nolvadoc.h"
+#include "model/Random.h"
 
 namespace {
 
@@ -78,7 +79,12 @@ TEST_F(AppTest, TheIdlePassPlaysTheOldestDocumentWhoseContinuousPlayIsOn)
     ASSERT_TRUE(app.InitInstance());
     CVornixDoc* oldest = frame().documents().front();
     CVornixDoc* younger = frame().OnFileNew();
-    EXPECT_TRUE(app.OnIdle());  // nothing plays: still true
+    // Nothing plays: an idle pass changes nothing and draws nothing.
+    const auto draws = randomDrawCount();
+    app.OnIdle();
+    EXPECT_EQ(randomDrawCount(), draws);
+    EXPECT_EQ(oldest->speakerIndex, -1);
+    EXPECT_FALSE(oldest->IsModified());
     auto* pane = frame().findChild<QLabel*>(QStringLiteral("playingPane"));
     ASSERT_NE(pane, nullptr);
     EXPECT_FALSE(pane->isVisibleTo(&frame()));
@@ -131,7 +137,10 @@ TEST_F(AppTest, ClosingEveryWindowDuringContinuousPlayStopsTheGames)
     settle();
     EXPECT_TRUE(frame().documents().empty());
     EXPECT_FALSE(app.idleLoopActive());
-    EXPECT_TRUE(app.OnIdle());
+    // With no document an idle pass has nothing to play.
+    const auto draws = randomDrawCount();
+    app.OnIdle();
+    EXPECT_EQ(randomDrawCount(), draws);
     EXPECT_FALSE(frame().showsDocumentMenu());
 }
 

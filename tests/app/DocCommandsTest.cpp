@@ -15,6 +15,7 @@
 #include "document/Nolvadoc.h"
 #include "model/Parameters.h"
 #include "model/Statistics.h"
+#include "tests/support/KeepAgents.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ TEST_F(DocCommandsTest, RemoveOpensOnTheAgentCountAndOkAtOnceChangesNothing)
 
 TEST_F(DocCommandsTest, RemoveWithOneAgentOnlyIndexZeroRemovesIt)
 {
-    while (doc.population.getCount() > 1)
-        doc.population.removeAt(0);
+    keepFirstAgents(doc.population, 1);
     script.then(ModalScript::pressOk());  // shows 1: removes nothing
     DocCommands::OnAgentRemove(doc, nullptr);
     EXPECT_EQ(doc.population.getCount(), 1);

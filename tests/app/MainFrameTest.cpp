@@ -705,7 +705,11 @@ TEST_F(MainFrameTest, ALongBatchShowsItsProgressAndLeavesReadyBehind)
     trigger(ID_GAMES_MULTIPLE);
     EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty());
     EXPECT_FALSE(doc->batchProgress);
-    // Every message but the last (cleared) one counts games of this batch.
+    // The first game is shown at once and the message cleared at the end;
+    // every message between counts games of this batch.
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.front(), QStringLiteral("Game 1 of 50000"));
+    EXPECT_TRUE(shown.back().isEmpty());
     for (int i = 0; i + 1 < shown.size(); ++i)
         EXPECT_TRUE(shown[i].startsWith(QStringLiteral("Game ")) &&
                     shown[i].endsWith(QStringLiteral(" of 50000")))

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "tests/support/TempDirTest.h"
+
 struct Result {
     int status = -1;
     std::string out;
@@ -29,29 +31,10 @@ inline std::string quote(const std::string& s)
     return q + "'";
 }
 
-// A test with a private scratch directory, removed afterwards.
-class ScratchDirectoryTest : public ::testing::Test {
+// A test with a private scratch directory, removed afterwards, that can run
+// command lines in it.
+class ScratchDirectoryTest : public TempDirTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/nolva-cli-test.XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
-    static std::string readFile(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    static void writeFile(const std::string& file, const std::string& text)
-    {
-        std::ofstream(file, std::ios::binary) << text;
-    }
-
     // Runs a command line through the shell, standard output and error
     // captured, standard input from the given file.
     Result shell(const std::string& line, const std::string& input = "/dev/null")
@@ -65,8 +48,6 @@ protected:
         r.err = readFile(path("err"));
         return r;
     }
-
-    std::string dir;
 };
 
 using TableRow = std::vector<std::string>;

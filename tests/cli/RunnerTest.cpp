@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "document/Nolvadoc.h"
 #include "model/Parameters.h"
 #include "model/Random.h"
+#include "model/Statistics.h"
 
 #include "CliTestSupport.h"
 
@@ -25,6 +25,24 @@ namespace {
 
 class Runner : public ScratchDirectoryTest {
 protected:
+    void TearDown() override
+    {
+        GameLog::instance().close();
+        ScratchDirectoryTest::TearDown();
+    }
+
+    // Starts a document in this process as the runner starts its own:
+    // start-up parameters, the generator's start state, counters at 0 and a
+    // new document, with a game log of its own.
+    void startLikeTheRunner(CVornixDoc& doc)
+    {
+        resetParametersToStartup();
+        setRandomState(1);
+        statistics = Statistics{};
+        GameLog::instance().setPath(path("in-process-log"));
+        doc.OnNewDocument();
+    }
+
     // Runs nolva-sim with these arguments (each one quoted), the game log in
     // the test's own directory unless the arguments name one.
     Result run(const std::vector<std::string>& args, const std::string& input = "")
@@ -51,7 +69,6 @@ protected:
                "\thearerPhonemes=" + std::to_string(d.hearerPhonemeCount) +
                "\tchange=" + std::to_string(d.agentCountChange) + "\n";
     }
-
 };
 
 TEST_F(Runner, StartsWithANewDocument)
@@ -72,11 +89,8 @@ TEST_F(Runner, PlaysExactlyAsTheDocumentDoes)
                           "step 40", "-e", "state"});
     ASSERT_EQ(r.status, 0) << r.err;
 
-    resetParametersToStartup();
-    setRandomState(1);
-    GameLog::instance().setPath(path("in-process-log"));
     CVornixDoc doc;
-    doc.OnNewDocument();
+    startLikeTheRunner(doc);
     params.chanceOfNewAgent = 0.05;
     params.chanceOfDying = 0.02;
     params.numberOfCycles = 700;
@@ -88,8 +102,36 @@ TEST_F(Runner, PlaysExactlyAsTheDocumentDoes)
     for (int i = 0; i < 40; ++i)
         doc.continuousStep();
     expected += stateLine(doc);
-    GameLog::instance().close();
     EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(Runner, StatsCountWhatTheGamesDid)
+{
+    const Result r = run({"-e", "set probNewPhoneme 0.3", "-e", "set probCleanUp 0.5", "-e",
+                          "set formantNoise 0.3", "-e", "multiple 2000", "-e", "stats"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    CVornixDoc doc;
+    startLikeTheRunner(doc);
+    params.probNewPhoneme = 0.3;
+    params.probCleanUp = 0.5;
+    params.formantNoise = 0.3;
+    params.numberOfCycles = 2000;
+    doc.OnGamesMultiple();
+
+    // Five different counts, so two counters swapped would show.
+    const std::set<int> counts = {statistics.imitatedPhonemesAdded, statistics.randomPhonemesAdded,
+                                  statistics.phonemesShifted, statistics.badPhonemesDeleted,
+                                  statistics.phonemesMerged};
+    ASSERT_EQ(counts.size(), 5u);
+    ASSERT_EQ(counts.count(0), 0u);
+    EXPECT_EQ(r.out, "imitated=" + std::to_string(statistics.imitatedPhonemesAdded) +
+                         "\trandom=" + std::to_string(statistics.randomPhonemesAdded) +
+                         "\tshifted=" + std::to_string(statistics.phonemesShifted) +
+                         "\tdeleted=" + std::to_string(statistics.badPhonemesDeleted) +
+                         "\tmerged=" + std::to_string(statistics.phonemesMerged) + "\n");
+    // Each game shifts the hearer's vowel once.
+    EXPECT_EQ(statistics.phonemesShifted, 2000);
 }
 
 TEST_F(Runner, SeedsAndScriptsChangeOnlyWhatTheySay)
@@ -203,6 +245,78 @@ TEST_F(Runner, CommandErrorsNameTheirLine)
     // Output before the failing command has been written; nothing after it ran.
     const Result partial = run({"-e", "state", "-e", "bogus", "-e", "state"});
     EXPECT_EQ(std::count(partial.out.begin(), partial.out.end(), '\n'), 1);
+}
+
+TEST_F(Runner, CommandArgumentsAtTheirBounds)
+{
+    const std::string fresh =
+        "agents=20\tspeaker=-1\thearer=-1\tresult=1\taverage=1\tspeakerSymbol=0x00\thearerSymbol=0x00\t"
+        "speakerPhonemes=0\thearerPhonemes=0\tchange=0\n";
+    const std::string threeSteps = run({"-e", "step 3", "-e", "state"}).out;
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+    } accepted[] = {
+        {"step 0 plays nothing", {"-e", "step 0", "-e", "state"}, fresh},
+        {"step 0 then 3 as 3", {"-e", "step 0", "-e", "step 3", "-e", "state"}, threeSteps},
+        // The agent dialog takes any index up to 5000; one past the end removes none.
+        {"remove-agent past the end", {"-e", "remove-agent 20", "-e", "remove-agent 5000", "-e", "state"}, fresh},
+        {"-eCOMMAND", {"-estate"}, fresh},
+        {"-eCOMMAND after -e COMMAND", {"-e", "step 3", "-estate"}, threeSteps},
+    };
+    for (const auto& c : accepted) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.name;
+    }
+
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{"-e", "step -1"}, "Please enter an integer between 0 and 2147483647."},
+        {{"-e", "step 2147483648"}, "Please enter an integer between 0 and 2147483647."},
+        {{"-e", "step 1 2"}, "usage: step [N]"},
+        {{"-e", "remove-agent"}, "usage: remove-agent I"},
+        {{"-e", "wav 0.5 0.5 x " + path("x.wav")}, "Please enter a number."},
+        {{"-e", "wav 0.5 1e999 0.5 " + path("x.wav")}, "Please enter a number."},
+        {{"-e", "wav 0.5 0.5 0.5"}, "usage: wav POSITION HEIGHT ROUNDING PATH"},
+        {{"-e", "wav 0.5 0.5 0.5 " + path("missing/x.wav")},
+         "Cannot write " + path("missing/x.wav") + ": No such file or directory"},
+    };
+    for (const auto& c : refused) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.err, "nolva-sim: line 1: " + c.message + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("x.wav")));
+}
+
+TEST_F(Runner, WavClampsTheArticulationAndKeepsBlanksInThePath)
+{
+    ASSERT_EQ(run({"-e", "wav 1.5 -0.1 0 " + path("outside.wav")}).status, 0);
+    ASSERT_EQ(run({"-e", "wav   1 0 0   " + path("in side.wav") + "  "}).status, 0);
+    const std::string outside = readFile(path("outside.wav"));
+    EXPECT_EQ(outside.size(), 44u + 2u * 3307u);
+    EXPECT_EQ(readFile(path("in side.wav")), outside);
+}
+
+TEST_F(Runner, DoubleDashMakesTheRestScripts)
+{
+    writeFile(path("-e"), "state\n");
+    const Result r = run({"--", path("-e")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("agents=20\t", 0), 0u) << r.out;
+
+    // A script named like an option, in the working directory.
+    const std::string command = "cd " + quote(dir) + " && " + quote(NOLVA_SIM) + " -- -e >out 2>err";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(path("err"));
+    EXPECT_EQ(readFile(path("out")), r.out);
+
+    const Result two = run({"--", path("-e"), path("-e")});
+    EXPECT_EQ(two.status, 2);
+    EXPECT_EQ(two.err.rfind("nolva-sim: only one SCRIPT may be given\n", 0), 0u) << two.err;
 }
 
 TEST_F(Runner, BadFilesAreReportedAsSuch)

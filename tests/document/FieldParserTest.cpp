@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "document/FieldParser.h"
 
@@ -95,6 +98,80 @@ TEST(FieldParser, NumberFieldsReadByTheDialogRules)
     EXPECT_TRUE(readNumberField("10", 0.0, 10.0, distance, message));
     EXPECT_FALSE(readNumberField("10.0001", 0.0, 10.0, distance, message));
     EXPECT_EQ(message, "Please enter a number between 0 and 10.");
+}
+
+// The read-only fields of the phoneme information dialog read without a
+// range: any int, any finite number.
+TEST(FieldParser, FieldsWithoutARangeTakeAnyIntOrFiniteNumber)
+{
+    // On failure the value stays as it was and the message says why.
+    const auto expectReads = [](const auto& cases, const auto& read, const std::string& refusal) {
+        for (const auto& c : cases) {
+            decltype(c.value) value = -99;
+            std::string message;
+            EXPECT_EQ(read(c.text, value, message), c.ok) << '"' << c.text << '"';
+            EXPECT_EQ(value, c.ok ? c.value : -99) << '"' << c.text << '"';
+            EXPECT_EQ(message, c.ok ? "" : refusal) << '"' << c.text << '"';
+        }
+    };
+
+    const struct {
+        const char* text;
+        bool ok;
+        int value;
+    } integers[] = {
+        {"2147483647", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
+        {" -17 ", true, -17},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999", false, 0},
+        {"-9223372036854775808", false, 0},
+        {"-0", false, 0},
+        {"1.0", false, 0},
+    };
+    expectReads(
+        integers, [](std::string_view t, int& v, std::string& m) { return readIntegerField(t, v, m); },
+        "Please enter an integer.");
+
+    const struct {
+        const char* text;
+        bool ok;
+        double value;
+    } numbers[] = {
+        {"-5.5", true, -5.5},
+        {"1e308", true, 1e308},
+        {"12345678", true, 12345678.0},
+        {"1e999", false, 0},
+        {"-1e999", false, 0},
+        {"inf", false, 0},
+        {"-0", false, 0},
+        {"", false, 0},
+    };
+    expectReads(
+        numbers, [](std::string_view t, double& v, std::string& m) { return readNumberField(t, v, m); },
+        "Please enter a number.");
+}
+
+// The reading rule alone keeps the whole range of long long and saturates
+// beyond it.
+TEST(FieldParser, IntegerRuleReachesTheLimitsOfLongLong)
+{
+    const struct {
+        const char* text;
+        long long value;
+    } cases[] = {
+        {"-9223372036854775808", LLONG_MIN},
+        {"-9223372036854775809", LLONG_MIN},
+        {"9223372036854775807", LLONG_MAX},
+        {"9223372036854775808", LLONG_MAX},
+        {"-99999999999999999999999", LLONG_MIN},
+    };
+    for (const auto& c : cases) {
+        long long value = 0;
+        EXPECT_TRUE(parseIntegerField(c.text, value)) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
 }
 
 TEST(FieldParser, FieldsAndTextOutputsFormatLikePrintf)

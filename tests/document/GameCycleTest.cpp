@@ -10,6 +10,7 @@
 #include "document/Nolvadoc.h"
 #include "model/VowelSymbol.h"
 #include "sound/AudioOutput.h"
+#include "tests/support/Digest.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ protected:
         refreshes = 0;
     }
 
-    // Keeps only the first n agents.
-    void keepAgents(int n)
-    {
-        while (doc.population.getCount() > n)
-            doc.population.removeAt(doc.population.getCount() - 1);
-    }
+    void keepAgents(int n) { keepFirstAgents(doc.population, n); }
 
     int logLines() const
     {
@@ -195,13 +191,44 @@ TEST_F(GameCycle, BothPartnersDieAndTheBystanderRemains)
         setRandomState(seed);
         CVornixDoc replay;
         replay.OnNewDocument();
-        while (replay.population.getCount() > 3)
-            replay.population.removeAt(3);
+        keepFirstAgents(replay.population, 3);
         bystanderX = replay.population.at(bystander).posX;
         EXPECT_EQ(doc.population.at(0).posX, bystanderX) << "seed " << seed;
         speakerFirst.insert(doc.speakerIndex < doc.hearerIndex);
     }
     EXPECT_EQ(speakerFirst.size(), 2u);
+}
+
+TEST_F(GameCycle, MultipleReportsProgressAfterEveryGame)
+{
+    struct Call {
+        int done, total, refreshes, logLines;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    doc.batchProgress = [&](int done, int total) { calls.push_back({done, total, refreshes, logLines()}); };
+    doc.logGames = 1;
+    params.numberOfCycles = 3;
+    doc.OnGamesMultiple();
+    // Each call comes after its game is logged and before the one refresh.
+    EXPECT_EQ(calls, (std::vector<Call>{{1, 3, 0, 1}, {2, 3, 0, 2}, {3, 3, 0, 3}}));
+    EXPECT_EQ(refreshes, 1);
+
+    // Games that cannot be played still count towards the batch.
+    calls.clear();
+    keepAgents(1);
+    params.numberOfCycles = 2;
+    doc.OnGamesMultiple();
+    EXPECT_EQ(calls, (std::vector<Call>{{1, 2, 1, 3}, {2, 2, 1, 3}}));
+
+    // Single and continuous play are no batches.
+    keepAgents(0);
+    doc.OnNewDocument();
+    calls.clear();
+    doc.OnGamesSingle();
+    doc.continuousPlay = 1;
+    doc.continuousStep();
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(GameCycle, TwoAgentsNeverDie)
@@ -274,13 +301,14 @@ TEST_F(GameCycle, FewerThanTwoAgentsPlayNoGame)
 TEST_F(GameCycle, ContinuousStepDoesNothingWhileOff)
 {
     const auto draws = randomDrawCount();
-    EXPECT_TRUE(doc.continuousStep());
+    doc.continuousStep();
     EXPECT_EQ(randomDrawCount(), draws);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(doc.speakerIndex, -1);
 
     doc.OnContinuous();
-    EXPECT_TRUE(doc.continuousStep());
+    doc.continuousStep();
     EXPECT_GE(doc.speakerIndex, 0);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(refreshes, 1);
@@ -290,11 +318,13 @@ TEST_F(GameCycle, ContinuousStepDoesNothingWhileOff)
 
 TEST_F(GameCycle, RunsAreRepeatable)
 {
+    const auto drawsBefore = randomDrawCount();
     params.chanceOfNewAgent = 0.05;
     params.chanceOfDying = 0.02;
     params.speedOfAging = 0.01;
     params.numberOfCycles = 2000;
     doc.OnGamesMultiple();
+    const auto draws = randomDrawCount() - drawsBefore;
     std::string first;
     std::string error;
     ASSERT_TRUE(doc.OnSaveDocument(path("first"), error)) << error;
@@ -312,6 +342,13 @@ TEST_F(GameCycle, RunsAreRepeatable)
     ASSERT_TRUE(again.OnSaveDocument(path("second"), error)) << error;
     EXPECT_EQ(readFile(path("second")), first);
     EXPECT_EQ(again.averageSuccess, doc.averageSuccess);
+
+    // The result of this run as it stands: a change of any rule, or of the
+    // order of the draws, changes it.
+    EXPECT_EQ(doc.population.getCount(), 39);
+    EXPECT_EQ(doc.averageSuccess, 0.76258115788669711);
+    EXPECT_EQ(draws, 44593u);
+    EXPECT_EQ(digestOf(first), 0x819d314c8bb906cfu);
 }
 
 TEST_F(GameCycle, PartnerIsNeverTheSpeaker)

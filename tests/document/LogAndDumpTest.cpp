@@ -122,8 +122,7 @@ TEST_F(LogAndDump, DumpOfANewDocumentIsTwentyEmptyLines)
 
 TEST_F(LogAndDump, DumpWritesTenColumnsPerPhoneme)
 {
-    while (doc.population.getCount() > 2)
-        doc.population.removeAt(2);
+    keepFirstAgents(doc.population, 2);
     Agent& a = doc.population.at(0);
     a.addPhoneme('u', 0.5, 0.25, 1.0);
     a.addPhoneme('D', 0.125, 0.75, 0.0);

@@ -91,8 +91,7 @@ TEST_F(VowelFile, NewDocumentSavesAsItsExactLayout)
 TEST_F(VowelFile, AnAgentWithThreePhonemesTakes213Bytes)
 {
     doc.OnNewDocument();
-    while (doc.population.getCount() > 1)
-        doc.population.removeAt(1);
+    keepFirstAgents(doc.population, 1);
     Agent& a = doc.population.at(0);
     a.addPhoneme('x', 0.1, 0.2, 0.3);
     a.addPhoneme('y', 0.4, 0.5, 0.6);
@@ -221,8 +220,7 @@ TEST_F(VowelFile, BadFilesLeaveTheDocumentExactlyAsItWas)
 {
     doc.OnNewDocument();
     playSome(doc, 300);
-    while (doc.population.getCount() > 3)
-        doc.population.removeAt(3);
+    keepFirstAgents(doc.population, 3);
     const std::string good = save(doc, "good");
 
     std::vector<std::pair<std::string, std::string>> bad;
@@ -290,8 +288,7 @@ TEST_F(VowelFile, AnEmptyFileOpensWithNoAgentsAndTrailingBytesAreIgnored)
 TEST_F(VowelFile, SixteenBitFieldsSaturateInsteadOfWrapping)
 {
     doc.OnNewDocument();
-    while (doc.population.getCount() > 1)
-        doc.population.removeAt(1);
+    keepFirstAgents(doc.population, 1);
     Agent& a = doc.population.at(0);
     a.addPhoneme('a', 0.5, 0.5, 0.5);
     a.age = 70000;

@@ -137,6 +137,7 @@ TEST_F(AgentTest, MergePhonemes)
         std::vector<Phoneme> phonemes;
         int merges;
         std::vector<Survivor> survivors;
+        double formantNoise = 0.1;
     };
     const Case cases[] = {
         {"equal ratios keep the later one",
@@ -155,9 +156,16 @@ TEST_F(AgentTest, MergePhonemes)
          {used(0, 1, 0, 3, 1), used(1, 1, 1, 1, 1), used(0.05, 1, 0, 3, 2)},
          1,
          {{1, 1, 1}, {0.05, 6, 3}}},
+        // Noise 1 makes the perceptual threshold infinite: every pair merges.
+        {"noise 1 merges everything",
+         {used(0, 1, 0, 1, 1), used(1, 1, 1, 1, 0), used(0, 0, 0, 0, 0), used(1, 0, 1, 2, 2)},
+         3,
+         {{1, 4, 3}},
+         1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        params.formantNoise = c.formantNoise;
         Agent a = agentWith(c.phonemes);
         EXPECT_EQ(a.mergePhonemes(), c.merges);
         ASSERT_EQ(a.phonemeCount(), static_cast<int>(c.survivors.size()));
@@ -182,14 +190,6 @@ TEST_F(AgentTest, MergeKeepsSurvivorsOriginAndFlags)
     EXPECT_EQ(a.phonemes.at(0).newFlag, 0);
     EXPECT_EQ(a.phonemes.at(0).usedFlag, 1);
     EXPECT_EQ(statistics.phonemesMerged, 1);
-}
-
-TEST_F(AgentTest, NoiseOneMergesEverything)
-{
-    params.formantNoise = 1.0;
-    Agent a = agentWith({used(0, 1, 0, 1, 1), used(1, 1, 1, 1, 0), used(0, 0, 0, 0, 0), used(1, 0, 1, 2, 2)});
-    EXPECT_EQ(a.mergePhonemes(), 3);
-    EXPECT_EQ(a.phonemeCount(), 1);
 }
 
 TEST_F(AgentTest, RandomPhonemeOnEmptyRepertoireIsLastCandidate)

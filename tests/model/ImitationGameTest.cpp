@@ -5,6 +5,7 @@
 #include "model/Random.h"
 #include "model/Statistics.h"
 #include "model/Synthesiser.h"
+#include "tests/support/Digest.h"
 
 #include <gtest/gtest.h>
 
@@ -158,41 +159,73 @@ TEST_F(ImitationGame, FailureAdaptsHearerByItsVowelsRecord)
     }
 }
 
-TEST_F(ImitationGame, FailedWellServingVowelMovesAwayFromSignal)
+// What the hearer does with the speaker's vowel after the game, by result and
+// by its vowel's record.
+TEST_F(ImitationGame, HearerAdaptsByResultAndRecord)
 {
-    Agent hearer = agentWith({used(0.5, 0.5, 0.5, 4, 3)});
-    hearer.recognisedPhoneme = 0;
-    hearer.currentPhoneme = 0;
-    const FormantVector signal = articulationToFormants(0.45, 0.55, 0.5);
-    const double before = perceptualDistance(signal, hearer.formants.at(0));
-    hearer.updateAfterGame(0, signal);
-    ASSERT_EQ(hearer.phonemeCount(), 2);
-    EXPECT_GE(perceptualDistance(signal, hearer.formants.at(0)), before);
-    EXPECT_EQ(hearer.phonemes.at(1).origin, 'u');
-    EXPECT_LT(perceptualDistance(signal, hearer.formants.at(1)), 0.1);
+    struct Case {
+        const char* name;
+        int success;
+        int uses, successes;  // of the hearer's vowel before the game
+        double signalPosition, signalHeight;
+        int successesAfter;
+        bool movesCloser;
+        bool imitationAdded;
+    };
+    const Case cases[] = {
+        {"success credits and shifts towards", 1, 1, 0, 0.3, 0.7, 1, true, false},
+        {"failure of a vowel that served well keeps it apart", 0, 4, 3, 0.45, 0.55, 3, false, true},
+        {"failure of a vowel at 0.5 shifts it towards", 0, 4, 2, 0.45, 0.55, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        statistics = Statistics{};
+        Agent hearer = agentWith({used(0.5, 0.5, 0.5, c.uses, c.successes)});
+        hearer.recognisedPhoneme = 0;
+        hearer.currentPhoneme = 0;
+        const FormantVector signal = articulationToFormants(c.signalPosition, c.signalHeight, 0.5);
+        const double before = perceptualDistance(signal, hearer.formants.at(0));
+        hearer.updateAfterGame(c.success, signal);
+
+        ASSERT_EQ(hearer.phonemeCount(), c.imitationAdded ? 2 : 1);
+        EXPECT_EQ(hearer.phonemes.at(0).successCount, c.successesAfter);
+        EXPECT_EQ(hearer.phonemes.at(0).useCount, c.uses);
+        const double after = perceptualDistance(signal, hearer.formants.at(0));
+        if (c.movesCloser)
+            EXPECT_LT(after, before);
+        else
+            EXPECT_GT(after, before);
+        EXPECT_EQ(statistics.phonemesShifted, 1);
+        EXPECT_EQ(statistics.imitatedPhonemesAdded, c.imitationAdded ? 1 : 0);
+        if (c.imitationAdded) {
+            EXPECT_EQ(hearer.phonemes.at(1).origin, 'u');
+            EXPECT_LT(perceptualDistance(signal, hearer.formants.at(1)), 0.1);
+        }
+    }
 }
 
-TEST_F(ImitationGame, SuccessCreditsHearerAndShiftsTowards)
-{
-    Agent hearer = agentWith({used(0.5, 0.5, 0.5, 1, 0)});
-    hearer.recognisedPhoneme = 0;
-    hearer.currentPhoneme = 0;
-    const FormantVector signal = articulationToFormants(0.3, 0.7, 0.5);
-    const double before = perceptualDistance(signal, hearer.formants.at(0));
-    hearer.updateAfterGame(1, signal);
-    ASSERT_EQ(hearer.phonemeCount(), 1);
-    EXPECT_EQ(hearer.phonemes.at(0).successCount, 1);
-    EXPECT_LT(perceptualDistance(signal, hearer.formants.at(0)), before);
-}
-
+// The speaker adds a random vowel to its one vowel before it speaks, then
+// merges what is too close: with formant noise 1 everything is, without
+// formant noise only vowels nearer than 0.17 in the articulatory cube are.
 TEST_F(ImitationGame, CertainNewPhonemeThenMerge)
 {
-    params.probNewPhoneme = 1.0;
-    Agent speaker = agentWith({used(0, 1, 0, 0, 0)});
-    Agent hearer = agentWith({used(0, 1, 0, 0, 0)});
-    playImitationGame(speaker, hearer);
-    EXPECT_EQ(statistics.randomPhonemesAdded, 1);
-    EXPECT_EQ(speaker.phonemeCount() + statistics.phonemesMerged, 2);
+    struct Case {
+        double formantNoise;
+        int phonemes, merged;
+    };
+    for (const Case& c : {Case{0.0, 2, 0}, Case{1.0, 1, 1}}) {
+        SCOPED_TRACE(c.formantNoise);
+        setRandomState(1);
+        statistics = Statistics{};
+        params.probNewPhoneme = 1.0;
+        params.formantNoise = c.formantNoise;
+        Agent speaker = agentWith({used(0, 1, 0, 0, 0)});
+        Agent hearer = agentWith({used(0, 1, 0, 0, 0)});
+        playImitationGame(speaker, hearer);
+        EXPECT_EQ(statistics.randomPhonemesAdded, 1);
+        EXPECT_EQ(speaker.phonemeCount(), c.phonemes);
+        EXPECT_EQ(statistics.phonemesMerged, c.merged);
+    }
 }
 
 TEST_F(ImitationGame, FullNoiseMergesSpeakerToOneVowel)
@@ -233,6 +266,12 @@ TEST_F(ImitationGame, RunsAreBitIdentical)
     const std::vector<double> first = run();
     const std::vector<double> second = run();
     EXPECT_EQ(first, second);
+    // The result of this run as it stands: a change of any rule, or of the
+    // order of the draws, changes it.
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_EQ(first[first.size() - 2], 4882.0);  // draws
+    EXPECT_EQ(digestOf(first), 0xb48fe9ec92cab83eu);
+
 }
 
 }  // namespace

@@ -117,33 +117,37 @@ TEST_F(Synthesiser, NoiseFreeIsArticulationToFormants)
     EXPECT_EQ(synthesise(p, false), articulationToFormants(0.3, 0.6, 0.2));
 }
 
-TEST_F(Synthesiser, NoisyWithZeroNoiseEqualsNoiseFree)
-{
-    params.articulatorNoise = 0.0;
-    params.formantNoise = 0.0;
-    const Phoneme p('a', 0.3, 0.6, 0.2);
-    EXPECT_EQ(synthesise(p, true), synthesise(p, false));
-}
-
+// Articulator noise goes to height, position, rounding; formant noise to
+// F1..F4, each from its own draw. From state 99 the seven raw draws are 361,
+// 23235, 20319, 25409, 14190, 7327, 21586; the formants were worked out from
+// them apart from the program.
 TEST_F(Synthesiser, NoiseUsesDrawsInStatedOrder)
 {
-    // Articulator noise goes to height, position, rounding; formant noise to
-    // F1..F4, each from its own draw.
-    params.articulatorNoise = 0.2;
-    params.formantNoise = 0.1;
+    struct Case {
+        double articulatorNoise, formantNoise;
+        FormantVector expected;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, {352.39616, 1643.2726400000001, 2222.30848, 3203.37568}},  // noise-free
+        {0.2, 0.1, {405.5288225987715, 1544.7319260359302, 2108.5965489985792, 3216.762253398245}},
+        {0.2, 0.0, {394.65907720160214, 1555.1444840129948, 2168.534340508546, 3166.4933976410166}},
+        {0.0, 0.1, {362.10189530273436, 1632.2700149628909, 2160.8843836152346, 3254.2300509941406}},
+    };
     const Phoneme p('a', 0.3, 0.6, 0.2);
-    setRandomState(99);
-    double u[7];
-    for (double& x : u)
-        x = uniformDraw();
-    const double height = 0.6 + (u[0] - 0.5) * 0.2;
-    const double position = 0.3 + (u[1] - 0.5) * 0.2;
-    const double rounding = 0.2 + (u[2] - 0.5) * 0.2;
-    const FormantVector clean = articulationToFormants(position, height, rounding);
-    const FormantVector expected{clean.F1 + (u[3] - 0.5) * 0.1 * clean.F1, clean.F2 + (u[4] - 0.5) * 0.1 * clean.F2,
-                                 clean.F3 + (u[5] - 0.5) * 0.1 * clean.F3, clean.F4 + (u[6] - 0.5) * 0.1 * clean.F4};
-    setRandomState(99);
-    EXPECT_EQ(synthesise(p, true), expected);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "articulator " << c.articulatorNoise << ", formant " << c.formantNoise);
+        params.articulatorNoise = c.articulatorNoise;
+        params.formantNoise = c.formantNoise;
+        setRandomState(99);
+        const FormantVector v = synthesise(p, true);
+        EXPECT_DOUBLE_EQ(v.F1, c.expected.F1);
+        EXPECT_DOUBLE_EQ(v.F2, c.expected.F2);
+        EXPECT_DOUBLE_EQ(v.F3, c.expected.F3);
+        EXPECT_DOUBLE_EQ(v.F4, c.expected.F4);
+        if (c.articulatorNoise == 0.0 && c.formantNoise == 0.0) {
+            EXPECT_EQ(v, synthesise(p, false));
+        }
+    }
 }
 
 TEST_F(Synthesiser, HzToBark)

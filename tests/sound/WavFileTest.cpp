@@ -18,12 +18,13 @@
 #include "model/Synthesiser.h"
 #include "sound/VowelPlayer.h"
 #include "sound/WavFile.h"
+#include "tests/support/TempDirTest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<unsigned char> readBytes(const fs::path& path) {
+std::vector<unsigned char> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -44,25 +45,13 @@ std::vector<std::int16_t> samplesOf(const std::vector<unsigned char>& b) {
     return s;
 }
 
-class WavFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("nolva-wav-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
-};
+using WavFileTest = TempDirTest;
 
 TEST_F(WavFileTest, WritesA16BitMonoPcmFileAt11025Hz) {
     const std::vector<std::int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
     std::string error;
-    ASSERT_TRUE(writeWavFile((dir / "x.wav").string(), samples.data(), samples.size(), error)) << error;
-    const auto b = readBytes(dir / "x.wav");
+    ASSERT_TRUE(writeWavFile(path("x.wav"), samples.data(), samples.size(), error)) << error;
+    const auto b = readBytes(path("x.wav"));
     ASSERT_EQ(b.size(), 44u + 12u);
     EXPECT_EQ(tag(b, 0), "RIFF");
     EXPECT_EQ(u32(b, 4), 36u + 12u);
@@ -83,7 +72,7 @@ TEST_F(WavFileTest, WritesA16BitMonoPcmFileAt11025Hz) {
 TEST_F(WavFileTest, FailureLeavesTheEarlierFileAndNoLeftovers) {
     const std::vector<unsigned char> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     {
-        std::ofstream(dir / "old.wav") << "earlier";
+        std::ofstream(path("old.wav")) << "earlier";
     }
     const std::vector<std::int16_t> samples(1000, 7);
     std::string error;
@@ -96,22 +85,22 @@ TEST_F(WavFileTest, FailureLeavesTheEarlierFileAndNoLeftovers) {
         rlimit small = saved;
         small.rlim_cur = 200;
         setrlimit(RLIMIT_FSIZE, &small);
-        const bool written = writeWavFile((dir / "old.wav").string(), samples.data(), samples.size(), error);
+        const bool written = writeWavFile(path("old.wav"), samples.data(), samples.size(), error);
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_FALSE(written);
     }
     EXPECT_NE(error.find("old.wav"), std::string::npos) << error;
-    EXPECT_EQ(readBytes(dir / "old.wav"), earlier);
+    EXPECT_EQ(readBytes(path("old.wav")), earlier);
 
     // A directory in the way of the rename.
     error.clear();
-    fs::create_directories(dir / "taken" / "inside");
-    EXPECT_FALSE(writeWavFile((dir / "taken").string(), samples.data(), samples.size(), error));
+    fs::create_directories(path("taken/inside"));
+    EXPECT_FALSE(writeWavFile(path("taken"), samples.data(), samples.size(), error));
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(fs::is_directory(dir / "taken" / "inside"));
+    EXPECT_TRUE(fs::is_directory(path("taken/inside")));
 
     error.clear();
-    EXPECT_FALSE(writeWavFile((dir / "missing" / "x.wav").string(), samples.data(), samples.size(), error));
+    EXPECT_FALSE(writeWavFile(path("missing/x.wav"), samples.data(), samples.size(), error));
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
 
     // No temporary file is left behind by any of them.
@@ -123,14 +112,14 @@ TEST_F(WavFileTest, FailureLeavesTheEarlierFileAndNoLeftovers) {
 
 TEST_F(WavFileTest, ReplacesAnEarlierFileAndLeavesNeighboursAlone) {
     {
-        std::ofstream(dir / "x.wav") << "earlier";
-        std::ofstream(dir / "x.wav.part") << "someone's";
+        std::ofstream(path("x.wav")) << "earlier";
+        std::ofstream(path("x.wav.part")) << "someone's";
     }
     const std::int16_t one = 1;
     std::string error;
-    ASSERT_TRUE(writeWavFile((dir / "x.wav").string(), &one, 1, error)) << error;
-    EXPECT_EQ(readBytes(dir / "x.wav").size(), 46u);
-    EXPECT_EQ(readBytes(dir / "x.wav.part").size(), 9u);
+    ASSERT_TRUE(writeWavFile(path("x.wav"), &one, 1, error)) << error;
+    EXPECT_EQ(readBytes(path("x.wav")).size(), 46u);
+    EXPECT_EQ(readBytes(path("x.wav.part")).size(), 9u);
 }
 
 TEST_F(WavFileTest, VowelFileHoldsWhatPlayWouldPlay) {
@@ -138,7 +127,7 @@ TEST_F(WavFileTest, VowelFileHoldsWhatPlayWouldPlay) {
     pulseCountdown = 0;
     const auto draws = randomDrawCount();
     std::string error;
-    ASSERT_TRUE(writeVowelWav((dir / "i.wav").string(), 0.0, 1.0, 0.0, error)) << error;
+    ASSERT_TRUE(writeVowelWav(path("i.wav"), 0.0, 1.0, 0.0, error)) << error;
     const auto used = randomDrawCount() - draws;
     const int countdownAfter = pulseCountdown;
 
@@ -150,7 +139,7 @@ TEST_F(WavFileTest, VowelFileHoldsWhatPlayWouldPlay) {
     std::vector<std::int16_t> expected(3307);
     player.renderSamples(0.3, 120.0, expected.data());
 
-    const auto b = readBytes(dir / "i.wav");
+    const auto b = readBytes(path("i.wav"));
     ASSERT_EQ(b.size(), 44u + 6614u);
     EXPECT_EQ(samplesOf(b), expected);
     EXPECT_EQ(randomDrawCount() - draws - used, used);
@@ -161,7 +150,7 @@ TEST_F(WavFileTest, VowelFileThatCannotBeWrittenDrawsNothing) {
     pulseCountdown = 0;
     const auto draws = randomDrawCount();
     std::string error;
-    EXPECT_FALSE(writeVowelWav((dir / "missing" / "i.wav").string(), 0.0, 1.0, 0.0, error));
+    EXPECT_FALSE(writeVowelWav(path("missing/i.wav"), 0.0, 1.0, 0.0, error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(randomDrawCount(), draws);
     EXPECT_EQ(pulseCountdown, 0);

@@ -234,6 +234,31 @@ TEST(PhonInfoDialog, ShowsItsMembersInItsFields)
     EXPECT_EQ(buttons, (QStringList{"OK", "Play"}));
 }
 
+TEST(PhonInfoDialog, ReadsItsFieldsBackByTheFieldRules)
+{
+    CPhonInfo dialog;
+    dialog.agentIndex = 5;
+    dialog.useCount = 6;
+    dialog.height = 0.75;
+    dialog.rounding = 0.5;
+    dialog.UpdateData(false);
+    // Read-only fields normally show what they were given; texts that are no
+    // integer or no finite number keep the member as it was.
+    const std::vector<std::pair<int, QString>> texts{
+        {1023, " 12 "}, {1024, "-3"}, {1025, "4.5"}, {1026, "99999999999"},
+        {1028, ".25"}, {1029, "1e999"}, {1030, "0,5"}};
+    for (const auto& [id, text] : texts)
+        dialog.field(id)->setText(text);
+    dialog.UpdateData(true);
+    EXPECT_EQ(dialog.agentIndex, 12);
+    EXPECT_EQ(dialog.phonemeIndex, -3);
+    EXPECT_EQ(dialog.useCount, 6);
+    EXPECT_EQ(dialog.successCount, 0);
+    EXPECT_EQ(dialog.position, 0.25);
+    EXPECT_EQ(dialog.height, 0.75);
+    EXPECT_EQ(dialog.rounding, 0.5);
+}
+
 TEST(PhonInfoDialog, NumbersAreWrittenWithAPointInAnyLocale)
 {
     // A German locale built for this test alone (no root needed): printf

@@ -11,6 +11,7 @@
 #include "document/Nolvadoc.h"
 #include "document/VowelFile.h"
 #include "model/Parameters.h"
+#include "tests/support/KeepAgents.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ int main(int argc, char** argv)
     params.chanceOfDying = 0.01;
     params.numberOfCycles = 400;
     doc.OnGamesMultiple();
-    while (doc.population.getCount() > 6)
-        doc.population.removeAt(doc.population.getCount() - 1);
+    keepFirstAgents(doc.population, 6);
     ok &= save(doc, dir, "played");
 
     // The older layout: no file marker, no ageing parameters, and agent
