@@ -19,6 +19,7 @@ const CommandInfo commands[] = {
     {ID_FILE_SAVE_AS, "Save &As...", "Save the active document with a new name", nullptr, {}},
     {ID_LOG_GAMES, "Log &Games", "Log scores, number of phonemes and number of agents", nullptr, {}},
     {ID_LOG_AGENTS, "&Log Agents", "Write phonemes of agents to textfile", nullptr, {}},
+    {ID_FILE_EXPORT, "&Export...", "Save the active plot as a picture, or the history or vowel system as a table", nullptr, {}},
     {ID_FILE_PRINT, "&Print...\tCtrl+P", "Print the active document", "Print", Qt::CTRL | Qt::Key_P},
     {ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages", nullptr, {}},
     {ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options", nullptr, {}},
@@ -30,10 +31,15 @@ const CommandInfo commands[] = {
     {ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", nullptr, {}},
     {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", nullptr, {}},
     {ID_VIEW_ADD, "&Add", "Add a new view on the agents.", nullptr, {}},
+    {ID_VIEW_ACTUAL_SIZE, "Actual Si&ze", "Draw the plots in their true size instead of filling their panes", nullptr, {}},
+    {ID_VIEW_HISTORY, "&History", "Follow average success, vowels, agents and the vowel system over the games", nullptr, {}},
+    {ID_VIEW_VOWEL_SYSTEM, "&Vowel System", "Show the categories the population's vowels fall into", nullptr, {}},
     {ID_WINDOW_NEW, "&New Window", nullptr, nullptr, {}},
     {ID_WINDOW_CASCADE, "&Cascade", nullptr, nullptr, {}},
     {ID_WINDOW_TILE_HORZ, "&Tile", nullptr, nullptr, {}},
     {ID_WINDOW_ARRANGE, "&Arrange Icons", nullptr, nullptr, {}},
+    {ID_WINDOW_NEXT, "Ne&xt Window\tCtrl+F6", "Activate the next document window", nullptr, Qt::CTRL | Qt::Key_F6},
+    {ID_WINDOW_CLOSE, "C&lose Window\tCtrl+F4", "Close the active document window", nullptr, Qt::CTRL | Qt::Key_F4},
     {ID_GAMES_SINGLE, "&Single", "Execute a single game", nullptr, {}},
     {ID_GAMES_MULTIPLE, "&Multiple", "Executes a number of games", nullptr, {}},
     {ID_GAMES_CONTINUOUS, "&Continuous", "Play games continuously.", nullptr, {}},
@@ -61,10 +67,14 @@ const std::vector<MenuInfo>& documentMenuTable()
     static const std::vector<MenuInfo> table = {
         {"&File",
          {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, separator, ID_LOG_GAMES,
-          ID_LOG_AGENTS, separator, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP,
-          separator, recentFileBlock, separator, ID_APP_EXIT}},
-        {"&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADD}},
-        {"&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}},
+          ID_LOG_AGENTS, ID_FILE_EXPORT, separator, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
+          ID_FILE_PRINT_SETUP, separator, recentFileBlock, separator, ID_APP_EXIT}},
+        {"&View",
+         {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADD, separator, ID_VIEW_ACTUAL_SIZE,
+          ID_VIEW_HISTORY, ID_VIEW_VOWEL_SYSTEM}},
+        {"&Window",
+         {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, separator,
+          ID_WINDOW_NEXT, ID_WINDOW_CLOSE, windowListBlock}},
         {"&Games", {ID_GAMES_SINGLE, ID_GAMES_MULTIPLE, ID_GAMES_CONTINUOUS}},
         {"&Agent", {ID_AGENT_ADD, ID_AGENT_REMOVE}},
         {"&Parameters",
@@ -133,8 +143,14 @@ std::map<int, QAction*> createCommandActions(QWidget* owner)
     for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
         actions[id]->setEnabled(false);
 
-    for (int id : {ID_LOG_GAMES, ID_TOGGLE_SOUND, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})
+    for (int id : {ID_LOG_GAMES, ID_TOGGLE_SOUND, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
+                   ID_VIEW_ACTUAL_SIZE, ID_GAMES_CONTINUOUS})
         actions[id]->setCheckable(true);
+    // The shortcuts users know from other programs' document windows.
+    actions[ID_WINDOW_NEXT]->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+    actions[ID_WINDOW_CLOSE]->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
     return actions;
 }
 
@@ -150,6 +166,9 @@ std::vector<QMenu*> buildMenus(QWidget* owner, const std::vector<MenuInfo>& tabl
             } else if (id == recentFileBlock) {
                 for (QAction* a : extras.recentFileEntries)
                     menu->addAction(a);
+            } else if (id == windowListBlock) {
+                // Filled by the window list as windows come and go.
+                menu->setProperty(windowListProperty, true);
             } else if (id == ID_APP_ABOUT && extras.about) {
                 menu->addAction(extras.about);
             } else {

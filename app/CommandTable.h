@@ -27,6 +27,10 @@ struct CommandInfo {
 // In a menu or toolbar list: a separator, or the recent-file entries.
 inline constexpr int separator = 0;
 inline constexpr int recentFileBlock = -1;
+// The numbered list of open document windows, at the end of its menu.
+inline constexpr int windowListBlock = -2;
+// The property that marks a menu ending in the window list.
+inline constexpr const char* windowListProperty = "nolvaWindowList";
 
 struct MenuInfo {
     const char* title;

@@ -24,8 +24,10 @@ void DocumentManager::destroyAll()
     destroying = true;
     for (QMdiSubWindow* w : mdi->subWindowList())
         delete w;
-    for (OpenDocument& entry : docs)
+    for (OpenDocument& entry : docs) {
+        emit documentClosing(entry.doc.get());
         entry.doc->removeListener(entry.stateListener);
+    }
     docs.clear();
 }
 
@@ -231,6 +233,7 @@ void DocumentManager::windowGone(CVornixDoc* doc)
         return;
     OpenDocument* entry = entryOf(doc);
     if (entry && --entry->windows <= 0) {
+        emit documentClosing(entry->doc.get());
         entry->doc->removeListener(entry->stateListener);
         docs.erase(docs.begin() + (entry - docs.data()));
         emit documentsChanged();

@@ -65,6 +65,8 @@ public:
 signals:
     // A document came or went.
     void documentsChanged();
+    // A document is about to go: whatever shows it must let go of it now.
+    void documentClosing(CVornixDoc* doc);
     // A window came or went.
     void windowsChanged();
     // A new window, before it is shown.

@@ -38,8 +38,9 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, FileQuestion questio
         dialog->setNameFilter(allFilesFilter);
         break;
     case FileQuestion::LogAgents:
-        dialog->setWindowTitle(QObject::tr("Open"));
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        // It writes a file: a save dialog, which asks before replacing one.
+        dialog->setWindowTitle(QObject::tr("Log Agents"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setDefaultSuffix(QStringLiteral("vow"));
         break;

@@ -14,7 +14,7 @@ class QWidget;
 enum class FileQuestion {
     Open,       // File Open: an existing file
     SaveAs,     // File Save As: a new or existing name, overwriting is confirmed
-    LogAgents,  // Log Agents: the open dialog, but a new name may be typed; ".vow" added
+    LogAgents,  // Log Agents: a new or existing name; ".vow" added
 };
 
 // The dialog for a question, set up but not shown. Every file is listed: the

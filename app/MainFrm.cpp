@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
@@ -10,27 +12,77 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/CommandTable.h"
 #include "app/DocCommands.h"
 #include "app/DocWindow.h"
 #include "app/DocumentManager.h"
+#include "app/ExportCommand.h"
 #include "app/FileDialogs.h"
 #include "app/Icons.h"
 #include "app/KeyIndicators.h"
+#include "app/Modal.h"
 #include "app/PhonInfo.h"
 #include "app/PrintSetup.h"
 #include "app/RecentFiles.h"
+#include "app/ResearchWindows.h"
 #include "app/Resource.h"
+#include "app/WindowList.h"
 #include "document/Nolvadoc.h"
 #include "views/ChildFrm.h"
 #include "views/Nolvaview.h"
+#include "views/PaintSurface.h"
+#include "views/PlotFrame.h"
+#include "views/SpaceView.h"
 
 namespace {
 
 // How often a long batch shows how far it is.
 constexpr qint64 progressIntervalMs = 250;
+
+// While a batch holds the program: of all input, only Esc and the Stop
+// button get through, so no other command can start inside the batch.
+class BatchInputFilter : public QObject {
+public:
+    BatchInputFilter(QPushButton* stop, std::function<void()> onStop)
+        : stop(stop), onStop(std::move(onStop))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                onStop();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return watched != stop;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPushButton* stop;
+    std::function<void()> onStop;
+};
 
 }  // namespace
 
@@ -53,6 +105,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     printing = std::make_unique<PrintSetup>();
     recent = new RecentFiles(this);
     docs = std::make_unique<DocumentManager>(mdi, this, *recent);
+    research = new ResearchWindows(this);
+    windowList = new WindowList(mdi, this);
     readSettings();
     createActions();
     createMenus();
@@ -122,29 +176,36 @@ void CMainFrame::createActions()
     on(ID_LOG_AGENTS,
        [this] { onActiveDocument([this](CVornixDoc& d) { DocCommands::OnLogAgents(d, this); }); });
     on(ID_GAMES_SINGLE, [this] { onActiveDocument([](CVornixDoc& d) { d.OnGamesSingle(); }); });
-    on(ID_GAMES_MULTIPLE, [this] {
-        onActiveDocument([this](CVornixDoc& d) {
-            // A batch holds the program until it ends: show that it works,
-            // without letting any other command in.
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            // The first game is shown at once, however short the batch.
-            QElapsedTimer sinceShown;
-            d.batchProgress = [this, &sinceShown](int done, int total) {
-                if (sinceShown.isValid() && sinceShown.elapsed() < progressIntervalMs)
-                    return;
-                sinceShown.start();
-                statusBar()->showMessage(tr("Game %1 of %2").arg(done).arg(total));
-                statusBar()->repaint();
-            };
-            d.OnGamesMultiple();
-            d.batchProgress = nullptr;
-            statusBar()->clearMessage();
-            QApplication::restoreOverrideCursor();
-        });
-    });
+    on(ID_GAMES_MULTIPLE, [this] { onActiveDocument([this](CVornixDoc& d) { OnGamesMultiple(d); }); });
     on(ID_GAMES_CONTINUOUS, [this] {
-        onActiveDocument([](CVornixDoc& d) { d.OnContinuous(); });
-        emit idleWorkChanged();
+        onActiveDocument([this](CVornixDoc& d) {
+            d.OnContinuous();
+            emit idleWorkChanged();
+            CVornixDoc* playing = playingDocument();
+            // One document plays at a time, the oldest first: say so when the
+            // one just switched on has to wait.
+            if (d.continuousPlay && playing && playing != &d)
+                statusBar()->showMessage(
+                    tr("%1 plays continuously when %2 stops: one document plays at a time, the "
+                       "oldest first.")
+                        .arg(QString::fromStdString(d.GetTitle()),
+                             QString::fromStdString(playing->GetTitle())),
+                    8000);
+        });
+        updateCommands();
+    });
+    on(ID_FILE_EXPORT, [this] { OnFileExport(); });
+    on(ID_VIEW_ACTUAL_SIZE, [this](bool on) {
+        setPlotsAtActualSize(on);
+        for (CVornixDoc* doc : documents())
+            doc->UpdateAllViews();
+    });
+    on(ID_VIEW_HISTORY, [this] { research->showHistory(activeDocument()); });
+    on(ID_VIEW_VOWEL_SYSTEM, [this] { research->showVowelSystem(activeDocument()); });
+    on(ID_WINDOW_NEXT, [this] { mdi->activateNextSubWindow(); });
+    on(ID_WINDOW_CLOSE, [this] {
+        if (QMdiSubWindow* w = mdi->activeSubWindow())
+            w->close();
     });
     on(ID_AGENT_ADD, [this] { onActiveDocument([](CVornixDoc& d) { DocCommands::OnAgentAdd(d); }); });
     on(ID_AGENT_REMOVE, [this] {
@@ -181,6 +242,10 @@ void CMainFrame::createMenus()
     const std::vector<QAction*> recentEntries = recent->menuEntries();
     mainMenus = buildMenus(this, mainMenuTable(), actions, {recentEntries, aboutMain});
     documentMenus = buildMenus(this, documentMenuTable(), actions, {recentEntries, nullptr});
+    for (const std::vector<QMenu*>* menus : {&mainMenus, &documentMenus})
+        for (QMenu* m : *menus)
+            if (m->property(windowListProperty).toBool())
+                windowList->attach(m);
     // Start from the main menu; updateMenus switches.
     for (QMenu* m : mainMenus)
         menuBar()->addMenu(m);
@@ -210,13 +275,27 @@ void CMainFrame::createStatusBar()
     auto* ready = new QLabel(tr("Ready"), this);
     ready->setObjectName(QStringLiteral("readyPane"));
     statusBar()->addWidget(ready, 1);
+    // Which document plays continuously, while one does.
+    playingPane = new QLabel(this);
+    playingPane->setObjectName(QStringLiteral("playingPane"));
+    statusBar()->addPermanentWidget(playingPane);
+    playingPane->hide();
+    stopButton = new QPushButton(tr("Stop"), this);
+    stopButton->setObjectName(QStringLiteral("stopButton"));
+    stopButton->setToolTip(tr("Stop the batch after the current game (Esc)"));
+    connect(stopButton, &QPushButton::clicked, this, [this] { stopRequested = true; });
+    statusBar()->addPermanentWidget(stopButton);
+    stopButton->hide();
     new KeyIndicators(statusBar());
 }
 
 void CMainFrame::connectDocuments()
 {
     connect(docs.get(), &DocumentManager::documentsChanged, this, &CMainFrame::idleWorkChanged);
+    connect(docs.get(), &DocumentManager::documentsChanged, this, &CMainFrame::updatePlayingPane);
+    connect(docs.get(), &DocumentManager::documentClosing, research, &ResearchWindows::documentClosing);
     connect(docs.get(), &DocumentManager::titleChanged, this, &CMainFrame::updateTitles);
+    connect(docs.get(), &DocumentManager::titleChanged, windowList, &WindowList::rebuild);
     connect(docs.get(), &DocumentManager::windowAdded, this, [this](CDocWindow* window) {
         connect(window->childFrame(), &CChildFrame::activeViewChanged, this,
                 &CMainFrame::updateCommands);
@@ -225,6 +304,7 @@ void CMainFrame::connectDocuments()
                 Qt::QueuedConnection);
     });
     connect(docs.get(), &DocumentManager::windowsChanged, this, [this] {
+        windowList->rebuild();
         updateMenus();
         updateTitles();
         updateCommands();
@@ -380,8 +460,13 @@ void CMainFrame::updateCommands()
     CDocWindow* window = activeDocWindow();
     const bool haveDoc = window != nullptr;
     for (int id : {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_WINDOW_NEW, ID_WINDOW_CASCADE,
-                   ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE})
+                   ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, ID_WINDOW_NEXT, ID_WINDOW_CLOSE,
+                   ID_FILE_EXPORT, ID_VIEW_HISTORY, ID_VIEW_VOWEL_SYSTEM})
         action(id)->setEnabled(haveDoc);
+    // The mark shows whether the active document has continuous play on.
+    action(ID_GAMES_CONTINUOUS)->setChecked(window && window->document() &&
+                                            window->document()->continuousPlay != 0);
+    updatePlayingPane();
     // Only a vowel-space view prints.
     const bool printable = window && window->childFrame() &&
                            window->childFrame()->activeVowelView() != nullptr;
@@ -419,4 +504,97 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     docs->closeAllWindows();
     writeSettings();
     event->accept();
+}
+
+CVornixDoc* CMainFrame::playingDocument() const
+{
+    for (CVornixDoc* doc : documents())
+        if (doc->continuousPlay)
+            return doc;
+    return nullptr;
+}
+
+void CMainFrame::updatePlayingPane()
+{
+    if (!playingPane)
+        return;
+    CVornixDoc* playing = playingDocument();
+    playingPane->setVisible(playing != nullptr);
+    if (playing)
+        playingPane->setText(tr("Playing continuously: %1").arg(QString::fromStdString(playing->GetTitle())));
+}
+
+void CMainFrame::OnGamesMultiple(CVornixDoc& doc)
+{
+    // The menu has closed: let the window show what lay under it before the
+    // batch holds the program.
+    repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    inBatch = true;
+    stopRequested = false;
+    stopButton->show();
+    BatchInputFilter filter(stopButton, [this] { stopRequested = true; });
+    qApp->installEventFilter(&filter);
+    // The first game is shown at once, however short the batch.
+    QElapsedTimer sinceShown;
+    doc.batchProgress = [this, &doc, &sinceShown](int done, int total) {
+        if (sinceShown.isValid() && sinceShown.elapsed() < progressIntervalMs)
+            return;
+        sinceShown.start();
+        statusBar()->showMessage(tr("Game %1 of %2").arg(done).arg(total));
+        // Paints, and lets Esc and the Stop button in; nothing else.
+        QCoreApplication::processEvents();
+        if (stopRequested)
+            doc.stopBatch();
+    };
+    doc.OnGamesMultiple();
+    doc.batchProgress = nullptr;
+    qApp->removeEventFilter(&filter);
+    stopButton->hide();
+    inBatch = false;
+    statusBar()->clearMessage();
+    QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::OnFileExport()
+{
+    CDocWindow* window = activeDocWindow();
+    if (!window || !window->childFrame())
+        return;
+    QWidget* view = window->childFrame()->activeView();
+    Exportable what;
+    if (auto* vowels = qobject_cast<CVornixView*>(view)) {
+        what.name = QStringLiteral("vowels");
+        what.picture = plotDrawing([vowels](PaintSurface& s) { vowels->OnDraw(s); });
+    } else if (auto* space = qobject_cast<CSpaceView*>(view)) {
+        what.name = QStringLiteral("agents");
+        what.picture = plotDrawing([space](PaintSurface& s) { space->OnDraw(s); });
+    } else {
+        showMessage(this, QMessageBox::Information,
+                    tr("Click the plot to export first: the agents or either vowel plot. The "
+                       "History and Vowel System windows export with their own Export button."));
+        return;
+    }
+    what.screenSize = view->size();
+    runExport(this, what);
+}
+
+void CMainFrame::reportAudioError(const QString& message)
+{
+    // A Single plays two vowels and both fail alike: one message is enough.
+    if (audioMessagePending)
+        return;
+    audioMessagePending = true;
+    QTimer::singleShot(0, this, [this, message] {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Audio Error"), message, QMessageBox::Ok,
+                        this);
+        QPushButton* off = box.addButton(tr("Turn sound off"), QMessageBox::ActionRole);
+        runModal(box);
+        audioMessagePending = false;
+        if (box.clickedButton() == off) {
+            CVornixDoc* doc = activeDocument();
+            if (doc && doc->soundOn)
+                OnToggleSound();
+        }
+    });
 }

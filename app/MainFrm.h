@@ -9,6 +9,10 @@
 #include <vector>
 
 class CDocWindow;
+class QLabel;
+class QPushButton;
+class ResearchWindows;
+class WindowList;
 class CVornixDoc;
 class DocumentManager;
 class PrintSetup;
@@ -64,6 +68,20 @@ public:
     void OnWindowNew();
     void OnLogGames();
     void OnToggleSound();
+    // Games Multiple on a document: the batch holds the program, showing its
+    // progress; Esc or the Stop button ends it after the current game.
+    void OnGamesMultiple(CVornixDoc& doc);
+    // File Export: the active plot of the active document window.
+    void OnFileExport();
+    // Sound failed: one message for the command that failed, over this
+    // window, offering to turn the sound of the active document off.
+    void reportAudioError(const QString& message);
+
+    // The document that continuous play advances: the oldest whose switch is
+    // on. Null when none plays.
+    CVornixDoc* playingDocument() const;
+    bool batchRunning() const { return inBatch; }
+    ResearchWindows& researchWindows() const { return *research; }
 
     // Asks "Save changes to ...?" for a modified document. False means the
     // closing must stop (Cancel, or the save did not happen).
@@ -96,6 +114,7 @@ private:
 
     void updateMenus();
     void updateCommands();
+    void updatePlayingPane();
     void updateTitles();
     void arrangeIcons();
 
@@ -112,4 +131,11 @@ private:
     // The check marks of Log Games and Toggle: one pair for all documents.
     bool logGamesMark = false;
     bool soundMark = true;
+    WindowList* windowList = nullptr;
+    ResearchWindows* research = nullptr;
+    QLabel* playingPane = nullptr;
+    QPushButton* stopButton = nullptr;
+    bool inBatch = false;
+    bool stopRequested = false;
+    bool audioMessagePending = false;
 };

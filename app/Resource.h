@@ -18,6 +18,13 @@ enum CommandId : int {
     ID_LOG_AGENTS = 32785,
     ID_PARAMETERS_STATISTICS = 32786,
     ID_VIEW_ADD = 32787,
+    // Commands the program gained later.
+    ID_FILE_EXPORT = 32800,
+    ID_VIEW_ACTUAL_SIZE = 32801,
+    ID_VIEW_HISTORY = 32802,
+    ID_VIEW_VOWEL_SYSTEM = 32803,
+    ID_WINDOW_CLOSE = 32804,
+    ID_WINDOW_NEXT = 32805,
 
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,

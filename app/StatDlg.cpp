@@ -1,6 +1,6 @@
 #include "app/StatDlg.h"
 
-CStatDlg::CStatDlg(QWidget* parent) : CFieldDialog(tr("Dialog"), parent)
+CStatDlg::CStatDlg(QWidget* parent) : CFieldDialog(tr("Statistics"), parent)
 {
     addReadOnlyField(1018, tr("Imitated phonemes added:"), &imitatedPhonemesAdded);
     addReadOnlyField(1022, tr("Random phonemes added:"), &randomPhonemesAdded);

@@ -22,6 +22,18 @@ CVornixApp::CVornixApp() : idle([this] { OnIdle(); }, [this] { return oldestPlay
 
 CVornixApp::~CVornixApp() = default;
 
+namespace {
+
+// A long path wraps at its separators, never inside a folder's name: an
+// invisible break opportunity follows each separator.
+QString breakableAfterSeparators(QString path)
+{
+    path.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+    return path;
+}
+
+}  // namespace
+
 bool CVornixApp::InitInstance(const QString& fileName)
 {
     return InitInstance(toDocPath(fileName));
@@ -49,9 +61,12 @@ bool CVornixApp::InitInstance(const std::string& filePath)
 void CVornixApp::OnIdle()
 {
     if (frame) {
-        const std::vector<CVornixDoc*> docs = frame->documents();
-        if (!docs.empty())
-            docs.front()->continuousStep();
+        // A batch that lets Esc in must not have games of another kind
+        // played inside it.
+        if (frame->batchRunning())
+            return;
+        if (CVornixDoc* doc = frame->playingDocument())
+            doc->continuousStep();
     }
 }
 
@@ -59,8 +74,7 @@ bool CVornixApp::oldestPlays() const
 {
     if (!frame)
         return false;
-    const std::vector<CVornixDoc*> docs = frame->documents();
-    return !docs.empty() && docs.front()->continuousPlay != 0;
+    return frame->playingDocument() != nullptr;
 }
 
 void CVornixApp::OnAppAbout()
@@ -91,7 +105,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
            "further. "),
         tr("Games can also be logged in an ASCII file, which is called %1 and which, "
            "unfortunately always resides in the %2 directory.")
-            .arg(log.fileName(), QDir::toNativeSeparators(log.absolutePath())),
+            .arg(log.fileName(), breakableAfterSeparators(QDir::toNativeSeparators(log.absolutePath()))),
     };
 
     auto* layout = new QVBoxLayout(this);

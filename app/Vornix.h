@@ -26,18 +26,19 @@ public:
     // The same with the file's name as the file system's bytes.
     bool InitInstance(const std::string& filePath);
 
-    // One idle pass: a continuous step of the oldest open document (which
-    // plays a game only while that document's continuousPlay is set).
+    // One idle pass: a continuous step of the oldest open document whose
+    // continuousPlay is set, so choosing Continuous in any document plays it
+    // (after an older one that already plays).
     void OnIdle();
     void OnAppAbout();
 
     CMainFrame* mainFrame() const { return frame.get(); }
-    // True while idle passes are being run, that is while the oldest open
-    // document plays continuously.
+    // True while idle passes are being run, that is while an open document
+    // plays continuously.
     bool idleLoopActive() const { return idle.active(); }
 
 private:
-    // Only the oldest document plays, so only its switch starts the loop.
+    // Whether any document's switch asks for play.
     bool oldestPlays() const;
 
     std::unique_ptr<CMainFrame> frame;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/Vornix.h"
 #include "document/GameLog.h"
@@ -125,8 +126,20 @@ int main(int argc, char* argv[])
     int status = 1;
     {
         CVornixApp theApp;
+#ifdef NOLVA_HAVE_AUDIO
+        // Once the main window stands, it shows sound failures itself.
+        audio.setErrorReporter([&theApp](const std::string& message) {
+            if (CMainFrame* frame = theApp.mainFrame())
+                frame->reportAudioError(QString::fromStdString(message));
+            else
+                showAudioMessage(message);
+        });
+#endif
         if (theApp.InitInstance(file))
             status = app.exec();
+#ifdef NOLVA_HAVE_AUDIO
+        audio.setErrorReporter(showAudioMessage);
+#endif
     }
     setAudioOutput(nullptr);
     return status;

@@ -23,6 +23,7 @@
 #include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
 #include "document/ParameterTable.h"
+#include "model/Agent.h"
 #include "model/Parameters.h"
 #include "model/Random.h"
 #include "model/Statistics.h"
@@ -138,13 +139,13 @@ std::string hexByte(char c)
     return buffer;
 }
 
-// How the views name agent i: the character (97 + i) mod 256. In a table for
-// people, characters that do not print are replaced by the index.
+// How the views name agent i. In a table for people, characters that do not
+// print in plain ASCII are replaced by the index.
 std::string agentName(int index)
 {
-    const int code = (97 + index) % 256;
-    if (code > 32 && code < 127)
-        return std::string(1, static_cast<char>(code));
+    const char letter = agentLetter(index);
+    if (letter > 32 && letter < 127)
+        return std::string(1, letter);
     return "#" + std::to_string(index);
 }
 

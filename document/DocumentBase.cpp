@@ -45,10 +45,18 @@ int DocumentBase::addStateListener(Listener listener)
     return id;
 }
 
+int DocumentBase::addGameListener(Listener listener)
+{
+    const int id = nextListenerId++;
+    gameListeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
 void DocumentBase::removeListener(int id)
 {
     std::erase_if(viewListeners, [id](const auto& entry) { return entry.first == id; });
     std::erase_if(stateListeners, [id](const auto& entry) { return entry.first == id; });
+    std::erase_if(gameListeners, [id](const auto& entry) { return entry.first == id; });
 }
 
 void DocumentBase::notify(const std::vector<std::pair<int, Listener>>& list)

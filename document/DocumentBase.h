@@ -31,7 +31,17 @@ public:
     // the path changes. The returned id removes the listener again.
     int addViewListener(Listener listener);
     int addStateListener(Listener listener);
+    // Called after every game the document plays, in a batch too, before the
+    // views are asked to redraw.
+    int addGameListener(Listener listener);
     void removeListener(int id);
+
+protected:
+    void gamePlayed()
+    {
+        if (!gameListeners.empty())
+            notify(gameListeners);
+    }
 
 private:
     void notify(const std::vector<std::pair<int, Listener>>& list);
@@ -41,4 +51,5 @@ private:
     int nextListenerId = 1;
     std::vector<std::pair<int, Listener>> viewListeners;
     std::vector<std::pair<int, Listener>> stateListeners;
+    std::vector<std::pair<int, Listener>> gameListeners;
 };

@@ -189,6 +189,7 @@ void CVornixDoc::playOneGame()
     if (uniformDraw() < params.probCleanUp)
         for (int i = 0; i < population.getCount(); ++i)
             population.at(i).removeBadPhonemes();
+    gamePlayed();
 }
 
 void CVornixDoc::birth()
@@ -266,6 +267,7 @@ void CVornixDoc::OnGamesMultiple()
     SetModifiedFlag(true);
     agentCountChange = 0;
     const int total = params.numberOfCycles;
+    batchStopRequested = false;
     for (int game = 0; game < total; ++game) {
         birth();
         if (canPlay()) {
@@ -276,7 +278,10 @@ void CVornixDoc::OnGamesMultiple()
         }
         if (batchProgress)
             batchProgress(game + 1, total);
+        if (batchStopRequested)
+            break;
     }
+    batchStopRequested = false;
     UpdateAllViews();
 }
 
@@ -310,10 +315,12 @@ void CVornixDoc::OnAgentAdd()
 
 void CVornixDoc::removeAgent(int index)
 {
-    if (index >= 0 && index < population.getCount()) {
-        population.removeAt(index);
-        partners.removed(population, index);
-    }
+    // An index that names no agent changes nothing, so the document stays as
+    // it was.
+    if (index < 0 || index >= population.getCount())
+        return;
+    population.removeAt(index);
+    partners.removed(population, index);
     SetModifiedFlag(true);
     UpdateAllViews();
 }

@@ -82,6 +82,9 @@ public:
     // Told after every game of a Multiple batch (games done, games in the
     // batch), so a front end can show progress; empty by default.
     std::function<void(int done, int total)> batchProgress;
+    // Asked from batchProgress: the batch ends after the game just played.
+    // The games played so far stay, and the views are told as at the end.
+    void stopBatch() { batchStopRequested = true; }
 
 private:
     // The birth before a game and the deaths after it.
@@ -97,6 +100,7 @@ private:
 
     // Told of every change this document makes to the population.
     PartnerChoice partners;
+    bool batchStopRequested = false;
 };
 
 // agentSpaceSize above it, 0.0 below 0, otherwise x: keeps a scattered agent

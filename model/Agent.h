@@ -10,6 +10,13 @@
 // The agent space is a square from 0 to this on both axes.
 inline constexpr double agentSpaceSize = 10.0;
 
+// The one byte that names agent i wherever agents are shown, stored or
+// logged: the letter a for agent 0, then on in code order, wrapping at 256.
+constexpr char agentLetter(int index)
+{
+    return static_cast<char>((97 + index) % 256);
+}
+
 // An agent: a vowel repertoire (parallel arrays of phonemes and their
 // noise-free formants), game bookkeeping, age and a place in the agent space.
 struct Agent {

@@ -1,6 +1,8 @@
 #include "views/ChildFrm.h"
 
 #include <QEvent>
+#include <QScreen>
+#include <QTimer>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -15,6 +17,8 @@ constexpr int paneWidth = 300;
 constexpr int paneHeight = 220;
 // Wide enough to grab, like the bars of a classic static splitter.
 constexpr int splitterBarWidth = 6;
+// When the screen does not say how often it shows a frame.
+constexpr double defaultFrameRate = 60.0;
 
 } // namespace
 
@@ -104,6 +108,31 @@ void CChildFrame::setActiveView(QWidget* view)
 
 void CChildFrame::updateViews()
 {
+    // Continuous play asks for a redraw after every game, many times more
+    // often than the screen shows frames. Repaint at most once a frame; the
+    // views then show the last game before the frame, and a late request
+    // still gets its paint.
+    if (repaintPending)
+        return;
+    double rate = screen() ? screen()->refreshRate() : defaultFrameRate;
+    if (!(rate >= 1.0))
+        rate = defaultFrameRate;
+    const qint64 frameMs = static_cast<qint64>(1000.0 / rate);
+    const qint64 since = sinceRepaint.isValid() ? sinceRepaint.elapsed() : frameMs;
+    if (since >= frameMs) {
+        repaintViews();
+        return;
+    }
+    repaintPending = true;
+    QTimer::singleShot(static_cast<int>(frameMs - since), this, [this] {
+        repaintPending = false;
+        repaintViews();
+    });
+}
+
+void CChildFrame::repaintViews()
+{
+    sinceRepaint.start();
     space->update();
     vowelsTop->update();
     vowelsBottom->update();

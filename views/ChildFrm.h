@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class CVornixDoc;
@@ -12,7 +13,7 @@ class QSplitter;
 // this order: agent space (top left), vowels of the second half of the
 // population (top right), vowels of the first half (bottom right) and the
 // transcript (bottom left). The views repaint whenever the document asks its
-// views to redraw.
+// views to redraw, at most once per frame of the screen.
 //
 // The frame is a plain widget; the main window puts it into its MDI area.
 // Its initial size is 600 x 490.
@@ -48,6 +49,7 @@ protected:
 private:
     void setActiveView(QWidget* view);
     void updateViews();
+    void repaintViews();
 
     CVornixDoc* document;
     QSplitter* rows = nullptr;
@@ -59,4 +61,6 @@ private:
     CTextView* text = nullptr;
     QWidget* active = nullptr;
     int viewListener = 0;
+    QElapsedTimer sinceRepaint;
+    bool repaintPending = false;
 };

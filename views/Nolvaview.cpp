@@ -1,14 +1,18 @@
 #include "views/Nolvaview.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QToolTip>
 
 #include "document/Nolvadoc.h"
 #include "model/Agent.h"
 #include "model/Synthesiser.h"
+#include "model/VowelSymbol.h"
+#include "views/AgentLabel.h"
 #include "views/PaintSurface.h"
 
 int viewCreationCounter = 0;
@@ -19,11 +23,6 @@ PhonemeInspector& phonemeInspector()
 {
     static PhonemeInspector inspector;
     return inspector;
-}
-
-char agentLetter(int index)
-{
-    return static_cast<char>((97 + index) % 256);
 }
 
 } // namespace
@@ -118,19 +117,99 @@ void CVornixView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    OnDraw(painter);
+    PaintSurface surface(painter);
+    surface.setPlacement(plotPlacement(*this));
+    OnDraw(surface);
 }
 
 QPointF CVornixView::deviceToLogical(QPointF devicePoint) const
 {
     return PaintSurface::deviceToLogical(devicePoint, logicalDpiX(), logicalDpiY(), plotOriginX,
-                                         plotOriginY);
+                                         plotOriginY, plotPlacement(*this));
 }
 
 QPointF CVornixView::logicalToDevice(QPointF logicalPoint) const
 {
     return PaintSurface::logicalToDevice(logicalPoint, logicalDpiX(), logicalDpiY(), plotOriginX,
-                                         plotOriginY);
+                                         plotOriginY, plotPlacement(*this));
+}
+
+PhonemePick CVornixView::vowelUnder(QPointF devicePoint) const
+{
+    PhonemePick pick;
+    if (!document)
+        return pick;
+    // A marker letter hangs right and down from its point: about half as wide
+    // as its 30-unit cell is high.
+    const Placement placement = plotPlacement(*this);
+    const double cellX = 30.0 * logicalDpiX() / PaintSurface::unitsPerInch * placement.textZoom;
+    const double cellY = 30.0 * logicalDpiY() / PaintSurface::unitsPerInch * placement.textZoom;
+    const double reachX = cellX * 0.35 + 2.0;
+    const double reachY = cellY * 0.5 + 2.0;
+    double best = 0.0;
+    int first = 0;
+    int end = 0;
+    coveredAgents(first, end);
+    for (int i = first; i < end; ++i) {
+        const Agent& agent = document->population.at(i);
+        for (int j = 0; j < agent.phonemeCount(); ++j) {
+            const FormantVector& formants = agent.formants.at(j);
+            int x = 0;
+            int y = 0;
+            frame.markerPoint(barkF2Prime(formants), barkF1(formants), x, y);
+            const QPointF corner = logicalToDevice(QPointF(x, y));
+            const double dx = devicePoint.x() - (corner.x() + cellX * 0.3);
+            const double dy = devicePoint.y() - (corner.y() + cellY * 0.5);
+            if (dx < -reachX || dx > reachX || dy < -reachY || dy > reachY)
+                continue;
+            const double d = dx * dx + dy * dy;
+            if (pick.agent < 0 || d < best) {
+                best = d;
+                pick.agent = i;
+                pick.phoneme = j;
+            }
+        }
+    }
+    return pick;
+}
+
+QString CVornixView::vowelToolTip(const PhonemePick& pick) const
+{
+    if (!document || pick.agent < 0 || pick.agent >= document->population.getCount())
+        return {};
+    const Agent& agent = document->population.at(pick.agent);
+    if (pick.phoneme < 0 || pick.phoneme >= agent.phonemeCount())
+        return {};
+    const Phoneme& phoneme = agent.phonemes.at(pick.phoneme);
+    const FormantVector& formants = agent.formants.at(pick.phoneme);
+    const char32_t symbol = vowelSymbolUnicode(vowelSymbol(phoneme));
+    QString text = QStringLiteral("Agent %1 (%2), vowel %3")
+                       .arg(agentLabelText(agentLetter(pick.agent)))
+                       .arg(pick.agent)
+                       .arg(pick.phoneme);
+    if (symbol != 0)
+        text += QStringLiteral(": ") + QString::fromUcs4(&symbol, 1);
+    text += QStringLiteral("\nF1 %1 Bark, F2' %2 Bark")
+                .arg(QString::number(barkF1(formants), 'f', 2))
+                .arg(QString::number(barkF2Prime(formants), 'f', 2));
+    text += QStringLiteral("\nSuccess: %1 of %2 games").arg(phoneme.successCount).arg(phoneme.useCount);
+    return text;
+}
+
+bool CVornixView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = vowelToolTip(vowelUnder(help->pos()));
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void CVornixView::OnLButtonDown(QPointF devicePoint)

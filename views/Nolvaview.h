@@ -62,12 +62,20 @@ public:
 
     // A press of the left button at a point in device pixels of the view.
     void OnLButtonDown(QPointF devicePoint);
-    // The logical point (0.1 mm, y upward) of a device point of this view.
+    // The logical point (0.1 mm, y upward) of a device point of this view, as
+    // the plot is placed in it on the screen.
     QPointF deviceToLogical(QPointF devicePoint) const;
     QPointF logicalToDevice(QPointF logicalPoint) const;
 
     // The range of agents this view shows: [first, end).
     void coveredAgents(int& first, int& end) const;
+
+    // The vowel of this view whose letter lies under a device point (the
+    // nearest one where letters overlap); agent -1 for none.
+    PhonemePick vowelUnder(QPointF devicePoint) const;
+    // What the tooltip says of a vowel: agent, symbol, F1 and F2' in Bark and
+    // its success.
+    QString vowelToolTip(const PhonemePick& pick) const;
 
     QSize sizeHint() const override { return QSize(300, 220); }
 
@@ -81,6 +89,7 @@ public slots:
     void printTo(QPrinter* printer);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

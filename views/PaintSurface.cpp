@@ -47,25 +47,28 @@ PaintSurface::~PaintSurface()
     p.restore();
 }
 
-QTransform PaintSurface::lometricTransform(double dpiX, double dpiY, int originX, int originY)
+QTransform PaintSurface::lometricTransform(double dpiX, double dpiY, int originX, int originY,
+                                           const Placement& placement)
 {
-    const double sx = dpiX / unitsPerInch;
-    const double sy = dpiY / unitsPerInch;
-    // device x = (x - originX) * sx, device y = (originY - y) * sy
-    return QTransform(sx, 0.0, 0.0, -sy, -originX * sx, originY * sy);
+    const double sx = dpiX / unitsPerInch * placement.zoom;
+    const double sy = dpiY / unitsPerInch * placement.zoom;
+    // device x = offset x + (x - originX) * sx, device y = offset y + (originY - y) * sy
+    return QTransform(sx, 0.0, 0.0, -sy, placement.offset.x() - originX * sx,
+                      placement.offset.y() + originY * sy);
 }
 
 QPointF PaintSurface::deviceToLogical(QPointF device, double dpiX, double dpiY, int originX,
-                                      int originY)
+                                      int originY, const Placement& placement)
 {
-    return QPointF(originX + device.x() * unitsPerInch / dpiX,
-                   originY - device.y() * unitsPerInch / dpiY);
+    return QPointF(
+        originX + (device.x() - placement.offset.x()) * unitsPerInch / (dpiX * placement.zoom),
+        originY - (device.y() - placement.offset.y()) * unitsPerInch / (dpiY * placement.zoom));
 }
 
 QPointF PaintSurface::logicalToDevice(QPointF logical, double dpiX, double dpiY, int originX,
-                                      int originY)
+                                      int originY, const Placement& placement)
 {
-    return lometricTransform(dpiX, dpiY, originX, originY).map(logical);
+    return lometricTransform(dpiX, dpiY, originX, originY, placement).map(logical);
 }
 
 void PaintSurface::setLometricMapping(int originX, int originY)
@@ -73,7 +76,14 @@ void PaintSurface::setLometricMapping(int originX, int originY)
     const QPaintDevice* device = p.device();
     const double dpiX = device ? device->logicalDpiX() : 96.0;
     const double dpiY = device ? device->logicalDpiY() : 96.0;
-    p.setWorldTransform(lometricTransform(dpiX, dpiY, originX, originY) * baseTransform);
+    p.setWorldTransform(lometricTransform(dpiX, dpiY, originX, originY, place) * baseTransform);
+}
+
+int PaintSurface::textCell(int cellHeight) const
+{
+    if (place.zoom <= 0.0)
+        return cellHeight;
+    return std::max(1, static_cast<int>(std::lround(cellHeight * place.textZoom / place.zoom)));
 }
 
 QFont PaintSurface::makeFont(const QStringList& families, int cellHeight)

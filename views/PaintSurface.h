@@ -29,6 +29,16 @@ struct TextRecord {
     int cellHeight = 0;
 };
 
+// Where a drawing sits on its device: scaled by zoom about its window origin,
+// which lands on the device point offset. Text grows by textZoom, which may
+// lag behind the zoom so that a large plot does not get huge letters. The
+// default is true size with the window origin at the device's top-left corner.
+struct Placement {
+    double zoom = 1.0;
+    double textZoom = 1.0;
+    QPointF offset;
+};
+
 // A drawing surface over a QPainter in the views' one coordinate system:
 // logical units of 0.1 mm, the vertical axis pointing up, and a window origin
 // (the logical point drawn at the device's top-left corner). The mapping goes
@@ -49,15 +59,24 @@ public:
     QPainter& painter() { return p; }
 
     // The device-to-logical mapping and its exact inverse, for a device with
-    // the given dots per inch and a window origin (originX, originY).
-    static QTransform lometricTransform(double dpiX, double dpiY, int originX, int originY);
+    // the given dots per inch, a window origin (originX, originY) and a
+    // placement.
+    static QTransform lometricTransform(double dpiX, double dpiY, int originX, int originY,
+                                        const Placement& placement = {});
     static QPointF deviceToLogical(QPointF device, double dpiX, double dpiY, int originX,
-                                   int originY);
+                                   int originY, const Placement& placement = {});
     static QPointF logicalToDevice(QPointF logical, double dpiX, double dpiY, int originX,
-                                   int originY);
+                                   int originY, const Placement& placement = {});
 
-    // Sets the 0.1 mm upward mapping with the given window origin.
+    // Sets the 0.1 mm upward mapping with the given window origin, placed as
+    // setPlacement said.
     void setLometricMapping(int originX, int originY);
+    // Takes effect with the next setLometricMapping.
+    void setPlacement(const Placement& placement) { place = placement; }
+    const Placement& placement() const { return place; }
+    // The logical cell height that draws a font designed with the given cell
+    // at the placement's text size.
+    int textCell(int cellHeight) const;
 
     // A font by face names (first available wins) whose cell, ascent plus
     // descent, is cellHeight logical units high.
@@ -91,5 +110,6 @@ private:
     QColor textCol = Qt::black;
     QColor bkCol = Qt::white;
     QTransform baseTransform;
+    Placement place;
     std::vector<TextRecord>* record = nullptr;
 };

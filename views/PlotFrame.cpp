@@ -2,10 +2,12 @@
 
 #include <QChar>
 #include <QString>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
 
+#include "views/AgentLabel.h"
 #include "views/PaintSurface.h"
 
 namespace {
@@ -128,8 +130,7 @@ void PlotFrame::drawMarker(PaintSurface& surface, double worldX, double worldY, 
     if (!markerPoint(worldX, worldY, x, y))
         return;
     const BackgroundMode previous = surface.setBackgroundMode(BackgroundMode::Transparent);
-    // The character is one byte of Latin-1.
-    surface.textOut(x, y, QString(QChar(static_cast<unsigned char>(c))));
+    surface.textOut(x, y, agentLabelText(c));
     surface.setBackgroundMode(previous);
 }
 
@@ -145,11 +146,51 @@ void PlotFrame::deviceToWorld(double x, double y, double& worldX, double& worldY
         worldY = yAtBottom + (y - bottom) * (yAtTop - yAtBottom) / (top - bottom);
 }
 
+namespace {
+
+bool actualSize = false;
+
+} // namespace
+
+Placement fitPlotToPane(double paneWidth, double paneHeight, double dpiX, double dpiY)
+{
+    const double boxWidth = (plotBoxRight - plotBoxLeft) * dpiX / PaintSurface::unitsPerInch;
+    const double boxHeight = (plotBoxTop - plotBoxBottom) * dpiY / PaintSurface::unitsPerInch;
+    Placement placement;
+    if (paneWidth <= 0.0 || paneHeight <= 0.0 || boxWidth <= 0.0 || boxHeight <= 0.0)
+        return placement;
+    placement.zoom = std::min(paneWidth / boxWidth, paneHeight / boxHeight);
+    placement.textZoom = std::min(placement.zoom, maxPlotTextZoom);
+    // The offset places the window origin; the box is centred.
+    const double originInBoxX = (plotOriginX - plotBoxLeft) * dpiX / PaintSurface::unitsPerInch;
+    const double originInBoxY = (plotBoxTop - plotOriginY) * dpiY / PaintSurface::unitsPerInch;
+    placement.offset = QPointF((paneWidth - boxWidth * placement.zoom) / 2.0 + originInBoxX * placement.zoom,
+                               (paneHeight - boxHeight * placement.zoom) / 2.0 + originInBoxY * placement.zoom);
+    return placement;
+}
+
+void setPlotsAtActualSize(bool on)
+{
+    actualSize = on;
+}
+
+bool plotsAtActualSize()
+{
+    return actualSize;
+}
+
+Placement plotPlacement(const QWidget& view)
+{
+    if (actualSize)
+        return {};
+    return fitPlotToPane(view.width(), view.height(), view.logicalDpiX(), view.logicalDpiY());
+}
+
 void preparePlot(PaintSurface& surface, const PlotFrame& frame)
 {
     const QStringList arial{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")};
-    const QFont axisFont = PaintSurface::makeFont(arial, 50);
-    const QFont markerFont = PaintSurface::makeFont(arial, 30);
+    const QFont axisFont = PaintSurface::makeFont(arial, surface.textCell(50));
+    const QFont markerFont = PaintSurface::makeFont(arial, surface.textCell(30));
     surface.selectFont(axisFont);
     surface.setLometricMapping(plotOriginX, plotOriginY);
     surface.setPen(QColor(0, 0, 0), 3);

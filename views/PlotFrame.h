@@ -4,6 +4,8 @@
 #include <vector>
 
 class PaintSurface;
+class QWidget;
+struct Placement;
 
 // The geometry of one plot: a rectangle in logical units (0.1 mm, y upward),
 // the world values its edges stand for, the tick steps and the axis titles.
@@ -37,9 +39,9 @@ public:
     // The frame, the ticks with their labels and both titles, with the pen,
     // brush and font the caller selected. Leaves the text alignment as found.
     void drawAxes(PaintSurface& surface) const;
-    // One character with its top-left corner at the world point, on a
-    // transparent background, not clipped to the frame. Code 0, or a point
-    // markerPoint cannot place, draws nothing.
+    // One agent letter byte, as agentLabelText shows it, with its top-left
+    // corner at the world point, on a transparent background, not clipped to
+    // the frame. Code 0, or a point markerPoint cannot place, draws nothing.
     void drawMarker(PaintSurface& surface, double worldX, double worldY, char c) const;
     // A logical point back to world values; -1.0 for a coordinate outside the
     // rectangle (the edges count as inside).
@@ -64,8 +66,32 @@ public:
 // What both plot views do before drawing their markers: the 0.1 mm upward
 // mapping with the window origin (-80, 500), an "Arial" font of 50 units for
 // the axes, a black pen 3 units wide and a white brush; then the axes; then
-// the 30-unit marker font. The surface undoes all of it when it ends.
+// the 30-unit marker font. The surface undoes all of it when it ends. Fonts
+// follow the surface's placement.
 void preparePlot(PaintSurface& surface, const PlotFrame& frame);
 
 constexpr int plotOriginX = -80;
 constexpr int plotOriginY = 500;
+// The box that a plot's drawing fills, titles and tick labels included. The
+// vertical title reaches a little left of the window origin.
+constexpr int plotBoxLeft = -130;
+constexpr int plotBoxRight = 660;
+constexpr int plotBoxBottom = -80;
+constexpr int plotBoxTop = plotOriginY;
+
+// Text in a scaled plot shrinks with it (larger letters would spill out of
+// a small pane) but grows only this far, so that a maximised plot keeps
+// sensible letters.
+constexpr double maxPlotTextZoom = 2.0;
+
+// A plot scaled to fill a pane of the given size in device pixels, keeping
+// its aspect, centred.
+Placement fitPlotToPane(double paneWidth, double paneHeight, double dpiX, double dpiY);
+
+// View > Actual Size: every plot on the screen drawn in true size from its
+// pane's top-left corner instead of filling the pane. Program-wide; printing
+// is always true size.
+void setPlotsAtActualSize(bool on);
+bool plotsAtActualSize();
+// Where a plot sits in its view on the screen, as the two settings say.
+Placement plotPlacement(const QWidget& view);

@@ -31,7 +31,7 @@ void CSpaceView::OnDraw(PaintSurface& surface)
     const Array<Agent>& population = document->population;
     for (int i = 0; i < population.getCount(); ++i) {
         const Agent& agent = population.at(i);
-        frame.drawMarker(surface, agent.posX, agent.posY, static_cast<char>((97 + i) % 256));
+        frame.drawMarker(surface, agent.posX, agent.posY, agentLetter(i));
     }
 }
 
@@ -39,5 +39,7 @@ void CSpaceView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    OnDraw(painter);
+    PaintSurface surface(painter);
+    surface.setPlacement(plotPlacement(*this));
+    OnDraw(surface);
 }

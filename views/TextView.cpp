@@ -6,6 +6,7 @@
 #include "document/Nolvadoc.h"
 #include "model/Agent.h"
 #include "model/VowelSymbol.h"
+#include "views/AgentLabel.h"
 #include "views/PaintSurface.h"
 
 namespace {
@@ -39,14 +40,6 @@ QString averageText(double value)
         return QStringLiteral("Average success: ");
     return QStringLiteral("Average success: ") +
            QString::fromLatin1(text, static_cast<int>(end - text));
-}
-
-QString agentLetter(int index)
-{
-    const int code = (97 + index) % 256;
-    if (code == 0)
-        return {};
-    return QString(QChar(code));
 }
 
 // The stored symbol is the phonetic font's 8-bit code; it is drawn as the
@@ -119,10 +112,10 @@ void CTextView::OnDraw(PaintSurface& surface)
     const QString line = QStringLiteral("Agent-  (   phoneme(s)) said:");
     surface.textOut(50, 300, line);
     surface.textOut(220, 300, integerText(doc.speakerPhonemeCount));
-    surface.textOut(170, 300, agentLetter(doc.speakerIndex));
+    surface.textOut(170, 300, agentLabelText(agentLetter(doc.speakerIndex)));
     surface.textOut(50, 240, line);
     surface.textOut(220, 240, integerText(doc.hearerPhonemeCount));
-    surface.textOut(170, 240, agentLetter(doc.hearerIndex));
+    surface.textOut(170, 240, agentLabelText(agentLetter(doc.hearerIndex)));
 
     // The speaker or hearer may have died in the same command; an index
     // outside the population shows no note.

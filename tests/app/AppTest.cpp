@@ -106,7 +106,7 @@ TEST_F(AppTest, AFileWhoseNameIsNotUtf8OpensAndSavesUnderThatName)
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(AppTest, TheIdlePassRunsAContinuousStepOfTheOldestDocumentOnly)
+TEST_F(AppTest, TheIdlePassPlaysTheOldestDocumentWhoseContinuousPlayIsOn)
 {
     ASSERT_TRUE(app.InitInstance());
     CVornixDoc* oldest = frame().documents().front();
@@ -117,22 +117,33 @@ TEST_F(AppTest, TheIdlePassRunsAContinuousStepOfTheOldestDocumentOnly)
     EXPECT_EQ(randomDrawCount(), draws);
     EXPECT_EQ(oldest->speakerIndex, -1);
     EXPECT_FALSE(oldest->IsModified());
+    auto* pane = frame().findChild<QLabel*>(QStringLiteral("playingPane"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->isVisibleTo(&frame()));
 
-    // Continuous in the younger document: no visible effect.
+    // Continuous in the younger document: it plays, with its check mark, and
+    // the status bar says which document plays.
     trigger(ID_GAMES_CONTINUOUS);
     EXPECT_EQ(younger->continuousPlay, 1);
-    EXPECT_FALSE(app.idleLoopActive());
-    runEventLoop(50);
-    EXPECT_EQ(younger->speakerIndex, -1);
-
-    // Continuous in the oldest: games start at once.
-    activate(oldest);
-    trigger(ID_GAMES_CONTINUOUS);
+    EXPECT_TRUE(frame().action(ID_GAMES_CONTINUOUS)->isChecked());
     EXPECT_TRUE(app.idleLoopActive());
+    EXPECT_TRUE(pane->isVisibleTo(&frame()));
+    EXPECT_EQ(pane->text(), QStringLiteral("Playing continuously: Untitled"));
+    runEventLoop(100);
+    EXPECT_GE(younger->speakerIndex, 0);
+    EXPECT_EQ(oldest->speakerIndex, -1);
+    activate(oldest);
+    EXPECT_FALSE(frame().action(ID_GAMES_CONTINUOUS)->isChecked());
+
+    // Continuous in the oldest too: the oldest takes over, the younger waits
+    // and the status bar tells why.
+    trigger(ID_GAMES_CONTINUOUS);
+    EXPECT_TRUE(frame().action(ID_GAMES_CONTINUOUS)->isChecked());
+    const long long youngerGames = younger->gamesPlayed;
     runEventLoop(100);
     EXPECT_GE(oldest->speakerIndex, 0);
     EXPECT_TRUE(oldest->IsModified());
-    EXPECT_EQ(younger->speakerIndex, -1);
+    EXPECT_EQ(younger->gamesPlayed, youngerGames);
 
     // Once the oldest is closed, the younger one plays.
     script.then(ModalScript::click(QMessageBox::No));
@@ -227,7 +238,11 @@ TEST_F(AppTest, AboutBoxShowsItsTextsAndTheLogFileReallyUsed)
                                        "canbe loaded and saved in a binary format. They can be "
                                        "dumped in ASCII, so that they can be investigated further. "));
     const QFileInfo log(QString::fromStdString(GameLog::instance().path()));
-    EXPECT_EQ(texts[4], QStringLiteral("Games can also be logged in an ASCII file, which is called %1 "
-                                       "and which, unfortunately always resides in the %2 directory.")
-                            .arg(log.fileName(), QDir::toNativeSeparators(log.absolutePath())));
+    // The path may wrap after a separator only, never inside a folder's name.
+    EXPECT_EQ(QString(texts[4]).remove(QChar(0x200B)),
+              QStringLiteral("Games can also be logged in an ASCII file, which is called %1 "
+                             "and which, unfortunately always resides in the %2 directory.")
+                  .arg(log.fileName(), QDir::toNativeSeparators(log.absolutePath())));
+    EXPECT_EQ(texts[4].count(QChar(0x200B)), log.absolutePath().count(QLatin1Char('/')));
+    EXPECT_TRUE(texts[4].contains(QDir::separator() + QString(QChar(0x200B))));
 }

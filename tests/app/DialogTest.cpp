@@ -88,7 +88,7 @@ const Layout layouts[] = {
      {1000, 1001},
      {1001, 1000}},
     {Which::Stat,
-     "Dialog",
+     "Statistics",
      {"Imitated phonemes added:", "Random phonemes added:", "Phonemes Shifted:",
       "Bad phonemes deleted:", "Phonemes merged:"},
      {1018, 1022, 1021, 1019, 1020},

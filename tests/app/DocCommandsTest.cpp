@@ -44,7 +44,7 @@ TEST_F(DocCommandsTest, AddAppendsAnAgentAndMarksModifiedWithoutRefreshing)
     EXPECT_EQ(refreshes, 0);
 }
 
-TEST_F(DocCommandsTest, RemoveOpensOnTheAgentCountAndOkAtOnceRemovesNothingButMarksModified)
+TEST_F(DocCommandsTest, RemoveOpensOnTheAgentCountAndOkAtOnceChangesNothing)
 {
     int shownIndex = -1;
     script.then([&](QDialog& d) {
@@ -54,8 +54,8 @@ TEST_F(DocCommandsTest, RemoveOpensOnTheAgentCountAndOkAtOnceRemovesNothingButMa
     DocCommands::OnAgentRemove(doc, nullptr);
     EXPECT_EQ(shownIndex, 20);
     EXPECT_EQ(doc.population.getCount(), 20);
-    EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(refreshes, 0);
 }
 
 TEST_F(DocCommandsTest, RemoveWithOneAgentOnlyIndexZeroRemovesIt)
@@ -252,7 +252,7 @@ TEST_F(DocCommandsTest, StatisticsShowsTheLiveCountersAndOkOrCancelChangeNothing
     statistics = Statistics{};
 }
 
-TEST_F(DocCommandsTest, LogAgentsAsksWithTheOpenDialogAndWritesTheDump)
+TEST_F(DocCommandsTest, LogAgentsAsksWithASaveDialogAndWritesTheDump)
 {
     QTemporaryDir dir;
     QString title;
@@ -266,8 +266,8 @@ TEST_F(DocCommandsTest, LogAgentsAsksWithTheOpenDialogAndWritesTheDump)
         return ModalScript::chooseFile(dir.filePath(QStringLiteral("agents")))(d);
     });
     DocCommands::OnLogAgents(doc, nullptr);
-    EXPECT_EQ(title, QStringLiteral("Open"));
-    EXPECT_EQ(mode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(title, QStringLiteral("Log Agents"));
+    EXPECT_EQ(mode, QFileDialog::AcceptSave);
     EXPECT_EQ(suffix, QStringLiteral("vow"));
     // A new name may be typed; the default extension is added.
     QFile dump(dir.filePath(QStringLiteral("agents.vow")));

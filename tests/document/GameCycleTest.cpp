@@ -241,6 +241,28 @@ TEST_F(GameCycle, TwoAgentsNeverDie)
     EXPECT_EQ(doc.agentCountChange, 0);
 }
 
+TEST_F(GameCycle, AStoppedBatchKeepsItsGamesAndTellsTheViewsOnce)
+{
+    int refreshes = 0;
+    doc.addViewListener([&] { ++refreshes; });
+    doc.SetModifiedFlag(false);
+    params.numberOfCycles = 1000;
+    doc.batchProgress = [this](int done, int) {
+        if (done == 37)
+            doc.stopBatch();
+    };
+    doc.OnGamesMultiple();
+    EXPECT_EQ(doc.gamesPlayed, 37);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(doc.IsModified());
+
+    // The request ended that batch only.
+    doc.batchProgress = nullptr;
+    params.numberOfCycles = 10;
+    doc.OnGamesMultiple();
+    EXPECT_EQ(doc.gamesPlayed, 47);
+}
+
 TEST_F(GameCycle, FewerThanTwoAgentsPlayNoGame)
 {
     keepAgents(1);
@@ -458,10 +480,12 @@ TEST_F(GameCycle, AddAndRemoveAgent)
     EXPECT_EQ(doc.population.at(20).posX, x);
 
     doc.SetModifiedFlag(false);
-    doc.removeAgent(21);  // one past the end: nothing removed, still modified
-    EXPECT_EQ(doc.population.getCount(), 21);
-    EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(refreshes, 1);
+    for (int missing : {21, -1, 1000}) {
+        doc.removeAgent(missing);  // names no agent: nothing changes
+        EXPECT_EQ(doc.population.getCount(), 21);
+        EXPECT_FALSE(doc.IsModified()) << missing;
+        EXPECT_EQ(refreshes, 0);
+    }
     const double secondX = doc.population.at(1).posX;
     doc.removeAgent(0);
     EXPECT_EQ(doc.population.getCount(), 20);

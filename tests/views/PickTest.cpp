@@ -357,3 +357,124 @@ TEST(PhonInfoDialog, PlaySoundsTheNoiseFreeVowelOfTheMembersAndStaysOpen)
     EXPECT_EQ(output.written, expected);
     resetParametersToStartup();
 }
+
+namespace {
+
+// The centre of the reddish pixels: the letter of a new phoneme.
+std::optional<QPointF> centreOfRed(const QImage& image)
+{
+    double sx = 0.0;
+    double sy = 0.0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() - std::max(c.green(), c.blue()) > 40) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    if (n == 0)
+        return std::nullopt;
+    return QPointF(sx / n + 0.5, sy / n + 0.5);
+}
+
+} // namespace
+
+TEST(VornixViewFit, ClickingADrawnLetterPicksItsVowelAtEverySize)
+{
+    const QSize sizes[] = {{300, 220}, {160, 110}, {640, 400}, {1200, 820}, {400, 700}};
+    for (bool actual : {false, true}) {
+        setPlotsAtActualSize(actual);
+        for (const QSize size : sizes) {
+            CVornixDoc doc;
+            fillPopulation(doc, 2, {{0.1, 0.9, 0.0}, {0.9, 0.2, 0.9}});
+            doc.population.at(0).phonemes.at(1).newFlag = 1;  // the one drawn red
+            CVornixView view(&doc);
+            view.instanceNumber = 1;  // agent 0
+            view.resize(size);
+            const QImage image = view.grab().toImage();
+            const auto red = centreOfRed(image);
+            if (actual && !red) {
+                // True size in a small pane may leave the letter outside it.
+                continue;
+            }
+            ASSERT_TRUE(red.has_value()) << size.width() << "x" << size.height();
+            DialogCatcher catcher;
+            view.OnLButtonDown(*red);
+            ASSERT_EQ(catcher.opened, 1) << size.width() << "x" << size.height();
+            EXPECT_EQ(catcher.shown->agent, 0);
+            EXPECT_EQ(catcher.shown->phoneme, 1) << size.width() << "x" << size.height();
+            const PhonemePick under = view.vowelUnder(*red);
+            EXPECT_EQ(under.agent, 0);
+            EXPECT_EQ(under.phoneme, 1) << size.width() << "x" << size.height();
+        }
+    }
+    setPlotsAtActualSize(false);
+}
+
+TEST(VornixViewFit, APlotFillsItsPaneKeepingItsAspectAndActualSizeIsTrueSize)
+{
+    const double dpi = 96.0;
+    const double boxWidth = (plotBoxRight - plotBoxLeft) * dpi / PaintSurface::unitsPerInch;
+    const double boxHeight = (plotBoxTop - plotBoxBottom) * dpi / PaintSurface::unitsPerInch;
+    const double originX = (plotOriginX - plotBoxLeft) * dpi / PaintSurface::unitsPerInch;
+    const struct {
+        double width, height;
+        bool widthFills;
+        double textZoom;  // 0: the same as the zoom
+    } cases[] = {
+        {boxWidth, boxHeight, true, 0.0},
+        {boxWidth * 3.0, boxHeight * 1.5, false, 1.5},
+        {boxWidth * 4.0, boxHeight * 5.0, true, maxPlotTextZoom},
+        {boxWidth * 0.5, boxHeight * 0.6, true, 0.0},
+    };
+    for (const auto& c : cases) {
+        const Placement p = fitPlotToPane(c.width, c.height, dpi, dpi);
+        const double w = boxWidth * p.zoom;
+        const double h = boxHeight * p.zoom;
+        EXPECT_LE(w, c.width + 1e-9);
+        EXPECT_LE(h, c.height + 1e-9);
+        EXPECT_NEAR(c.widthFills ? w : h, c.widthFills ? c.width : c.height, 1e-9);
+        EXPECT_NEAR((p.offset.x() - originX * p.zoom) * 2.0 + w, c.width, 1e-9);  // centred
+        EXPECT_NEAR(p.offset.y() * 2.0 + h, c.height, 1e-9);
+        EXPECT_DOUBLE_EQ(p.textZoom, c.textZoom == 0.0 ? p.zoom : c.textZoom);
+    }
+
+    CVornixDoc doc;
+    fillPopulation(doc, 0);
+    CVornixView view(&doc);
+    view.resize(1000, 800);
+    setPlotsAtActualSize(true);
+    EXPECT_EQ(view.logicalToDevice(QPointF(plotOriginX, plotOriginY)), QPointF(0, 0));
+    EXPECT_NEAR(view.logicalToDevice(QPointF(600, 50)).x() - view.logicalToDevice(QPointF(150, 50)).x(),
+                450 * view.logicalDpiX() / PaintSurface::unitsPerInch, 1e-9);
+    setPlotsAtActualSize(false);
+    EXPECT_GT(view.logicalToDevice(QPointF(600, 50)).x() - view.logicalToDevice(QPointF(150, 50)).x(),
+              2.0 * 450 * view.logicalDpiX() / PaintSurface::unitsPerInch);
+}
+
+TEST(VornixViewToolTip, NamesTheAgentTheSymbolTheFormantsAndTheSuccess)
+{
+    CVornixDoc doc;
+    fillPopulation(doc, 40, {{0.1, 0.9, 0.0}});
+    Phoneme& phoneme = doc.population.at(31).phonemes.at(0);
+    phoneme.useCount = 17;
+    phoneme.successCount = 11;
+    CVornixView view(&doc);
+    view.instanceNumber = 0;  // agents 20 to 39
+    const QString tip = view.vowelToolTip({31, 0});
+    const Point p = barkOf(doc, 31, 0);
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Agent \u20AC (31), vowel 0: i")))
+        << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("F1 %1 Bark, F2' %2 Bark")
+                                 .arg(QString::number(p.f1, 'f', 2), QString::number(p.f2Prime, 'f', 2))))
+        << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("Success: 11 of 17 games"))) << tip.toStdString();
+    EXPECT_TRUE(view.vowelToolTip({-1, -1}).isEmpty());
+    EXPECT_TRUE(view.vowelToolTip({31, 5}).isEmpty());
+    EXPECT_TRUE(view.vowelToolTip({99, 0}).isEmpty());
+    // Away from every letter there is nothing to tell.
+    EXPECT_EQ(view.vowelUnder(view.logicalToDevice(QPointF(-80, 500))).agent, -1);
+}

@@ -1,0 +1,63 @@
+#include "document/GameHistory.h"
+
+#include "document/MeasureTable.h"
+#include "document/Nolvadoc.h"
+
+GameHistory::GameHistory(std::size_t maxSamples, double timeShare)
+    : maxSamples(maxSamples < 2 ? 2 : maxSamples), timeShare(timeShare),
+      started(std::chrono::steady_clock::now())
+{
+}
+
+void GameHistory::gamePlayed(const CVornixDoc& doc)
+{
+    // A new or reopened document counts its games from 0 again.
+    if (!points.empty() && doc.gamesPlayed < points.back().games)
+        points.clear();
+    if (!points.empty() && doc.gamesPlayed - points.back().games < every)
+        return;
+    if (!points.empty()) {
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        if (measuring.count() > timeShare * static_cast<double>(elapsed.count()))
+            return;
+    }
+    sample(doc);
+}
+
+void GameHistory::sample(const CVornixDoc& doc)
+{
+    if (!points.empty() && doc.gamesPlayed < points.back().games)
+        points.clear();
+    const auto before = std::chrono::steady_clock::now();
+    VowelSystemMeasurement m = doc.measure();
+    m.categories.clear();
+    m.categories.shrink_to_fit();
+    measuring += std::chrono::steady_clock::now() - before;
+    if (!points.empty() && points.back().games == m.games)
+        points.back() = std::move(m);
+    else
+        points.push_back(std::move(m));
+    if (points.size() > maxSamples)
+        thin();
+}
+
+void GameHistory::thin()
+{
+    // Keep every other point from the first, and always the newest.
+    std::vector<VowelSystemMeasurement> kept;
+    kept.reserve(points.size() / 2 + 1);
+    for (std::size_t i = 0; i < points.size(); i += 2)
+        kept.push_back(std::move(points[i]));
+    if (points.size() % 2 == 0)
+        kept.push_back(std::move(points.back()));
+    points = std::move(kept);
+    every *= 2;
+}
+
+std::string GameHistory::tsv() const
+{
+    std::string text = measurementHeader() + '\n';
+    for (const VowelSystemMeasurement& m : points)
+        text += measurementRow(m) + '\n';
+    return text;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "model/VowelSystem.h"
+
+class CVornixDoc;
+
+// How a document's population develops while it plays, for a chart that
+// follows a run: a measurement of the vowel system every `interval` games.
+// Memory stays bounded on the longest run: when more than maxSamples points
+// are kept, every other one goes and the interval doubles. Measuring is also
+// held to a share of the time spent playing (a large population measures
+// slowly), so that recording never slows play much. Recording reads the
+// document only; the games are played exactly as without it.
+class GameHistory {
+public:
+    explicit GameHistory(std::size_t maxSamples = 1000, double timeShare = 0.05);
+
+    // After each game: measures when a point is due.
+    void gamePlayed(const CVornixDoc& doc);
+    // Measures now, whatever is due (the first point, or the end of a batch).
+    void sample(const CVornixDoc& doc);
+
+    // Oldest first; the categories are not kept, only the figures.
+    const std::vector<VowelSystemMeasurement>& samples() const { return points; }
+    long long interval() const { return every; }
+
+    // The points as the runner's trace writes them: a TSV header and a row
+    // each.
+    std::string tsv() const;
+
+private:
+    void thin();
+
+    std::size_t maxSamples;
+    double timeShare;
+    long long every = 1;
+    std::vector<VowelSystemMeasurement> points;
+    std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::duration measuring{};
+};

@@ -1,0 +1,202 @@
+// What a researcher meets beyond the original commands: the window list and
+// its keys, stopping a batch, one audio message, export, and the windows that
+// follow a run.
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "app/DocWindow.h"
+#include "app/MainFrm.h"
+#include "app/ResearchWindows.h"
+#include "app/Resource.h"
+#include "document/Nolvadoc.h"
+#include "model/Parameters.h"
+#include "views/ChildFrm.h"
+#include "views/HistoryView.h"
+#include "views/VowelSystemView.h"
+
+namespace {
+
+class ResearcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetProgramState();
+        frame = std::make_unique<CMainFrame>();
+        frame->show();
+    }
+    void TearDown() override { frame.reset(); }
+
+    void trigger(int id) { frame->action(id)->trigger(); }
+    QMenu* windowMenu() const
+    {
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->text() == QStringLiteral("&Window"))
+                return top->menu();
+        return nullptr;
+    }
+    QStringList windowEntries() const
+    {
+        QStringList entries;
+        for (QAction* a : windowMenu()->actions())
+            if (a->isCheckable())
+                entries << (a->text() + (a->isChecked() ? QStringLiteral(" *") : QString()));
+        return entries;
+    }
+
+    ModalScript script;
+    std::unique_ptr<CMainFrame> frame;
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(ResearcherTest, TheWindowMenuListsTheWindowsAndItsKeysReachAndCloseThem)
+{
+    CVornixDoc* first = frame->OnFileNew();
+    CVornixDoc* second = frame->OnFileNew();
+    second->SetPathName("/tmp/popu.nol");
+    settle();
+    EXPECT_EQ(windowEntries(), (QStringList{"&1 Untitled", "&2 popu.nol *"}));
+
+    // Ctrl+F6 and Ctrl+Tab go to the next window, Ctrl+F4 and Ctrl+W close it.
+    const QList<QKeySequence> next = frame->action(ID_WINDOW_NEXT)->shortcuts();
+    EXPECT_TRUE(next.contains(QKeySequence(Qt::CTRL | Qt::Key_F6)));
+    EXPECT_TRUE(next.contains(QKeySequence(Qt::CTRL | Qt::Key_Tab)));
+    const QList<QKeySequence> close = frame->action(ID_WINDOW_CLOSE)->shortcuts();
+    EXPECT_TRUE(close.contains(QKeySequence(Qt::CTRL | Qt::Key_F4)));
+    EXPECT_TRUE(close.contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+    trigger(ID_WINDOW_NEXT);
+    EXPECT_EQ(frame->activeDocument(), first);
+    EXPECT_EQ(windowEntries(), (QStringList{"&1 Untitled *", "&2 popu.nol"}));
+
+    // Choosing an entry activates its window.
+    for (QAction* a : windowMenu()->actions())
+        if (a->text() == QStringLiteral("&2 popu.nol"))
+            a->trigger();
+    EXPECT_EQ(frame->activeDocument(), second);
+
+    // Closing the last window of a changed document asks to save it.
+    second->SetModifiedFlag(true);
+    script.then(ModalScript::click(QMessageBox::No));
+    trigger(ID_WINDOW_CLOSE);
+    settle();
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_TRUE(script.messages().front().contains(QStringLiteral("popu.nol")));
+    EXPECT_EQ(frame->documents(), std::vector<CVornixDoc*>{first});
+    EXPECT_EQ(windowEntries(), (QStringList{"&1 Untitled *"}));
+}
+
+TEST_F(ResearcherTest, EscStopsABatchAfterTheCurrentGameKeepingTheGamesPlayed)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    doc->SetModifiedFlag(false);
+    params.numberOfCycles = 2000000;
+    auto* stop = frame->findChild<QPushButton*>(QStringLiteral("stopButton"));
+    ASSERT_NE(stop, nullptr);
+    bool stopShown = false;
+    QTimer::singleShot(400, frame.get(), [&] {
+        stopShown = stop->isVisibleTo(frame.get());
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(frame.get(), &esc);
+    });
+    trigger(ID_GAMES_MULTIPLE);
+    EXPECT_TRUE(stopShown);
+    EXPECT_GT(doc->gamesPlayed, 0);
+    EXPECT_LT(doc->gamesPlayed, 2000000);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(stop->isVisibleTo(frame.get()));
+    EXPECT_FALSE(frame->batchRunning());
+
+    // The next batch runs to its end.
+    params.numberOfCycles = 50;
+    const long long before = doc->gamesPlayed;
+    trigger(ID_GAMES_MULTIPLE);
+    EXPECT_EQ(doc->gamesPlayed, before + 50);
+}
+
+TEST_F(ResearcherTest, SoundFailuresOfOneCommandGiveOneMessageThatCanTurnSoundOff)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    ASSERT_EQ(doc->soundOn, 1);
+    ASSERT_TRUE(frame->action(ID_TOGGLE_SOUND)->isChecked());
+    QWidget* owner = nullptr;
+    script.then([&](QDialog& d) {
+        owner = d.parentWidget();
+        for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("Turn sound off"))
+                b->click();
+        return 0;
+    });
+    frame->reportAudioError(QStringLiteral("Device unavailable"));
+    frame->reportAudioError(QStringLiteral("Device unavailable"));
+    settle();
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown.front().title, QStringLiteral("Audio Error"));
+    EXPECT_EQ(script.shown.front().text, QStringLiteral("Device unavailable"));
+    EXPECT_EQ(owner, frame.get());
+    EXPECT_EQ(doc->soundOn, 0);
+    EXPECT_FALSE(frame->action(ID_TOGGLE_SOUND)->isChecked());
+}
+
+TEST_F(ResearcherTest, ExportWritesTheActivePlotAtTheChosenSize)
+{
+    frame->OnFileNew();
+    settle();
+    const QString path = dir.filePath(QStringLiteral("agents.png"));
+    script.then(ModalScript::chooseFile(path));
+    script.then([](QDialog& d) {
+        d.findChild<QSpinBox*>(QStringLiteral("width"))->setValue(640);
+        d.findChild<QSpinBox*>(QStringLiteral("height"))->setValue(480);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    trigger(ID_FILE_EXPORT);  // the agent plot is the active view at first
+    EXPECT_TRUE(script.allAnswered());
+    EXPECT_EQ(QImage(path).size(), QSize(640, 480));
+    EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    doc->soundOn = 0;
+    trigger(ID_VIEW_HISTORY);
+    trigger(ID_VIEW_VOWEL_SYSTEM);
+    CHistoryView* history = frame->researchWindows().historyOf(doc);
+    CVowelSystemView* vowels = frame->researchWindows().vowelSystemOf(doc);
+    ASSERT_NE(history, nullptr);
+    ASSERT_NE(vowels, nullptr);
+    EXPECT_TRUE(history->window()->windowTitle().startsWith(QStringLiteral("History - ")));
+    params.numberOfCycles = 2000;
+    trigger(ID_GAMES_MULTIPLE);
+    // Both catch up with the batch's last game by themselves.
+    QTest::qWait(700);
+    EXPECT_EQ(history->history().samples().back().games, 2000);
+    EXPECT_GT(history->history().samples().size(), 2u);
+    EXPECT_EQ(vowels->measurement().games, 2000);
+    EXPECT_GT(vowels->table()->rowCount(), 0);
+
+    // The same command again raises the same window.
+    trigger(ID_VIEW_HISTORY);
+    EXPECT_EQ(frame->researchWindows().historyOf(doc), history);
+
+    script.then(ModalScript::click(QMessageBox::No));
+    frame->OnFileClose();
+    settle();
+    EXPECT_EQ(frame->researchWindows().historyOf(doc), nullptr);
+    EXPECT_EQ(frame->researchWindows().vowelSystemOf(doc), nullptr);
+}

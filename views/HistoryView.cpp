@@ -1,0 +1,160 @@
+#include "views/HistoryView.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QCoreApplication>
+#include <QLineSeries>
+#include <QTimer>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "document/Nolvadoc.h"
+
+namespace {
+
+// Redrawing the chart costs far more than a game: a few times a second is
+// enough to watch a run.
+constexpr qint64 redrawIntervalMs = 250;
+
+QLineSeries* lineSeries(const QString& name, const QColor& colour, qreal width = 2.0)
+{
+    auto* series = new QLineSeries;
+    series->setName(name);
+    QPen pen(colour);
+    pen.setWidthF(width);
+    series->setPen(pen);
+    return series;
+}
+
+} // namespace
+
+CHistoryView::CHistoryView(CVornixDoc* doc, QWidget* parent) : QWidget(parent), document(doc)
+{
+    setWindowTitle(tr("History"));
+    chart = new QChart;
+    chart->setTitle(tr("History of the population"));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+
+    success = lineSeries(tr("Success"), QColor(200, 60, 40));
+    vowelsMean = lineSeries(tr("Vowels/agent"), QColor(40, 90, 200));
+    vowelsMin = new QLineSeries(this);
+    vowelsMax = new QLineSeries(this);
+    vowelsBand = new QAreaSeries(vowelsMax, vowelsMin);
+    vowelsBand->setName(tr("Vowels/agent, fewest to most"));
+    vowelsBand->setBrush(QColor(40, 90, 200, 50));
+    vowelsBand->setPen(Qt::NoPen);
+    agents = lineSeries(tr("Agents"), QColor(90, 90, 90), 1.5);
+    systemSize = lineSeries(tr("System size"), QColor(30, 150, 60));
+
+    gamesAxis = new QValueAxis;
+    gamesAxis->setTitleText(tr("Games played"));
+    gamesAxis->setLabelFormat(QStringLiteral("%.0f"));
+    countAxis = new QValueAxis;
+    countAxis->setTitleText(tr("Vowels, agents, categories"));
+    countAxis->setLabelFormat(QStringLiteral("%.0f"));
+    successAxis = new QValueAxis;
+    successAxis->setTitleText(tr("Average success"));
+    successAxis->setRange(0.0, 1.0);
+    successAxis->setTickCount(6);
+    successAxis->setLabelFormat(QStringLiteral("%.1f"));
+    chart->addAxis(gamesAxis, Qt::AlignBottom);
+    chart->addAxis(countAxis, Qt::AlignLeft);
+    chart->addAxis(successAxis, Qt::AlignRight);
+
+    for (QAbstractSeries* series :
+         {static_cast<QAbstractSeries*>(vowelsBand), static_cast<QAbstractSeries*>(vowelsMean),
+          static_cast<QAbstractSeries*>(agents), static_cast<QAbstractSeries*>(systemSize)}) {
+        chart->addSeries(series);
+        series->attachAxis(gamesAxis);
+        series->attachAxis(countAxis);
+    }
+    chart->addSeries(success);
+    success->attachAxis(gamesAxis);
+    success->attachAxis(successAxis);
+
+    view = new QChartView(chart, this);
+    view->setRenderHint(QPainter::Antialiasing);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+
+    if (document) {
+        gameListener = document->addGameListener([this] { gamePlayed(); });
+        // The views are told when a batch ends and during continuous play:
+        // shortly after, the chart catches up with the last game.
+        catchUp = new QTimer(this);
+        catchUp->setSingleShot(true);
+        catchUp->setInterval(static_cast<int>(redrawIntervalMs));
+        connect(catchUp, &QTimer::timeout, this, [this] {
+            if (recorder.samples().empty() || recorder.samples().back().games != document->gamesPlayed)
+                refresh();
+        });
+        viewListener = document->addViewListener([this] {
+            if (!catchUp->isActive())
+                catchUp->start();
+        });
+    }
+    refresh();
+}
+
+CHistoryView::~CHistoryView()
+{
+    if (document) {
+        document->removeListener(gameListener);
+        document->removeListener(viewListener);
+    }
+}
+
+void CHistoryView::gamePlayed()
+{
+    recorder.gamePlayed(*document);
+    if (sinceRedraw.isValid() && sinceRedraw.elapsed() < redrawIntervalMs)
+        return;
+    redraw();
+    // A Multiple batch holds the program: lay the chart out and paint it now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (view->isVisible())
+        view->viewport()->repaint();
+}
+
+void CHistoryView::refresh()
+{
+    if (document)
+        recorder.sample(*document);
+    redraw();
+}
+
+void CHistoryView::redraw()
+{
+    sinceRedraw.start();
+    QList<QPointF> s, mean, low, high, n, size;
+    double most = 1.0;
+    for (const VowelSystemMeasurement& m : recorder.samples()) {
+        const double x = static_cast<double>(m.games);
+        s.append(QPointF(x, m.averageSuccess));
+        n.append(QPointF(x, m.agents));
+        size.append(QPointF(x, m.systemSize));
+        most = std::max({most, static_cast<double>(m.agents), static_cast<double>(m.systemSize)});
+        if (m.agents > 0) {
+            mean.append(QPointF(x, m.vowelsMean));
+            low.append(QPointF(x, m.vowelsMin));
+            high.append(QPointF(x, m.vowelsMax));
+            most = std::max(most, static_cast<double>(m.vowelsMax));
+        }
+    }
+    success->replace(s);
+    vowelsMean->replace(mean);
+    vowelsMin->replace(low);
+    vowelsMax->replace(high);
+    agents->replace(n);
+    systemSize->replace(size);
+    const double first = recorder.samples().empty() ? 0.0 : recorder.samples().front().games;
+    const double last = recorder.samples().empty() ? 0.0 : recorder.samples().back().games;
+    gamesAxis->setRange(first, std::max(last, first + 1.0));
+    gamesAxis->applyNiceNumbers();
+    countAxis->setRange(0.0, std::ceil(most * 1.1));
+    countAxis->applyNiceNumbers();
+}

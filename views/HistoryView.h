@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QWidget>
+#include <memory>
+
+#include "document/GameHistory.h"
+
+class CVornixDoc;
+class QChart;
+class QChartView;
+class QLineSeries;
+class QAreaSeries;
+class QTimer;
+class QValueAxis;
+
+// View > History: how a document's population develops over the games it
+// plays, recorded from the moment the window opens: average success (right
+// axis, 0 to 1), vowels per agent (mean, with the band from the fewest to the
+// most), the population size and the size of the shared vowel system (left
+// axis). It follows Multiple batches and continuous play as they run,
+// redrawing a few times a second.
+class CHistoryView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CHistoryView(CVornixDoc* doc, QWidget* parent = nullptr);
+    ~CHistoryView() override;
+
+    CVornixDoc* GetDocument() const { return document; }
+    const GameHistory& history() const { return recorder; }
+    QChartView* chartView() const { return view; }
+
+    // Takes a point now and redraws the chart from the history.
+    void refresh();
+
+    QSize sizeHint() const override { return QSize(760, 440); }
+
+private:
+    void gamePlayed();
+    void redraw();
+
+    CVornixDoc* document;
+    GameHistory recorder;
+    QChart* chart = nullptr;
+    QChartView* view = nullptr;
+    QLineSeries* success = nullptr;
+    QLineSeries* vowelsMean = nullptr;
+    QLineSeries* vowelsMin = nullptr;
+    QLineSeries* vowelsMax = nullptr;
+    QAreaSeries* vowelsBand = nullptr;
+    QLineSeries* agents = nullptr;
+    QLineSeries* systemSize = nullptr;
+    QValueAxis* gamesAxis = nullptr;
+    QValueAxis* countAxis = nullptr;
+    QValueAxis* successAxis = nullptr;
+    QElapsedTimer sinceRedraw;
+    QTimer* catchUp = nullptr;
+    int gameListener = 0;
+    int viewListener = 0;
+};
