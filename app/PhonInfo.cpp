@@ -1,6 +1,9 @@
 #include "app/PhonInfo.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,9 +12,11 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "app/Modal.h"
 #include "document/FieldParser.h"
 #include "document/Nolvadoc.h"
 #include "sound/VowelPlayer.h"
+#include "sound/WavFile.h"
 
 std::function<int(CPhonInfo&)> CPhonInfo::modalHook;
 
@@ -88,12 +93,17 @@ CPhonInfo::CPhonInfo(QWidget* parent) : QDialog(parent)
     auto* playButton = new QPushButton(QStringLiteral("Play"), this);
     playButton->setObjectName(QStringLiteral("playButton"));
     playButton->setAutoDefault(false);
+    auto* wavButton = new QPushButton(QStringLiteral("Save as WAV..."), this);
+    wavButton->setObjectName(QStringLiteral("wavButton"));
+    wavButton->setAutoDefault(false);
     connect(okButton, &QPushButton::clicked, this, &CPhonInfo::accept);
     connect(playButton, &QPushButton::clicked, this, &CPhonInfo::OnPlay);
+    connect(wavButton, &QPushButton::clicked, this, &CPhonInfo::OnSaveWav);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(okButton);
     buttons->addStretch(1);
+    buttons->addWidget(wavButton);
     buttons->addWidget(playButton);
 
     auto* layout = new QVBoxLayout(this);
@@ -187,4 +197,25 @@ void CPhonInfo::OnPlay()
     // The members, not the fields' text, are what is played; noise-free.
     VowelPlayer player = playerForArticulation(position, height, rounding);
     player.play(inspectedVowelDuration, inspectedVowelPitch);
+}
+
+void CPhonInfo::OnSaveWav()
+{
+    QFileDialog dialog(this);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setWindowTitle(QStringLiteral("Save as WAV"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("WAV sound (*.wav)"));
+    dialog.setDefaultSuffix(QStringLiteral("wav"));
+    dialog.selectFile(QStringLiteral("vowel.wav"));
+    if (runModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+    // What Play plays, written by the runner's WAV writer.
+    std::string error;
+    if (!writeVowelWav(QFile::encodeName(path).toStdString(), position, height, rounding, error))
+        showMessage(this, QMessageBox::Warning,
+                    QStringLiteral("%1 was not written.\n%2")
+                        .arg(QDir::toNativeSeparators(path), QString::fromStdString(error)));
 }

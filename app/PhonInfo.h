@@ -45,6 +45,8 @@ public:
 public slots:
     // Plays the vowel of position, height and rounding; the dialog stays open.
     void OnPlay();
+    // Writes what Play plays to a WAV file the user names.
+    void OnSaveWav();
 
 protected:
     void accept() override;

@@ -19,6 +19,7 @@
 
 #include "AppTestSupport.h"
 #include "app/DocWindow.h"
+#include "app/PhonInfo.h"
 #include "app/MainFrm.h"
 #include "app/ResearchWindows.h"
 #include "app/Resource.h"
@@ -199,4 +200,22 @@ TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
     settle();
     EXPECT_EQ(frame->researchWindows().historyOf(doc), nullptr);
     EXPECT_EQ(frame->researchWindows().vowelSystemOf(doc), nullptr);
+}
+
+TEST_F(ResearcherTest, ThePhonemeDialogSavesItsVowelAsAWavFile)
+{
+    CPhonInfo dialog;
+    dialog.position = 0.1;
+    dialog.height = 0.9;
+    dialog.rounding = 0.0;
+    const QString path = dir.filePath(QStringLiteral("i"));
+    script.then(ModalScript::chooseFile(path));
+    dialog.findChild<QPushButton*>(QStringLiteral("wavButton"))->click();
+    QFile wav(path + QStringLiteral(".wav"));  // the suffix is added
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wav.readAll();
+    EXPECT_TRUE(bytes.startsWith("RIFF"));
+    // 0.3 s of 16-bit samples at 11025 per second after the 44-byte header.
+    EXPECT_EQ(bytes.size(), 44 + 2 * 3307);
+    EXPECT_TRUE(script.messages().empty());
 }

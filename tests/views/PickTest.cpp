@@ -231,7 +231,7 @@ TEST(PhonInfoDialog, ShowsItsMembersInItsFields)
     QStringList buttons;
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
         buttons << button->text();
-    EXPECT_EQ(buttons, (QStringList{"OK", "Play"}));
+    EXPECT_EQ(buttons, (QStringList{"OK", "Play", "Save as WAV..."}));
 }
 
 TEST(PhonInfoDialog, ReadsItsFieldsBackByTheFieldRules)
