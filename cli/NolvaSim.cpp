@@ -16,6 +16,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "document/FieldParser.h"
@@ -470,9 +472,10 @@ private:
         if (!readIntegerField(everyText, 1, 2147483647, every, message))
             return message;
         tracing.stop();
-        std::FILE* file = std::fopen(path.c_str(), "ab");
+        std::string refusal;
+        std::FILE* file = openTraceFile(path, refusal);
         if (!file)
-            return path + ": " + std::strerror(errno);
+            return refusal;
         tracing.file = file;
         tracing.path = path;
         tracing.every = every;
@@ -482,6 +485,36 @@ private:
         if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0)
             tracing.write(measurementHeader());
         return traceError();
+    }
+
+    // A trace is appended to, so it is opened in place rather than replaced;
+    // like every file the runner writes it must be a regular file, and a FIFO
+    // must not hold the run waiting for a reader.
+    static std::FILE* openTraceFile(const std::string& path, std::string& refusal)
+    {
+        if (!checkPathBytes(path, refusal))
+            return nullptr;
+        struct stat status;
+        if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+            refusal = printablePath(path) + ": not a regular file";
+            return nullptr;
+        }
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            refusal = pathError(path, errno);
+            return nullptr;
+        }
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            refusal = printablePath(path) + ": not a regular file";
+            return nullptr;
+        }
+        std::FILE* file = ::fdopen(fd, "ab");
+        if (!file) {
+            refusal = pathError(path, errno);
+            ::close(fd);
+        }
+        return file;
     }
 
     // After every game step of single, multiple and step: a trace row when

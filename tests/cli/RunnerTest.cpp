@@ -221,6 +221,7 @@ TEST_F(Runner, CommandErrorsNameTheirLine)
     writeFile(path("nul-script"), "single\nwav 0.1 0.2 0.3 " + path("w") + std::string(1, '\0') + "x.wav\n");
     writeFile(path("read-only"), "keep");
     chmod(path("read-only").c_str(), 0444);
+    mkfifo(path("fifo").c_str(), 0644);
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -242,6 +243,9 @@ TEST_F(Runner, CommandErrorsNameTheirLine)
         {{"-e", "dump " + dir}, "nolva-sim: line 1: " + dir + ": Is a directory\n"},
         {{"-e", "save /dev/null"}, "nolva-sim: line 1: /dev/null: not a regular file\n"},
         {{"-e", "open /dev/zero"}, "nolva-sim: line 1: /dev/zero: not a regular file\n"},
+        {{"-e", "trace " + path("fifo") + " 10"}, "nolva-sim: line 1: " + path("fifo") + ": not a regular file\n"},
+        {{"-e", "trace /dev/null 10"}, "nolva-sim: line 1: /dev/null: not a regular file\n"},
+        {{"-e", "trace " + dir + " 10"}, "nolva-sim: line 1: " + dir + ": Is a directory\n"},
         {{"-e", "wav 0 0 0 " + path("read-only")}, "nolva-sim: line 1: " + path("read-only") + ": file is read-only\n"},
         {{path("nul-script")}, "nolva-sim: line 2: " + path("w") + "\\0x.wav: a file name cannot contain a NUL byte\n"},
         {{"/dev/zero"}, "nolva-sim: line 1: longer than 1048576 bytes\n"},
@@ -279,6 +283,8 @@ TEST_F(Runner, WritesThatFailAreReportedAndFail)
          {"nolva-sim: line 2: standard output: File too large\n"}},
         {"save past the size limit", "ulimit -f 1; $SIM -e 'multiple 3000' -e 'save '$D/saved",
          {"nolva-sim: line 2: " + path("saved") + ": File too large\n"}},
+        {"trace past the size limit", "ulimit -f 1; $SIM -e 'trace '$D/trace.tsv' 1' -e 'multiple 200'",
+         {"nolva-sim: line 2: " + path("trace.tsv") + ": File too large\n"}},
         {"log past the size limit", "ulimit -f 1; $SIM --log $D/log -e 'log on' -e 'multiple 500'",
          {warning + path("log") + ": File too large\n", lost}},
         {"log into a pipe whose reader leaves",
@@ -501,11 +507,11 @@ TEST_F(Runner, MeasureAndTraceErrors)
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_EQ(r.err, c.message);
     }
-    // A trace that cannot be written is reported, not dropped.
+    // A device is no trace file: refused before any game is played.
     if (std::filesystem::exists("/dev/full")) {
         const Result full = run({"-e", "trace /dev/full 5", "-e", "multiple 20"});
         EXPECT_EQ(full.status, 1);
-        EXPECT_EQ(full.err, "nolva-sim: line 1: /dev/full: No space left on device\n");
+        EXPECT_EQ(full.err, "nolva-sim: line 1: /dev/full: not a regular file\n");
     }
 }
 
