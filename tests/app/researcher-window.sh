@@ -12,48 +12,11 @@ set -uo pipefail
 nolva=$1
 shots=$2
 
-if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null || ! command -v import >/dev/null; then
-  echo "no X display or no xdotool/imagemagick: skipped"
-  exit 77
-fi
-if ! xdotool getmouselocation >/dev/null 2>&1; then
-  echo "the X display $DISPLAY does not answer: skipped"
-  exit 77
-fi
-
-mkdir -p "$shots"
-rm -f "$shots"/*.png
-work=$(mktemp -d)
-export HOME="$work" XDG_CONFIG_HOME="$work/config"
-unset QT_QPA_PLATFORM PULSE_SERVER
-pid=""
-
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-shot() {
-  import -window root "$shots/$1.png" 2>/dev/null
-  echo "screenshot $shots/$1.png"
-}
-fail() {
-  echo "FAILED: $*"
-  shot failure
-  exit 1
-}
-window() {
-  timeout "${2:-10}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
-}
-key() {
-  xdotool key --delay 60 "$@"
-  sleep 0.4
-}
-refocus() {
-  xdotool windowfocus --sync "$1" 2>/dev/null
-  sleep 0.3
-}
+key_delay=60
+# shellcheck source=window-test-lib.sh
+source "$(dirname "$0")/window-test-lib.sh"
+# The batches here play silently.
+unset PULSE_SERVER
 
 "$nolva" --log "$work/Log.txt" >"$work/nolva.out" 2>&1 &
 pid=$!
