@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "sound/FileReplacement.h"
+#include "io/FileReplacement.h"
 
 class QFileDialog;
 class QWidget;

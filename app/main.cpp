@@ -15,7 +15,7 @@
 #include "app/Vornix.h"
 #include "document/GameLog.h"
 #include "sound/AudioOutput.h"
-#include "sound/FileReplacement.h"
+#include "io/FileReplacement.h"
 
 #ifdef NOLVA_HAVE_AUDIO
 #include "sound/PortAudioOutput.h"

@@ -30,7 +30,7 @@
 #include "model/Random.h"
 #include "model/Statistics.h"
 #include "model/VowelSymbol.h"
-#include "sound/FileReplacement.h"
+#include "io/FileReplacement.h"
 #include "sound/WavFile.h"
 
 #ifndef NOLVA_VERSION

@@ -21,7 +21,7 @@
 
 #include "cli/Experiment.h"
 #include "cli/SweepDirectory.h"
-#include "sound/FileReplacement.h"
+#include "io/FileReplacement.h"
 
 #ifndef NOLVA_VERSION
 #define NOLVA_VERSION "unknown"

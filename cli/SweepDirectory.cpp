@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "document/MeasureTable.h"
-#include "sound/FileReplacement.h"
+#include "io/FileReplacement.h"
 
 extern char** environ;
 

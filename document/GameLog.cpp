@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "sound/FileReplacement.h"
+#include "io/FileReplacement.h"
 
 GameLog& GameLog::instance()
 {

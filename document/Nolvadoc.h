@@ -8,7 +8,7 @@
 #include "model/Agent.h"
 #include "model/PartnerChoice.h"
 #include "model/VowelSystem.h"
-#include "sound/FileReplacement.h"
+#include "io/FileReplacement.h"
 #include "sound/VowelPlayer.h"
 
 // One simulation: a population of agents, the state of its last game, and the

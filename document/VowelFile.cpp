@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "model/Synthesiser.h"
-#include "sound/FileReplacement.h"
+#include "io/FileReplacement.h"
 
 namespace {
 

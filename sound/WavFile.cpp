@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "sound/FileReplacement.h"
+#include "io/FileReplacement.h"
 #include "sound/VowelPlayer.h"
 
 namespace {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The folders form layers that only point down:
 #
-#   model -> sound -> document -> cli / views -> app
+#   io -> model -> sound -> document -> cli / views -> app
+#
+# io/ is the file layer: it includes no other folder of the program.
 #
 # A lower folder never includes a higher one, and the core and the runner
 # never include Qt. Fails, naming each offending line, when one does.
@@ -24,12 +26,13 @@ check() {
   fi
 }
 
-check app views model document sound cli
-check views model document sound cli
-check cli model document sound views
-check document model sound
-check sound model
-qt=$(grep -rnE '#include <Q[A-Za-z]*>' model document sound cli 2>/dev/null)
+check app views model document sound cli io
+check views model document sound cli io
+check cli model document sound views io
+check document model sound io
+check sound model io
+check model io
+qt=$(grep -rnE '#include <Q[A-Za-z]*>' io model document sound cli 2>/dev/null)
 if [ -n "$qt" ]; then
   echo "Qt is included outside the windowed program:"
   echo "$qt"

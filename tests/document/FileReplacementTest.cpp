@@ -16,7 +16,7 @@
 #include "ByteBuilder.h"
 #include "document/Nolvadoc.h"
 #include "document/VowelFile.h"
-#include "sound/FileReplacement.h"
+#include "io/FileReplacement.h"
 #include "sound/WavFile.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sound/FileReplacement.h"
+#include "io/FileReplacement.h"
 
 #include <cerrno>
 #include <csignal>

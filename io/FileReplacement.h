@@ -16,8 +16,9 @@
 // bit. A file that is read-only is refused unless the caller says the user
 // agreed to replace it.
 //
-// This lives below the document because the WAV writer uses it too; it needs
-// nothing but the system's file calls.
+// It lives in the file layer at the bottom, below the model, since the WAV
+// writer, the document, the runners and the plot program all write through it;
+// it needs nothing but the system's file calls.
 
 enum class ReadOnlyFile { Refuse, Replace };
 
