@@ -12,8 +12,10 @@
 class IdlePlayer : public QObject {
     Q_OBJECT
 public:
-    // pass: one idle pass; wanted: whether passes should run now.
-    IdlePlayer(std::function<void()> pass, std::function<bool()> wanted);
+    // pass: one idle pass, giving the milliseconds to wait before the next
+    // (0: as soon as the loop is idle again); wanted: whether passes should
+    // run now.
+    IdlePlayer(std::function<int()> pass, std::function<bool()> wanted);
     ~IdlePlayer() override;
 
     bool active() const { return timer.isActive(); }
@@ -25,7 +27,7 @@ public slots:
 private:
     void tick();
 
-    std::function<void()> pass;
+    std::function<int()> pass;
     std::function<bool()> wanted;
     QTimer timer;
     bool inPass = false;

@@ -28,8 +28,9 @@ public:
 
     // One idle pass: a continuous step of the oldest open document whose
     // continuousPlay is set, so choosing Continuous in any document plays it
-    // (after an older one that already plays).
-    void OnIdle();
+    // (after an older one that already plays). Gives the milliseconds until
+    // the next game is due at the chosen pace.
+    int OnIdle();
     void OnAppAbout();
 
     CMainFrame* mainFrame() const { return frame.get(); }

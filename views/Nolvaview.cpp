@@ -13,6 +13,7 @@
 #include "model/Synthesiser.h"
 #include "model/VowelSymbol.h"
 #include "views/AgentLabel.h"
+#include "views/GameMark.h"
 #include "views/PaintSurface.h"
 
 int viewCreationCounter = 0;
@@ -111,6 +112,7 @@ void CVornixView::OnDraw(PaintSurface& surface)
     coveredAgents(first, end);
     for (int i = first; i < end; ++i)
         drawPhonemes(document->population.at(i), surface, frame, agentLetter(i));
+    drawGameMarkVowels(surface, frame, document, first, end);
 }
 
 void CVornixView::paintEvent(QPaintEvent*)

@@ -227,9 +227,11 @@ TEST_F(AppTest, AboutBoxShowsItsTextsAndTheLogFileReallyUsed)
     trigger(ID_APP_ABOUT);
     EXPECT_EQ(title, QStringLiteral("About Nolva"));
     ASSERT_EQ(texts.size(), 5);
-    EXPECT_EQ(texts[0], QStringLiteral("Trennic Version 2.1"));
+    // One name everywhere: the program's own, with its own version.
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Nolva Version ")));
+    EXPECT_EQ(texts[0], QStringLiteral("Nolva Version ") + QStringLiteral(NOLVA_VERSION));
     EXPECT_TRUE(texts[1].startsWith(
-        QStringLiteral("Trennic is a demonstration tool for the emergent phonology system. ")));
+        QStringLiteral("Nolva is a demonstration tool for the emergent phonology system. ")));
     EXPECT_EQ(texts[2], QStringLiteral("Phonemes that have been used in a language game are colored "
                                        "green. New phonemes are colored red. New Phonemes that have "
                                        "been used in a game are colored yellow. Other phonemes are "
