@@ -40,8 +40,10 @@ void IdlePlayer::tick()
         return;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
         timer.setInterval(pausedPollMs);
+        ++waiting;
         return;
     }
+    waiting = 0;
     inPass = true;
     const int wait = pass();
     inPass = false;

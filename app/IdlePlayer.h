@@ -19,6 +19,9 @@ public:
     ~IdlePlayer() override;
 
     bool active() const { return timer.isActive(); }
+    // Passes that found a modal window or a menu open and waited, since the
+    // last pass that ran.
+    int waitingPasses() const { return waiting; }
 
 public slots:
     // Starts or stops the passes as wanted() says.
@@ -31,4 +34,5 @@ private:
     std::function<bool()> wanted;
     QTimer timer;
     bool inPass = false;
+    int waiting = 0;
 };

@@ -37,6 +37,7 @@ public:
     // True while idle passes are being run, that is while an open document
     // plays continuously.
     bool idleLoopActive() const { return idle.active(); }
+    int idlePassesWaiting() const { return idle.waitingPasses(); }
 
 private:
     // Whether any document's switch asks for play.

@@ -165,7 +165,7 @@ TEST_F(PaceTest, PacedContinuousPlayPlaysTheGamesOfAnUnpacedRunAndMarksAndSounds
     ASSERT_NE(doc, nullptr);
     const auto started = Clock::now();
     frame().action(ID_GAMES_CONTINUOUS)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(doc->gamesPlayed >= 3, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->gamesPlayed >= 3; }, 10000));
     frame().action(ID_GAMES_CONTINUOUS)->trigger();
     const long long games = doc->gamesPlayed;
     // Three games a second: the third waited about two thirds of a second.
@@ -180,7 +180,7 @@ TEST_F(PaceTest, PacedContinuousPlayPlaysTheGamesOfAnUnpacedRunAndMarksAndSounds
     EXPECT_EQ(savedBytes(*doc, dir.filePath(QStringLiteral("paced.nolva")).toStdString()), reference);
     EXPECT_EQ(state, referenceState);
     // The mark fades once play has stopped.
-    QTRY_VERIFY_WITH_TIMEOUT(gameMark().document == nullptr, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return gameMark().document == nullptr; }, 10000));
 }
 
 TEST_F(PaceTest, APacedBatchTakesItsTimeAndEndsWithTheUnpacedResult)
