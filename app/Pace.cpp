@@ -28,8 +28,13 @@ const char* const soundKey = "Pace/soundEachGame";
 QString rateText(double gamesPerSecond)
 {
     const QLocale c = QLocale::c();
-    if (gamesPerSecond < 10.0)
-        return QString::number(gamesPerSecond, 'f', gamesPerSecond < 1.95 ? 1 : 0);
+    if (gamesPerSecond < 10.0) {
+        // 1, 1.2, 3.2: one decimal where there is one.
+        QString text = QString::number(gamesPerSecond, 'f', 1);
+        if (text.endsWith(QLatin1String(".0")))
+            text.chop(2);
+        return text;
+    }
     // Large figures rounded to two significant digits, as a person reads them.
     const double magnitude = std::pow(10.0, std::floor(std::log10(gamesPerSecond)) - 1.0);
     const double rounded = std::round(gamesPerSecond / magnitude) * magnitude;
