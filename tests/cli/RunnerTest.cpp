@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "cli/RunnerCommands.h"
 #include "document/FieldParser.h"
 #include "document/GameLog.h"
 #include "document/MeasureTable.h"
@@ -373,6 +374,31 @@ TEST_F(Runner, CommandArgumentsAtTheirBounds)
         EXPECT_EQ(r.err, "nolva-sim: line 1: " + c.message + "\n");
     }
     EXPECT_FALSE(std::filesystem::exists(path("x.wav")));
+}
+
+// Every row of the command table is what --help shows and what a wrong word
+// count is told, so a command added as one row gets both.
+TEST_F(Runner, EveryCommandHasItsHelpAndItsUsage)
+{
+    const std::string help = run({"--help"}).out;
+    for (const RunnerCommand& command : runnerCommands()) {
+        EXPECT_NE(help.find("\n  " + std::string(command.usage)), std::string::npos) << command.name;
+        EXPECT_EQ(std::string(command.usage).rfind(std::string(command.name), 0), 0u) << command.name;
+        std::vector<std::string> wrongCounts;
+        if (command.fewestArguments > 0)
+            wrongCounts.push_back(command.name);
+        if (command.mostArguments != RunnerCommand::anyNumber) {
+            std::string line = command.name;
+            for (int k = 0; k <= command.mostArguments; ++k)
+                line += " 1";
+            wrongCounts.push_back(line);
+        }
+        for (const std::string& line : wrongCounts) {
+            const Result r = run({"-e", line});
+            EXPECT_EQ(r.status, 1) << line;
+            EXPECT_EQ(r.err, "nolva-sim: line 1: usage: " + std::string(command.usage) + "\n") << line;
+        }
+    }
 }
 
 TEST_F(Runner, WavClampsTheArticulationAndKeepsBlanksInThePath)
