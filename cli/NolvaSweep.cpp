@@ -24,6 +24,7 @@
 #include "cli/Experiment.h"
 #include "cli/SweepDirectory.h"
 #include "cli/SweepEngine.h"
+#include "cli/SweepTypology.h"
 #include "io/FileReplacement.h"
 
 #ifndef NOLVA_VERSION
@@ -39,6 +40,7 @@ const char* const usageText =
     "                   [--chunk K] [--no-wait] [--sshlogin LOGIN]... [--dry-run] [--quiet]\n"
     "       nolva-sweep collect DIR\n"
     "       nolva-sweep plot DIR [RUN-ID]\n"
+    "       nolva-sweep typology DIR\n"
     "Runs every combination of the experiment's parameter values with every seed,\n"
     "each run one nolva-sim process, and merges the results into DIR: trace.tsv,\n"
     "final.tsv and systems.tsv. Running the same command again skips finished runs\n"
@@ -58,7 +60,9 @@ const char* const usageText =
     "  --help, --version\n"
     "\n"
     "collect DIR       merges whatever runs have finished\n"
-    "plot DIR [RUN-ID] draws the results as SVG and PNG in DIR/plots\n";
+    "plot DIR [RUN-ID] draws the results as SVG and PNG in DIR/plots\n"
+    "typology DIR      the runs' vowel systems beside the world's languages in\n"
+    "                  DIR/typology.tsv (also written with every merge)\n";
 
 [[noreturn]] void usageError(const std::string& message)
 {
@@ -232,6 +236,8 @@ int main(int argc, char** argv)
             return collectCommand(rest);
         if (first == "plot")
             return plotCommand(rest);
+        if (first == "typology")
+            return sweepTypologyCommand(rest);
     }
 
     const SweepOptions o = parseOptions(args);

@@ -77,8 +77,8 @@ std::string typologyText(const TypologyComparison& c, const WorldInventories& wo
     out += "in the world      " + configurationShareText(c) + '\n';
     if (!c.mostCommonConfiguration.empty())
         out += "most common       " + configurationText(c.mostCommonConfiguration) + " (" +
-               std::to_string(c.mostCommonLanguages) + " languages), at " + fixed(c.distanceToMostCommon, 2) +
-               " Bark\n";
+               std::to_string(c.mostCommonLanguages) + (c.mostCommonLanguages == 1 ? " language" : " languages") +
+               "), at " + fixed(c.distanceToMostCommon, 2) + " Bark\n";
     out += "closest languages (perceptual distance in Bark):\n";
     for (const LanguageDistance& d : c.closest) {
         const WorldLanguage& l = world.languages()[d.language];
