@@ -40,6 +40,7 @@
 #include "cli/SweepDirectory.h"
 #include "document/ParameterTable.h"
 #include "document/VowelFile.h"
+#include "io/Tsv.h"
 #include "model/Synthesiser.h"
 
 #ifndef NOLVA_VERSION
@@ -74,52 +75,28 @@ const char* const usageText =
 }
 
 // A tidy table read back: its columns by name, its rows as text.
-struct Table {
-    std::vector<std::string> header;
-    std::vector<std::vector<std::string>> rows;
-
+struct Table : TsvTable {
     int column(const std::string& name) const
     {
-        const auto found = std::find(header.begin(), header.end(), name);
-        if (found == header.end())
+        const int found = TsvTable::column(name);
+        if (found < 0)
             fatal("a table lacks the column '" + name + "'");
-        return static_cast<int>(found - header.begin());
+        return found;
     }
     double number(std::size_t row, int column) const
     {
-        const std::string& cell = rows[row][static_cast<std::size_t>(column)];
-        return cell == "NA" ? std::nan("") : std::strtod(cell.c_str(), nullptr);
+        double value = std::nan("");
+        readTsvNumber(rows[row][static_cast<std::size_t>(column)], value);
+        return value;
     }
 };
 
 Table readTable(const std::string& path)
 {
-    std::string text;
-    if (!readText(path, text))
-        fatal(path + ": " + std::strerror(errno));
     Table table;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::vector<std::string> cells;
-        std::size_t cell = start;
-        for (;;) {
-            const std::size_t tab = text.find('\t', cell);
-            if (tab == std::string::npos || tab > end) {
-                cells.push_back(text.substr(cell, end - cell));
-                break;
-            }
-            cells.push_back(text.substr(cell, tab - cell));
-            cell = tab + 1;
-        }
-        if (table.header.empty())
-            table.header = cells;
-        else if (cells.size() == table.header.size())
-            table.rows.push_back(cells);
-        start = end + 1;
-    }
+    std::string error;
+    if (!readTsvFile(path, table, error))
+        fatal(error);
     return table;
 }
 
