@@ -52,7 +52,9 @@ for p in nolva nolva-sim nolva-sweep nolva-plot; do
   out=$(QT_QPA_PLATFORM=offscreen "$bin/$p" --version 2>&1) || die "$p --version: $out"
   grep -q -i "^$p $version$" <<<"$out" || die "$p --version says '$out', not '$p $version'"
 done
-[ -f "$root/usr/share/nolva/examples/noise.toml" ] || die "the examples are not in the package"
+for f in examples/noise.toml typology/vowel-inventories.tsv; do
+  [ -f "$root/usr/share/nolva/$f" ] || die "share/nolva/$f is not in the package"
+done
 
 # A short sweep, entirely from the installed programs: the sweep must run
 # the nolva-sim beside it, and its plot the nolva-plot beside it.

@@ -32,7 +32,8 @@ for p in "${programs[@]}"; do
   [ -x "$prefix/bin/$p" ] || fail "bin/$p is not installed"
   [ -f "$prefix/share/man/man1/$p.1.gz" ] || fail "share/man/man1/$p.1.gz is not installed"
 done
-for f in share/nolva/examples/noise.toml share/doc/nolva/README.md share/doc/nolva/copyright; do
+for f in share/nolva/examples/noise.toml share/nolva/typology/vowel-inventories.tsv \
+         share/doc/nolva/README.md share/doc/nolva/copyright share/doc/nolva/LICENSE; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 
