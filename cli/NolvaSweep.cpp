@@ -24,6 +24,7 @@
 #include "cli/Experiment.h"
 #include "cli/SweepDirectory.h"
 #include "cli/SweepEngine.h"
+#include "cli/SweepTypology.h"
 #include "io/FileReplacement.h"
 
 #ifndef NOLVA_VERSION
@@ -38,6 +39,7 @@ const char* const usageText =
     "Usage: nolva-sweep [OPTION]... EXPERIMENT.toml\n"
     "  or:  nolva-sweep collect DIR\n"
     "  or:  nolva-sweep plot DIR [RUN-ID]\n"
+    "  or:  nolva-sweep typology DIR\n"
     "Runs every combination of the experiment's parameter values with every seed,\n"
     "each run one nolva-sim process, and merges the results into DIR: trace.tsv,\n"
     "final.tsv and systems.tsv. Running the same command again skips finished runs\n"
@@ -61,7 +63,9 @@ const char* const usageText =
     "\n"
     "Commands:\n"
     "  collect DIR         merge whatever runs have finished\n"
-    "  plot DIR [RUN-ID]   draw the results as SVG and PNG in DIR/plots\n";
+    "  plot DIR [RUN-ID]   draw the results as SVG and PNG in DIR/plots\n"
+    "  typology DIR        set the runs' vowel systems beside the world's languages\n"
+    "                      in DIR/typology.tsv (also written with every merge)\n";
 
 [[noreturn]] void usageError(const std::string& message)
 {
@@ -235,6 +239,8 @@ int main(int argc, char** argv)
             return collectCommand(rest);
         if (first == "plot")
             return plotCommand(rest);
+        if (first == "typology")
+            return sweepTypologyCommand(rest);
     }
 
     const SweepOptions o = parseOptions(args);

@@ -1,4 +1,5 @@
 #include "cli/RunnerCommands.h"
+#include "cli/RunnerTypology.h"
 
 #include <algorithm>
 #include <charconv>
@@ -340,6 +341,8 @@ constexpr RunnerCommand commands[] = {
     {"systems", "systems [PATH]", "the vowel system's categories as a table (TSV)", 0, any, needsDocument, systems},
     {"trace", "trace PATH EVERY | trace off", "from now on, append the measurement to PATH\n"
                                               "every EVERY games (TSV)", 1, any, needsDocument, trace},
+    {"typology", "typology [PATH]", "the vowel system beside the world's languages, or\n"
+                                    "every language by its distance in PATH (TSV)", 0, any, needsDocument, typologyCommand},
 };
 // clang-format on
 

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <tuple>
 
 #include "model/VowelSymbol.h"
@@ -394,22 +392,6 @@ std::optional<WorldInventories> parseWorldInventories(std::string_view text, std
         return std::nullopt;
     }
     return WorldInventories(std::move(languages));
-}
-
-std::optional<WorldInventories> readWorldInventories(const std::string& path, std::string& error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot be read";
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "read error";
-        return std::nullopt;
-    }
-    return parseWorldInventories(text.str(), error);
 }
 
 std::vector<LanguageDistance> distancesToWorld(const SystemVowels& system, const WorldInventories& world,

@@ -122,9 +122,6 @@ private:
 // its line, in error.
 std::optional<WorldInventories> parseWorldInventories(std::string_view text, std::string& error);
 
-// The same from a file.
-std::optional<WorldInventories> readWorldInventories(const std::string& path, std::string& error);
-
 // The file's name inside the program's data directory.
 inline constexpr std::string_view worldInventoriesFile = "typology/vowel-inventories.tsv";
 

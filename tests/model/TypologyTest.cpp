@@ -4,6 +4,8 @@
 #include "ModelTestSupport.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -25,8 +27,10 @@ std::vector<Percept> at(std::initializer_list<char> codes)
 const WorldInventories& world()
 {
     static const WorldInventories inventories = [] {
+        std::ifstream in(NOLVA_WORLD_INVENTORIES, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         std::string error;
-        auto read = readWorldInventories(NOLVA_WORLD_INVENTORIES, error);
+        auto read = parseWorldInventories(text, error);
         if (!read)
             throw std::runtime_error(NOLVA_WORLD_INVENTORIES ": " + error);
         return *read;
@@ -240,7 +244,6 @@ TEST(TypologyTable, RefusesBadTextWithItsLine)
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(ok->languages()[0].iso639_3, "");
     EXPECT_EQ(configurationText(ok->languages()[0].configuration), "i ɐ u");
-    EXPECT_FALSE(readWorldInventories("/nonexistent/vowel-inventories.tsv", error));
 }
 
 }  // namespace
