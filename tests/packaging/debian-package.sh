@@ -68,10 +68,16 @@ EOF
 "$bin/nolva-sweep" "$work/short.toml" -o "$work/results" --dry-run > "$work/dry-run.txt" 2>&1 \
   || { cat "$work/dry-run.txt"; die "nolva-sweep --dry-run"; }
 grep -q -F "$bin/nolva-sim" "$work/dry-run.txt" || { cat "$work/dry-run.txt"; die "the sweep does not run the installed nolva-sim"; }
-"$bin/nolva-sweep" "$work/short.toml" -o "$work/results" -j 2 --quiet > "$work/sweep.log" 2>&1 \
+env -u NOLVA_DATA_DIR "$bin/nolva-sweep" "$work/short.toml" -o "$work/results" -j 2 --quiet > "$work/sweep.log" 2>&1 \
   || { cat "$work/sweep.log"; die "the installed nolva-sweep failed"; }
 rows=$(($(wc -l < "$work/results/final.tsv") - 1))
 [ "$rows" -eq 4 ] || die "final.tsv has $rows runs, not 4"
+# The merge set the runs beside the world's languages: the installed
+# programs found the typology table beside themselves.
+rows=$(($(wc -l < "$work/results/typology.tsv") - 1))
+[ "$rows" -eq 4 ] || die "typology.tsv has $rows runs, not 4"
+out=$(env -u NOLVA_DATA_DIR "$bin/nolva-sim" --log "$work/log.txt" -e 'multiple 100' -e typology 2>&1) \
+  || die "the installed nolva-sim does not find the typology table: $out"
 "$bin/nolva-sweep" plot "$work/results" > "$work/plot.log" 2>&1 \
   || { cat "$work/plot.log"; die "the installed nolva-sweep plot failed"; }
 ls "$work/results/plots/"*.png > /dev/null 2>&1 || die "the installed plot drew no pictures"
