@@ -46,6 +46,10 @@
 #include "model/Synthesiser.h"
 #include "plot/TypologyPlots.h"
 
+#ifndef NOLVA_VERSION
+#define NOLVA_VERSION "unknown"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -54,6 +58,18 @@ constexpr const char* programName = "nolva-plot";
 constexpr QSize pictureSize(960, 600);
 constexpr int fontPixels = 15;
 constexpr int bandAlpha = 60;
+
+const char* const usageText =
+    "Usage: nolva-plot DIR [RUN-ID]\n"
+    "Draws the results of the sweep in DIR as SVG and PNG pictures in DIR/plots:\n"
+    "the system size against each varied parameter, success and vowels per agent\n"
+    "against games, and the final vowels of run RUN-ID (default: the first\n"
+    "finished run). It draws offscreen and needs no display; 'nolva-sweep plot'\n"
+    "runs it.\n"
+    "\n"
+    "Options:\n"
+    "  --help        show this text and exit\n"
+    "  --version     show the version and exit\n";
 
 [[noreturn]] void fatal(const std::string& message)
 {
@@ -458,6 +474,15 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietNotes);
+    // Text only: before any application object, so it works anywhere.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usageText, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", programName, NOLVA_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     QApplication app(argc, argv);
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "Usage: %s DIR [RUN-ID]\n", programName);
