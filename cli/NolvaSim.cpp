@@ -55,7 +55,8 @@ std::string helpText()
 {
     constexpr std::size_t width = 79;
     std::string text = usageText + runnerCommandsHelp() + '\n';
-    std::string line = "Parameters for set:";
+    text += "Parameters for set:\n";
+    std::string line = " ";
     for (const ParameterInfo& p : parameterTable()) {
         if (line.size() + 1 + std::strlen(p.name) > width) {
             text += line + '\n';

@@ -1,4 +1,5 @@
 #include "cli/RunnerCommands.h"
+#include "cli/RunnerTypology.h"
 
 #include <algorithm>
 #include <charconv>
@@ -340,6 +341,8 @@ constexpr RunnerCommand commands[] = {
     {"systems", "systems [PATH]", "the vowel system's categories as a table (TSV)", 0, any, needsDocument, systems},
     {"trace", "trace PATH EVERY | trace off", "from now on, append the measurement to PATH\n"
                                               "every EVERY games (TSV)", 1, any, needsDocument, trace},
+    {"typology", "typology [PATH]", "the vowel system beside the world's languages, or\n"
+                                    "every language by its distance in PATH (TSV)", 0, any, needsDocument, typologyCommand},
 };
 // clang-format on
 
@@ -360,15 +363,17 @@ const RunnerCommand* findRunnerCommand(std::string_view name)
 
 std::string runnerCommandsHelp()
 {
-    // The synopsis takes the first column; one too wide for it gets a line of
-    // its own.
+    // The synopsis takes the first column; one too wide for it, leaving
+    // fewer than two blanks before the help, gets a line of its own (two
+    // blanks are what tells a reader, and the manual-page generator, where
+    // the help begins).
     constexpr std::size_t indent = 2;
     constexpr std::size_t synopsisWidth = 29;
     const std::string helpColumn(indent + synopsisWidth, ' ');
     std::string text = "Commands:\n";
     for (const RunnerCommand& command : commands) {
         std::string synopsis = std::string(indent, ' ') + command.usage;
-        if (synopsis.size() < helpColumn.size())
+        if (synopsis.size() + 2 <= helpColumn.size())
             synopsis.resize(helpColumn.size(), ' ');
         else
             synopsis += '\n' + helpColumn;

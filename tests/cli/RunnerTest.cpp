@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -382,7 +383,12 @@ TEST_F(Runner, EveryCommandHasItsHelpAndItsUsage)
 {
     const std::string help = run({"--help"}).out;
     for (const RunnerCommand& command : runnerCommands()) {
-        EXPECT_NE(help.find("\n  " + std::string(command.usage)), std::string::npos) << command.name;
+        const std::size_t at = help.find("\n  " + std::string(command.usage));
+        ASSERT_NE(at, std::string::npos) << command.name;
+        // Its help two blanks on, or on the next line: one blank would run the
+        // two together, for a reader and for the manual page made from it.
+        const std::string after = help.substr(at + 3 + std::strlen(command.usage), 2);
+        EXPECT_TRUE(after == "  " || after[0] == '\n') << command.name;
         EXPECT_EQ(std::string(command.usage).rfind(std::string(command.name), 0), 0u) << command.name;
         std::vector<std::string> wrongCounts;
         if (command.fewestArguments > 0)
