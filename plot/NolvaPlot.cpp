@@ -9,6 +9,8 @@
 //   vowels_over_games         combination of the varied values, band over seeds
 //   vowels_<run-id>           the final vowels of one run in the F2'/F1 plane,
 //                             with the symbols of its categories
+//   typology_*                the runs' vowel systems beside the world's
+//                             languages (plot/TypologyPlots.cpp)
 
 #include <QApplication>
 #include <QFont>
@@ -42,6 +44,7 @@
 #include "document/VowelFile.h"
 #include "io/Tsv.h"
 #include "model/Synthesiser.h"
+#include "plot/TypologyPlots.h"
 
 #ifndef NOLVA_VERSION
 #define NOLVA_VERSION "unknown"
@@ -513,7 +516,14 @@ int main(int argc, char** argv)
     plotSystemSize(final, list.columns, dir, written);
     plotOverGames(trace, list.columns, dir, written);
     plotVowels(sweep.path(), *chosen, list.columns, dir, written);
+    // A sweep merged before typology.tsv existed simply has no such pictures;
+    // when they fail, the others are still listed.
+    bool typologyDrawn = true;
+    if (fs::exists(sweep.path() + "/typology.tsv") && !plotTypology(sweep.path(), dir, written, error)) {
+        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+        typologyDrawn = false;
+    }
     for (const std::string& path : written)
         std::printf("%s\n", path.c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 && typologyDrawn ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,3 +95,46 @@ TEST_F(SweepTypology, GivesEachRunsSystemBesideTheWorld)
 }
 
 }  // namespace
+
+#ifdef NOLVA_PLOT
+namespace {
+
+TEST_F(SweepTypology, DrawsTheSizesAndEverySizesConfigurationsAndChart)
+{
+    writeFile(path("typology.toml"), experiment);
+    const std::string results = path("results");
+    ASSERT_EQ(program(NOLVA_SWEEP, {path("typology.toml"), "-o", results, "--quiet"}).status, 0);
+    const Result r = program(NOLVA_SWEEP, {"plot", results});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::set<std::string> sizes;
+    for (const TableRow& row : checkTidyTable(results + "/typology.tsv", header))
+        sizes.insert(row[3]);
+    std::vector<std::string> names = {"typology_sizes"};
+    for (const std::string& size : sizes)
+        if (size != "0") {
+            names.push_back("typology_configurations_" + size);
+            names.push_back("typology_chart_" + size);
+        }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string png = results + "/plots/" + name + ".png";
+        EXPECT_NE(r.out.find(png + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(readFile(png).substr(1, 3), "PNG");
+        EXPECT_NE(readFile(results + "/plots/" + name + ".svg").find("<svg"), std::string::npos);
+    }
+    EXPECT_NE(readFile(results + "/plots/typology_sizes.svg").find("world's languages (UPSID, 451)"), std::string::npos);
+
+    // Without the world's table the other pictures are still drawn, and the
+    // program says why these are not.
+    std::filesystem::create_directories(path("data/typology"));
+    writeFile(path("data/typology/vowel-inventories.tsv"), "broken\n");
+    const Result broken = shell("NOLVA_DATA_DIR=" + quote(path("data")) + " " + quote(NOLVA_SWEEP) + " plot " +
+                                quote(results));
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.err.find("vowel-inventories.tsv: line 1: the header"), std::string::npos) << broken.err;
+    EXPECT_NE(broken.out.find("/plots/success_over_games.png\n"), std::string::npos) << broken.out;
+}
+
+}  // namespace
+#endif
