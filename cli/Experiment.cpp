@@ -15,6 +15,8 @@
 #include "document/FieldParser.h"
 #include "document/MeasureTable.h"
 #include "document/ParameterTable.h"
+#include "document/VowelFile.h"
+#include "io/TextFile.h"
 
 namespace {
 
@@ -41,9 +43,13 @@ public:
             const auto* text = node->as_string();
             if (!text || text->get().empty())
                 return fail(*node, "name", "expected a non-empty text");
+            if (const std::string why = plainTextProblem(text->get()); !why.empty())
+                return fail(*node, "name", why);
             e.name = text->get();
         } else {
             e.name = std::filesystem::path(path).stem().string();
+            if (const std::string why = plainTextProblem(e.name); !why.empty())
+                return failAtFile("name", "the file's name " + why + "; give the experiment a name = \"...\"");
         }
 
         const auto* games = root.get("games");
@@ -67,9 +73,15 @@ public:
             if (file.is_relative())
                 file = std::filesystem::absolute(std::filesystem::path(path).parent_path() / file);
             e.start = file.lexically_normal().string();
-            std::ifstream probe(e.start, std::ios::binary);
-            if (!probe)
-                return fail(*start, "start", e.start + ": " + std::strerror(errno));
+            if (const std::string why = scriptPathProblem(e.start); !why.empty())
+                return fail(*start, "start", why);
+            // Read as the runner's open reads it, so that a FIFO, a device,
+            // a directory or a damaged file is refused here, before anything
+            // runs, instead of failing every run.
+            VowelFileContents contents;
+            std::string why;
+            if (!readVowelFile(e.start, contents, why))
+                return fail(*start, "start", why);
         }
 
         if (const auto* vary = root.get("vary")) {
@@ -294,6 +306,26 @@ private:
 
 }  // namespace
 
+std::string plainTextProblem(std::string_view text)
+{
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) {
+            const char* name = c == '\n' ? "a line break" : c == '\r' ? "a carriage return" : c == '\t' ? "a tab"
+                                                                                                  : "a control character";
+            return std::string("contains ") + name + "; only plain text is allowed";
+        }
+    return {};
+}
+
+std::string scriptPathProblem(std::string_view path)
+{
+    if (std::string why = plainTextProblem(path); !why.empty())
+        return std::string(printableText(path)) + ": " + why + " in a path";
+    if (!path.empty() && (path.front() == ' ' || path.back() == ' '))
+        return "'" + std::string(path) + "': a path that begins or ends with a blank cannot be used";
+    return {};
+}
+
 std::string snakeCase(const std::string& name)
 {
     std::string out;
@@ -333,16 +365,9 @@ bool parseExperiment(const std::string& path, const std::string& text, Experimen
 
 bool loadExperiment(const std::string& path, Experiment& experiment, std::string& error)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": " + std::strerror(EISDIR);
-        return false;
-    }
     std::string text;
-    if (!readText(path, text)) {
-        error = path + ": " + std::strerror(errno);
+    if (!readRegularFile(path, text, error, largestExperimentBytes))
         return false;
-    }
     return parseExperiment(path, text, experiment, error);
 }
 
@@ -373,7 +398,11 @@ std::vector<SweepRun> sweepRuns(const Experiment& e)
 std::string runScript(const Experiment& e, const SweepRun& run, const std::string& runDir)
 {
     const auto output = [&](const std::string& name) { return runDir + "/" + name + partSuffix; };
-    std::string script = "# " + e.name + ", run " + run.id + "\n";
+    // The name is plain text (checked when it was read); a line break kept
+    // out here as well would otherwise turn the rest of it into commands.
+    std::string name = e.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    std::string script = "# " + name + ", run " + run.id + "\n";
     if (!e.start.empty())
         script += "open " + e.start + "\n";
     for (std::size_t k = 0; k < e.varied.size(); ++k)

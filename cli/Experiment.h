@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // An experiment: which parameters to vary over which values, which to fix,
@@ -68,6 +69,16 @@ inline constexpr const char* partSuffix = ".part";
 
 // The runner script of one run, writing its outputs into runDir.
 std::string runScript(const Experiment& experiment, const SweepRun& run, const std::string& runDir);
+
+// An experiment file is a few lines; anything far larger is not one.
+inline constexpr std::size_t largestExperimentBytes = 1 << 20;
+
+// Why text cannot go into a runner script or a command line as it is (a
+// control character: a line break would start a new command), or "".
+std::string plainTextProblem(std::string_view text);
+// The same for a path the runner reads from a script line, which also loses
+// blanks at its ends.
+std::string scriptPathProblem(std::string_view path);
 
 // "formantNoise" -> "formant_noise".
 std::string snakeCase(const std::string& name);
