@@ -16,6 +16,7 @@
 #include "document/MeasureTable.h"
 #include "document/ParameterTable.h"
 #include "document/VowelFile.h"
+#include "io/FileReplacement.h"
 #include "io/TextFile.h"
 
 namespace {
@@ -73,6 +74,8 @@ public:
             if (file.is_relative())
                 file = std::filesystem::absolute(std::filesystem::path(path).parent_path() / file);
             e.start = file.lexically_normal().string();
+            while (e.start.size() > 1 && e.start.back() == '/')
+                e.start.pop_back();
             if (const std::string why = scriptPathProblem(e.start); !why.empty())
                 return fail(*start, "start", why);
             // Read as the runner's open reads it, so that a FIFO, a device,
@@ -81,7 +84,7 @@ public:
             VowelFileContents contents;
             std::string why;
             if (!readVowelFile(e.start, contents, why))
-                return fail(*start, "start", why);
+                return fail(*start, "start", why.rfind(e.start, 0) == 0 ? why : printablePath(e.start) + ": " + why);
         }
 
         if (const auto* vary = root.get("vary")) {

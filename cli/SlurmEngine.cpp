@@ -179,21 +179,26 @@ int runSlurm(const SweepDirectory& sweep, const RunList& list, const SweepOption
                   "; use --chunk " + std::to_string(std::max<std::size_t>(needed, chunk + 1)) +
                   " (runs per array task) or more");
         }
+        // sbatch expands '%' patterns in the whole --output path, the
+        // results directory included (a relative name is made absolute
+        // first), and a backslash anywhere turns the patterns off: the task
+        // sends its output to its file itself, named through the shell
+        // variables Slurm sets.
         const std::string script = "#!/bin/sh\n"
                                    "# One array task runs " + std::to_string(chunk) + " run(s) of the sweep.\n"
                                    "#SBATCH --ntasks=1\n"
                                    "#SBATCH --cpus-per-task=1\n"
+                                   "exec >" + shellLine({slurmDir + "/"}) +
+                                   "\"${SLURM_ARRAY_JOB_ID}_${SLURM_ARRAY_TASK_ID}.out\" 2>&1\n"
                                    "exec " + shellLine({selfPath(), "run", sweep.path(), "--task"}) +
                                    " \"$SLURM_ARRAY_TASK_ID\" --chunk " + std::to_string(chunk) + "\n";
         std::string error;
         if (!replaceFileContents(slurmDir + "/array.sh", script, error))
             fatal(error);
-        // sbatch runs in the slurm folder and is given names relative to it:
-        // it would expand a '%' in the results directory's path as a pattern.
         std::string answer, complaint;
         const int status = runProgram({"sbatch", "--parsable", "--array=" + arrayRanges(tasks),
-                                       "--job-name=nolva-" + name, "--output=%A_%a.out", "array.sh"},
-                                      &answer, &complaint, error, slurmDir);
+                                       "--job-name=nolva-" + name, "--output=/dev/null", slurmDir + "/array.sh"},
+                                      &answer, &complaint, error);
         if (status != 0) {
             while (!complaint.empty() && complaint.back() == '\n')
                 complaint.pop_back();
