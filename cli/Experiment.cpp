@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -374,49 +375,104 @@ bool loadExperiment(const std::string& path, Experiment& experiment, std::string
     return parseExperiment(path, text, experiment, error);
 }
 
-std::vector<SweepRun> sweepRuns(const Experiment& e)
+void forEachRun(const Experiment& e, const std::function<void(const SweepRun&)>& visit)
 {
     std::size_t combinations = 1;
     for (const VariedParameter& v : e.varied)
         combinations *= v.values.size();
     const std::size_t width = std::to_string(combinations).size();
 
-    std::vector<SweepRun> runs;
+    SweepRun run;
+    run.values.resize(e.varied.size());
     for (std::size_t c = 0; c < combinations; ++c) {
         // The last varied parameter changes fastest.
-        std::vector<std::string> values(e.varied.size());
         std::size_t rest = c;
         for (std::size_t k = e.varied.size(); k-- > 0;) {
-            values[k] = e.varied[k].values[rest % e.varied[k].values.size()];
+            run.values[k] = e.varied[k].values[rest % e.varied[k].values.size()];
             rest /= e.varied[k].values.size();
         }
         std::string number = std::to_string(c + 1);
         number.insert(0, width - number.size(), '0');
-        for (std::uint32_t seed : e.seeds)
-            runs.push_back({"p" + number + "-s" + std::to_string(seed), seed, values});
+        for (std::uint32_t seed : e.seeds) {
+            run.id = "p" + number + "-s" + std::to_string(seed);
+            run.seed = seed;
+            visit(run);
+        }
     }
+}
+
+std::vector<SweepRun> sweepRuns(const Experiment& e)
+{
+    std::vector<SweepRun> runs;
+    forEachRun(e, [&](const SweepRun& run) { runs.push_back(run); });
     return runs;
 }
 
-std::string runScript(const Experiment& e, const SweepRun& run, const std::string& runDir)
+namespace {
+
+// Stand-ins in a script template: names and paths hold no control
+// characters (they are refused when read), so these cannot clash with them.
+constexpr char markRunId = '\x01';
+constexpr char markRunDir = '\x02';
+constexpr char markValue = '\x03';  // followed by the value's index and markEnd
+constexpr char markEnd = '\x04';
+
+}  // namespace
+
+std::string scriptTemplate(const Experiment& e)
 {
-    const auto output = [&](const std::string& name) { return runDir + "/" + name + partSuffix; };
+    const auto output = [&](const std::string& name) { return std::string(1, markRunDir) + "/" + name + partSuffix; };
     // The name is plain text (checked when it was read); a line break kept
     // out here as well would otherwise turn the rest of it into commands.
     std::string name = e.name;
     std::replace_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
-    std::string script = "# " + name + ", run " + run.id + "\n";
+    std::string script = "# " + name + ", run " + markRunId + "\n";
     if (!e.start.empty())
         script += "open " + e.start + "\n";
     for (std::size_t k = 0; k < e.varied.size(); ++k)
-        script += "set " + e.varied[k].name + " " + run.values[k] + "\n";
-    for (const auto& [name, value] : e.fixed)
-        script += "set " + name + " " + value + "\n";
+        script += "set " + e.varied[k].name + " " + markValue + std::to_string(k) + markEnd + "\n";
+    for (const auto& [parameter, value] : e.fixed)
+        script += "set " + parameter + " " + value + "\n";
     script += "trace " + output("trace.tsv") + " " + std::to_string(e.measureEvery) + "\n";
     script += "step " + std::to_string(e.games) + "\n";
     script += "trace off\n";
     script += "systems " + output("systems.tsv") + "\n";
     script += "save " + output("population.nolva") + "\n";
     script += "measure " + output("final.tsv") + "\n";
+    return script;
+}
+
+bool fillScript(const std::string& pattern, const std::string& runId, const std::string& runDir,
+                const std::vector<std::string>& values, std::string& script)
+{
+    script.clear();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == markRunId) {
+            script += runId;
+        } else if (c == markRunDir) {
+            script += runDir;
+        } else if (c == markValue) {
+            const std::size_t end = pattern.find(markEnd, i);
+            if (end == std::string::npos)
+                return false;
+            const std::size_t k = std::strtoul(pattern.c_str() + i + 1, nullptr, 10);
+            if (k >= values.size())
+                return false;
+            script += values[k];
+            i = end;
+        } else if (static_cast<unsigned char>(c) < 0x20 && c != '\n') {
+            return false;
+        } else {
+            script += c;
+        }
+    }
+    return true;
+}
+
+std::string runScript(const Experiment& e, const SweepRun& run, const std::string& runDir)
+{
+    std::string script;
+    fillScript(scriptTemplate(e), run.id, runDir, run.values, script);
     return script;
 }

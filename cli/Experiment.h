@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,8 @@ bool parseExperiment(const std::string& path, const std::string& text, Experimen
 
 // Every run, the first varied parameter outermost and the seeds innermost.
 std::vector<SweepRun> sweepRuns(const Experiment& experiment);
+// The same one run at a time, without holding them all.
+void forEachRun(const Experiment& experiment, const std::function<void(const SweepRun&)>& visit);
 
 // What a run leaves in its directory, in the order in which they are kept:
 // final.tsv last, since it marks a finished run. The runner writes each under
@@ -69,6 +72,13 @@ inline constexpr const char* partSuffix = ".part";
 
 // The runner script of one run, writing its outputs into runDir.
 std::string runScript(const Experiment& experiment, const SweepRun& run, const std::string& runDir);
+// The scripts of all runs as one text with stand-ins for the run's id, its
+// directory and its values; a results directory keeps it, so that whoever
+// starts a run (on this machine or a cluster node) writes its script then.
+std::string scriptTemplate(const Experiment& experiment);
+// One run's script from the template; false when the template is damaged.
+bool fillScript(const std::string& pattern, const std::string& runId, const std::string& runDir,
+                const std::vector<std::string>& values, std::string& script);
 
 // An experiment file is a few lines; anything far larger is not one.
 inline constexpr std::size_t largestExperimentBytes = 1 << 20;

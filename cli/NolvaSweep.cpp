@@ -137,7 +137,7 @@ SweepOptions parseOptions(const std::vector<std::string>& args)
     return o;
 }
 
-RunList runsOf(const SweepDirectory& sweep)
+RunList runsOf(SweepDirectory& sweep)
 {
     RunList list;
     std::string error;

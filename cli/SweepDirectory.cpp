@@ -255,40 +255,35 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
     if ((!readText(copy, current) || current != recorded) && !replaceFileContents(copy, recorded, error))
         return false;
 
+    // The run list and one script template: the runs' own directories and
+    // scripts are made when each run starts, so preparing costs one pass
+    // over the runs in memory however large the sweep, and a rerun writes
+    // nothing that has not changed.
     std::string list = "run_id\tseed";
     for (const VariedParameter& v : e.varied)
         list += "\t" + v.column;
     list += "\n";
-    std::string script;
-    for (const SweepRun& run : sweepRuns(e)) {
-        list += run.id + "\t" + std::to_string(run.seed);
-        for (const std::string& value : run.values)
-            list += "\t" + value;
-        list += "\n";
-        // Only what is not finished needs its script, and only a script that
-        // is missing or differs is written.
-        const std::string rd = runDir(run.id);
-        if (exists(rd + "/final.tsv"))
-            continue;
-        if (::mkdir(rd.c_str(), 0755) != 0 && errno != EEXIST) {
-            error = pathError(rd, errno);
-            return false;
+    forEachRun(e, [&](const SweepRun& run) {
+        list += run.id;
+        list += '\t';
+        list += std::to_string(run.seed);
+        for (const std::string& value : run.values) {
+            list += '\t';
+            list += value;
         }
-        const std::string scriptPath = rd + "/script.txt";
-        script = runScript(e, run, rd);
-        std::string existing;
-        if (readText(scriptPath, existing) && existing == script)
-            continue;
-        if (!writeSmallFile(scriptPath, script, error))
-            return false;
-    }
-    std::string existingList;
-    if (readText(dir + "/runs.tsv", existingList) && existingList == list)
+        list += '\n';
+    });
+    const std::string pattern = scriptTemplate(e);
+    std::string existing;
+    if (!(readText(dir + "/script-template.txt", existing) && existing == pattern) &&
+        !replaceFileContents(dir + "/script-template.txt", pattern, error))
+        return false;
+    if (readText(dir + "/runs.tsv", existing) && existing == list)
         return true;
     return replaceFileContents(dir + "/runs.tsv", list, error);
 }
 
-bool SweepDirectory::readRuns(RunList& list, std::string& error) const
+bool SweepDirectory::readRuns(RunList& list, std::string& error)
 {
     TsvTable table;
     if (!readTsvFile(dir + "/runs.tsv", table, error)) {
@@ -299,6 +294,8 @@ bool SweepDirectory::readRuns(RunList& list, std::string& error) const
         error = printablePath(dir) + "/runs.tsv: damaged (no run_id and seed columns)";
         return false;
     }
+    if (!readRegularFile(dir + "/script-template.txt", pattern, error))
+        return false;
     list = RunList();
     list.columns.assign(table.header.begin() + 2, table.header.end());
     list.runs.reserve(table.rows.size());
@@ -330,6 +327,10 @@ SweepDirectory::Start SweepDirectory::start(const RunEntry& run, StartedRun& sta
     const std::string rd = runDir(run.id);
     started = StartedRun();
     started.run = &run;
+    if (::mkdir(rd.c_str(), 0755) != 0 && errno != EEXIST) {
+        error = pathError(rd, errno);
+        return Start::Failed;
+    }
     const std::string lockPath = rd + "/run.lock";
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
@@ -355,6 +356,16 @@ SweepDirectory::Start SweepDirectory::start(const RunEntry& run, StartedRun& sta
     // appends); only now, with the run ours, is that safe.
     removeLeftovers(rd);
     ::unlink((rd + "/failed.txt").c_str());
+    std::string script;
+    if (!fillScript(pattern, run.id, rd, run.values, script)) {
+        ::close(fd);
+        error = printablePath(dir) + "/script-template.txt: damaged";
+        return Start::Failed;
+    }
+    if (!writeSmallFile(rd + "/script.txt", script, error)) {
+        ::close(fd);
+        return Start::Failed;
+    }
 
     ChildSetup setup;
     setup.errors = rd + "/stderr.txt";

@@ -11,8 +11,10 @@
 //
 //   experiment.toml        the experiment, with the program version on top
 //   runs.tsv               every run: run_id, seed, the varied parameters
+//   script-template.txt    the runs' scripts, with stand-ins for each run
 //   sweep.lock             held by the sweep working in the directory
-//   runs/<run-id>/         script.txt, run.lock (held while the run runs),
+//   runs/<run-id>/         made when the run starts: script.txt, run.lock
+//                          (held while the run runs),
 //                          and when the run has finished: trace.tsv,
 //                          systems.tsv, population.nolva (the final
 //                          population), final.tsv; failed.txt and stderr.txt
@@ -60,11 +62,12 @@ public:
     bool lock(std::string& error);
 
     // Makes the directory for this experiment and writes its run list and
-    // the scripts of the runs not finished yet (only those that changed).
-    // A directory that holds another experiment is refused.
+    // script template where they changed. A directory that holds another
+    // experiment is refused.
     bool prepare(const Experiment& experiment, const std::string& version, std::string& error);
-    // Reads the run list that prepare wrote.
-    bool readRuns(RunList& list, std::string& error) const;
+    // Reads the run list and the script template that prepare wrote; a run
+    // can start only after this.
+    bool readRuns(RunList& list, std::string& error);
 
     // The nolva-sim command of a run, as a list of words.
     std::vector<std::string> command(const RunEntry& run) const;
@@ -96,6 +99,7 @@ private:
     void removeLeftovers(const std::string& runDirectory) const;
 
     std::string dir;
+    std::string pattern;  // the runs' script template
     int lockFd = -1;
 };
 
