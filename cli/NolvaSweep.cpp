@@ -25,6 +25,7 @@
 #include "cli/Experiment.h"
 #include "cli/SweepDirectory.h"
 #include "cli/SweepEngine.h"
+#include "cli/SweepTypology.h"
 #include "io/FileReplacement.h"
 #include "io/TextFile.h"
 
@@ -37,32 +38,38 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const usageText =
-    "Usage: nolva-sweep EXPERIMENT.toml [-o DIR] [-j N] [--engine local|parallel|slurm]\n"
-    "                   [--chunk K] [--no-wait] [--sshlogin LOGIN]... [--dry-run] [--quiet]\n"
-    "       nolva-sweep collect DIR\n"
-    "       nolva-sweep plot DIR [RUN-ID]\n"
+    "Usage: nolva-sweep [OPTION]... EXPERIMENT.toml\n"
+    "  or:  nolva-sweep collect DIR\n"
+    "  or:  nolva-sweep plot DIR [RUN-ID]\n"
+    "  or:  nolva-sweep typology DIR\n"
     "Runs every combination of the experiment's parameter values with every seed,\n"
     "each run one nolva-sim process, and merges the results into DIR: trace.tsv,\n"
     "final.tsv and systems.tsv. Running the same command again skips finished runs\n"
     "and runs the missing or failed ones.\n"
     "\n"
     "Options:\n"
-    "  -o DIR           results directory (default: EXPERIMENT-results)\n"
-    "  -j N             runs at once (default: the number of cores)\n"
-    "  --engine local   run on this machine (default)\n"
-    "  --engine parallel  hand the runs to GNU parallel (--joblog, --resume-failed;\n"
-    "                   --sshlogin LOGIN runs them on other machines sharing DIR)\n"
-    "  --engine slurm   submit a Slurm job array (sbatch) and wait for it\n"
-    "  --chunk K        slurm: K runs per array task (default 1)\n"
-    "  --no-wait        slurm: submit and return; then 'nolva-sweep collect DIR'\n"
-    "  --dry-run        list the runs and their commands, run nothing\n"
-    "  --kill-after S   a run asked to stop is killed after S seconds (default 10;\n"
-    "                   a second Ctrl-C kills at once)\n"
-    "  --quiet          no progress\n"
-    "  --help, --version\n"
+    "  -o DIR              results directory (default: EXPERIMENT-results)\n"
+    "  -j N                runs at once (default: the number of cores)\n"
+    "  --engine local      run on this machine (default)\n"
+    "  --engine parallel   hand the runs to GNU parallel (its --joblog and\n"
+    "                      --resume-failed in DIR)\n"
+    "  --sshlogin LOGIN    parallel: also run on LOGIN, a machine sharing DIR (may\n"
+    "                      be given many times)\n"
+    "  --engine slurm      submit a Slurm job array (sbatch) and wait for it\n"
+    "  --chunk K           slurm: K runs per array task (default 1)\n"
+    "  --no-wait           slurm: submit and return; then 'nolva-sweep collect DIR'\n"
+    "  --dry-run           list the runs and their commands, run nothing\n"
+    "  --kill-after S      a run asked to stop is killed after S seconds (default\n"
+    "                      10; a second Ctrl-C kills at once)\n"
+    "  --quiet             no progress\n"
+    "  --help              show this text and exit\n"
+    "  --version           show the version and exit\n"
     "\n"
-    "collect DIR       merges whatever runs have finished\n"
-    "plot DIR [RUN-ID] draws the results as SVG and PNG in DIR/plots\n";
+    "Commands:\n"
+    "  collect DIR         merge whatever runs have finished\n"
+    "  plot DIR [RUN-ID]   draw the results as SVG and PNG in DIR/plots\n"
+    "  typology DIR        set the runs' vowel systems beside the world's languages\n"
+    "                      in DIR/typology.tsv (also written with every merge)\n";
 
 [[noreturn]] void usageError(const std::string& message)
 {
@@ -252,6 +259,8 @@ int main(int argc, char** argv)
             return collectCommand(rest);
         if (first == "plot")
             return plotCommand(rest);
+        if (first == "typology")
+            return sweepTypologyCommand(rest);
     }
 
     const SweepOptions o = parseOptions(args);

@@ -129,7 +129,7 @@ void Runner::adopt(std::unique_ptr<CVornixDoc> fresh)
         bar.update(done, total);
         afterGame();
     };
-    tracing.seenGames = doc->gamesPlayed;
+    seenGames = doc->gamesPlayed;
 }
 
 // A trace is appended to, so it is opened in place rather than replaced; like
@@ -162,48 +162,91 @@ static std::FILE* openTraceFile(const std::string& path, std::string& refusal)
     return file;
 }
 
-CommandResult Runner::startTrace(const std::string& path, int every)
+// The first line of a file, up to limit bytes; empty when it cannot be read.
+static std::string firstLine(const std::string& path, std::size_t limit)
 {
-    tracing.stop();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string text(limit, '\0');
+    const ssize_t got = ::pread(fd, text.data(), limit, 0);
+    ::close(fd);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return text.substr(0, text.find('\n'));
+}
+
+static bool sameFile(std::FILE* a, std::FILE* b)
+{
+    struct stat sa, sb;
+    return a && b && ::fstat(::fileno(a), &sa) == 0 && ::fstat(::fileno(b), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+CommandResult Runner::startTrace(TraceKind kind, const std::string& path, int every)
+{
+    Trace& trace = traceOf(kind);
+    const Trace& other = traceOf(kind == TraceKind::Measurement ? TraceKind::Systems : TraceKind::Measurement);
+    trace.stop();
     std::string refusal;
     std::FILE* file = openTraceFile(path, refusal);
     if (!file)
         return refusal;
-    tracing.file = file;
-    tracing.path = path;
-    tracing.every = every;
-    tracing.sinceRow = 0;
-    tracing.seenGames = doc->gamesPlayed;
+    // Rows are appended to a table of their own kind only: two tables in one
+    // file would be read as one with rows of two widths.
+    const std::string header = kind == TraceKind::Measurement ? measurementHeader() : "games\t" + categoryHeader();
+    const bool empty = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0;
+    std::string why;
+    if (sameFile(file, other.file))
+        why = "the other trace writes it";
+    else if (!empty && firstLine(path, header.size() + 1) != header)
+        why = "holds another table";
+    if (!why.empty()) {
+        std::fclose(file);
+        return printablePath(path) + ": " + why;
+    }
+    trace.file = file;
+    trace.path = path;
+    trace.every = every;
+    trace.sinceRow = 0;
+    seenGames = doc->gamesPlayed;
     // A new or empty file starts with the header.
-    if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0)
-        tracing.write(measurementHeader());
+    if (empty)
+        trace.write(header + '\n');
     return traceError();
 }
 
 void Runner::afterGame()
 {
-    if (!doc || doc->gamesPlayed == tracing.seenGames)
+    if (!doc || doc->gamesPlayed == seenGames)
         return;
-    tracing.seenGames = doc->gamesPlayed;
-    if (!tracing.file || ++tracing.sinceRow < tracing.every)
+    seenGames = doc->gamesPlayed;
+    const bool measurementDue = tracing.file && ++tracing.sinceRow >= tracing.every;
+    const bool systemsDue = systemsTracing.file && ++systemsTracing.sinceRow >= systemsTracing.every;
+    if (!measurementDue && !systemsDue)
         return;
-    tracing.sinceRow = 0;
-    tracing.write(measurementRow(doc->measure()));
+    const VowelSystemMeasurement m = doc->measure();
+    if (measurementDue) {
+        tracing.sinceRow = 0;
+        tracing.write(measurementRow(m) + '\n');
+    }
+    if (systemsDue) {
+        systemsTracing.sinceRow = 0;
+        systemsTracing.write(categoryRows(m, std::to_string(doc->gamesPlayed) + '\t'));
+    }
 }
 
 CommandResult Runner::traceError()
 {
-    if (tracing.error.empty())
-        return std::nullopt;
-    std::string error;
-    std::swap(error, tracing.error);
-    return error;
+    for (Trace* trace : {&tracing, &systemsTracing})
+        if (!trace->error.empty())
+            return std::exchange(trace->error, {});
+    return std::nullopt;
 }
 
-void Runner::Trace::write(const std::string& row)
+void Runner::Trace::write(const std::string& rows)
 {
     errno = 0;
-    if (std::fputs((row + '\n').c_str(), file) < 0 || std::fflush(file) != 0) {
+    if (std::fputs(rows.c_str(), file) < 0 || std::fflush(file) != 0) {
         error = path + ": " + (errno ? std::strerror(errno) : "cannot be written");
         stop();
     }

@@ -1,4 +1,5 @@
 #include "cli/SweepEngine.h"
+#include "cli/SweepTypology.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -120,6 +121,7 @@ int collectAndReport(const SweepDirectory& sweep, const RunList& list)
     std::string error;
     if (!sweep.collect(list, summary, error))
         fatal(error);
+    writeSweepTypologyAfterCollect(sweep, list);
     for (const std::string& failure : summary.failures)
         note(failure);
     note(std::to_string(summary.finished) + " of " + std::to_string(list.runs.size()) + " runs finished" +

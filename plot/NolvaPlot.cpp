@@ -9,6 +9,8 @@
 //   vowels_over_games         combination of the varied values, band over seeds
 //   vowels_<run-id>           the final vowels of one run in the F2'/F1 plane,
 //                             with the symbols of its categories
+//   typology_*                the runs' vowel systems beside the world's
+//                             languages (plot/TypologyPlots.cpp)
 
 #include <QApplication>
 #include <QFont>
@@ -42,6 +44,11 @@
 #include "document/VowelFile.h"
 #include "io/Tsv.h"
 #include "model/Synthesiser.h"
+#include "plot/TypologyPlots.h"
+
+#ifndef NOLVA_VERSION
+#define NOLVA_VERSION "unknown"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -51,6 +58,18 @@ constexpr const char* programName = "nolva-plot";
 constexpr QSize pictureSize(960, 600);
 constexpr int fontPixels = 15;
 constexpr int bandAlpha = 60;
+
+const char* const usageText =
+    "Usage: nolva-plot DIR [RUN-ID]\n"
+    "Draws the results of the sweep in DIR as SVG and PNG pictures in DIR/plots:\n"
+    "the system size against each varied parameter, success and vowels per agent\n"
+    "against games, and the final vowels of run RUN-ID (default: the first\n"
+    "finished run). It draws offscreen and needs no display; 'nolva-sweep plot'\n"
+    "runs it.\n"
+    "\n"
+    "Options:\n"
+    "  --help        show this text and exit\n"
+    "  --version     show the version and exit\n";
 
 [[noreturn]] void fatal(const std::string& message)
 {
@@ -455,6 +474,15 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietNotes);
+    // Text only: before any application object, so it works anywhere.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usageText, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", programName, NOLVA_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     QApplication app(argc, argv);
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "Usage: %s DIR [RUN-ID]\n", programName);
@@ -488,7 +516,14 @@ int main(int argc, char** argv)
     plotSystemSize(final, list.columns, dir, written);
     plotOverGames(trace, list.columns, dir, written);
     plotVowels(sweep.path(), *chosen, list.columns, dir, written);
+    // A sweep merged before typology.tsv existed simply has no such pictures;
+    // when they fail, the others are still listed.
+    bool typologyDrawn = true;
+    if (fs::exists(sweep.path() + "/typology.tsv") && !plotTypology(sweep.path(), dir, written, error)) {
+        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+        typologyDrawn = false;
+    }
     for (const std::string& path : written)
         std::printf("%s\n", path.c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 && typologyDrawn ? 0 : 1;
 }
