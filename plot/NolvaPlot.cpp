@@ -44,6 +44,7 @@
 #include "document/VowelFile.h"
 #include "io/Tsv.h"
 #include "model/Synthesiser.h"
+#include "plot/FilmCommand.h"
 #include "plot/TypologyPlots.h"
 
 #ifndef NOLVA_VERSION
@@ -60,12 +61,15 @@ constexpr int fontPixels = 15;
 constexpr int bandAlpha = 60;
 
 const char* const usageText =
-    "Usage: nolva-plot DIR [RUN-ID]\n"
+    "Usage: nolva-plot DIR [RUN-ID [--film]]\n"
+    "  or:  nolva-plot film SNAPSHOTS OUT.mp4|OUT.gif [--fps N] [--size WxH] [--whole]\n"
     "Draws the results of the sweep in DIR as SVG and PNG pictures in DIR/plots:\n"
     "the system size against each varied parameter, success and vowels per agent\n"
     "against games, and the final vowels of run RUN-ID (default: the first\n"
     "finished run). It draws offscreen and needs no display; 'nolva-sweep plot'\n"
-    "runs it.\n"
+    "runs it. With --film it plays run RUN-ID again and draws its vowels over the\n"
+    "games as DIR/plots/film_RUN-ID.mp4. 'film' draws a file of snapshots that\n"
+    "nolva-sim's film command wrote (MP4, or an animated GIF for a .gif name).\n"
     "\n"
     "Options:\n"
     "  --help        show this text and exit\n"
@@ -484,6 +488,10 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     QApplication app(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "film") == 0)
+        return filmCommand(argc - 2, argv + 2);
+    if (argc == 4 && std::strcmp(argv[3], "--film") == 0)
+        return sweepFilmCommand(argv[0], argv[1], argv[2]);
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "Usage: %s DIR [RUN-ID]\n", programName);
         return 2;
