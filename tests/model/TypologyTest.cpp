@@ -102,6 +102,7 @@ TEST(TypologyDistance, CostsWhatEachDifferenceIsWorth)
         {"two categories in one region", {i, e, eMoved}, {i, e}, p},
         {"a pair too far apart to match", at({I}), at({A}), 2 * p},
         {"moved and missing at once", {i, eMoved}, at({I, E, A}), 0.5 + p},
+        {"a vowel without a percept", {i, Percept{std::nan(""), 12.0}}, {i, e}, 2 * p},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(systemDistance(c.a, c.b, lambda), c.expected, 1e-12) << c.what;
