@@ -20,6 +20,7 @@ const CommandInfo commands[] = {
     {ID_LOG_GAMES, "Log &Games", "Log scores, number of phonemes and number of agents", nullptr, {}},
     {ID_LOG_AGENTS, "&Log Agents", "Write phonemes of agents to textfile", nullptr, {}},
     {ID_FILE_EXPORT, "&Export...", "Save the active plot as a picture, or the history or vowel system as a table", nullptr, {}},
+    {ID_FILE_EXPORT_FILM, "Export &Film...", "Play games and save the vowels over them as a film (MP4 or animated GIF)", nullptr, {}},
     {ID_FILE_PRINT, "&Print...\tCtrl+P", "Print the active document", "Print", Qt::CTRL | Qt::Key_P},
     {ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages", nullptr, {}},
     {ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options", nullptr, {}},
@@ -67,7 +68,7 @@ const std::vector<MenuInfo>& documentMenuTable()
     static const std::vector<MenuInfo> table = {
         {"&File",
          {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, separator, ID_LOG_GAMES,
-          ID_LOG_AGENTS, ID_FILE_EXPORT, separator, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
+          ID_LOG_AGENTS, ID_FILE_EXPORT, ID_FILE_EXPORT_FILM, separator, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
           ID_FILE_PRINT_SETUP, separator, recentFileBlock, separator, ID_APP_EXIT}},
         {"&View",
          {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADD, separator, ID_VIEW_ACTUAL_SIZE,
