@@ -52,6 +52,7 @@ const CommandInfo commands[] = {
     {ID_PARAMETERS_STATISTICS, "&Statistics", "Gives information on game statistics.", nullptr, {}},
     {ID_PARAMETERS_DISTANCE, "&Distance", "Change distance parameters", nullptr, {}},
     {ID_TOGGLE_SOUND, "&Toggle", "Toggle sound.", nullptr, {}},
+    {ID_HELP_GUIDE, "&User Guide\tF1", "How to use Nolva: the window, the runner, experiments", nullptr, Qt::Key_F1},
     {ID_APP_ABOUT, "&About Nolva...", "Display program information, version number and copyright",
      "About", {}},
 };
@@ -82,7 +83,7 @@ const std::vector<MenuInfo>& documentMenuTable()
          {ID_PARAMETERS_SYNTHESISE, ID_PARAMETERS_AGENT, ID_PARAMETERS_SIMULATION,
           ID_PARAMETERS_STATISTICS, ID_PARAMETERS_DISTANCE}},
         {"Sound", {ID_TOGGLE_SOUND}},
-        {"&Help", {ID_APP_ABOUT}},
+        {"&Help", {ID_HELP_GUIDE, separator, ID_APP_ABOUT}},
     };
     return table;
 }
@@ -97,7 +98,7 @@ const std::vector<MenuInfo>& mainMenuTable()
         {"&Edit", {ID_EDIT_UNDO, separator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}},
         {"&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}},
         {"&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}},
-        {"&Help", {ID_APP_ABOUT}},
+        {"&Help", {ID_HELP_GUIDE, separator, ID_APP_ABOUT}},
     };
     return table;
 }

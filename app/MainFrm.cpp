@@ -27,6 +27,7 @@
 #include "app/DocumentManager.h"
 #include "app/ExportCommand.h"
 #include "app/FilmExport.h"
+#include "app/UserGuide.h"
 #include "app/FileDialogs.h"
 #include "app/GameSound.h"
 #include "app/Icons.h"
@@ -275,6 +276,17 @@ void CMainFrame::createActions()
         onActiveDocument([this](CVornixDoc& d) { DocCommands::OnParametersDistance(d, this); });
     });
     on(ID_APP_ABOUT, [this] { emit aboutRequested(); });
+    // The guide stays open beside the window while the user tries things.
+    on(ID_HELP_GUIDE, [this] {
+        auto* guide = findChild<CUserGuide*>();
+        if (!guide) {
+            guide = new CUserGuide(this);
+            guide->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        guide->show();
+        guide->raise();
+        guide->activateWindow();
+    });
     connect(aboutMain, &QAction::triggered, this, [this] { emit aboutRequested(); });
 
     // A recent file that cannot be opened any more leaves the list.

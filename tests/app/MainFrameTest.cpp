@@ -114,6 +114,8 @@ const std::vector<std::string> documentMenu = {
     "Sound",
     "  &Toggle|Toggle sound.",
     "&Help",
+    "  &User Guide\tF1|How to use Nolva: the window, the runner, experiments",
+    "  -",
     "  &About Nolva...|Display program information, version number and copyright",
 };
 
@@ -147,6 +149,8 @@ const std::vector<std::string> mainMenu = {
     "  &Tile| (greyed)",
     "  &Arrange Icons| (greyed)",
     "&Help",
+    "  &User Guide\tF1|How to use Nolva: the window, the runner, experiments",
+    "  -",
     "  &About Nolva...|Display program information, version number and copyright",
 };
 

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QChart>
 #include <QProcess>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QChartView>
 #include <QValueAxis>
@@ -27,6 +28,7 @@
 #include "app/DocWindow.h"
 #include "app/FilmExport.h"
 #include "app/PhonInfo.h"
+#include "app/UserGuide.h"
 #include "app/MainFrm.h"
 #include "app/ResearchWindows.h"
 #include "app/Resource.h"
@@ -304,4 +306,21 @@ TEST_F(ResearcherTest, ExportFilmPlaysTheGamesAndWritesAFrameEveryNGames)
                  QStringLiteral("-of"), QStringLiteral("csv=p=0"), film});
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("640,360,8"));
+}
+
+TEST_F(ResearcherTest, HelpShowsTheUserGuideBesideTheWindow)
+{
+    trigger(ID_HELP_GUIDE);
+    auto* guide = frame->findChild<CUserGuide*>();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    EXPECT_FALSE(guide->isModal());
+    const QString text = guide->browser()->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Nolva user guide"))) << text.left(80).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Using it")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Experiments")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Adding a parameter")));  // for developers
+    // Again: the same window.
+    trigger(ID_HELP_GUIDE);
+    EXPECT_EQ(frame->findChildren<CUserGuide*>().size(), 1);
 }
