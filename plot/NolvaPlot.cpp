@@ -44,6 +44,7 @@
 #include "io/TextFile.h"
 #include "io/Tsv.h"
 #include "model/Synthesiser.h"
+#include "plot/FilmCommand.h"
 #include "plot/PictureFiles.h"
 #include "plot/TypologyPlots.h"
 
@@ -74,12 +75,15 @@ constexpr std::size_t mostSeries = 24;
 constexpr std::size_t mostPoints = 2000;
 
 const char* const usageText =
-    "Usage: nolva-plot DIR [RUN-ID]\n"
+    "Usage: nolva-plot DIR [RUN-ID [--film]]\n"
+    "  or:  nolva-plot film SNAPSHOTS OUT.mp4|OUT.gif [--fps N] [--size WxH] [--whole]\n"
     "Draws the results of the sweep in DIR as SVG and PNG pictures in DIR/plots:\n"
     "the system size against each varied parameter, success and vowels per agent\n"
     "against games, and the final vowels of run RUN-ID (default: the first\n"
     "finished run). It draws offscreen and needs no display; 'nolva-sweep plot'\n"
-    "runs it.\n"
+    "runs it. With --film it plays run RUN-ID again and draws its vowels over the\n"
+    "games as DIR/plots/film_RUN-ID.mp4. 'film' draws a file of snapshots that\n"
+    "nolva-sim's film command wrote (MP4, or an animated GIF for a .gif name).\n"
     "\n"
     "Options:\n"
     "  --help        show this text and exit\n"
@@ -669,6 +673,14 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("%s %s\n", programName, NOLVA_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "film") == 0) {
+        QApplication app(argc, argv);
+        return filmCommand(argc - 2, argv + 2);
+    }
+    if (argc == 4 && std::strcmp(argv[3], "--film") == 0) {
+        QApplication app(argc, argv);
+        return sweepFilmCommand(argv[0], argv[1], argv[2]);
     }
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "Usage: %s DIR [RUN-ID]\nTry '%s --help' for more information.\n", programName,
