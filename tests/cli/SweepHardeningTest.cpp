@@ -725,3 +725,21 @@ TEST_F(PlotHardening, TablesThatAreNoSweepsResultsAreRefusedBeforeAnythingIsDraw
 
 }  // namespace
 #endif
+
+namespace {
+
+TEST_F(SweepHardening, EveryParameterActsOnTheFoundersOfANewPopulation)
+{
+    // The founders take their step size when the population is made: the
+    // sweep makes it once every value is in effect.
+    writeFile(path("steps.toml"), "games = 400\nmeasure_every = 400\nseeds = 1\n"
+                                  "[vary]\nstepSizeYoung = [0.001, 0.3]\n[fixed]\nstepSizeOld = 0.3\n");
+    const Result r = sweep({path("steps.toml"), "-o", path("a")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\tstep_size_young\t" + measurementHeader());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(std::vector<std::string>(rows[0].begin() + 3, rows[0].end()),
+              std::vector<std::string>(rows[1].begin() + 3, rows[1].end()));
+}
+
+}  // namespace
