@@ -138,11 +138,14 @@ TEST_F(Sweep, RerunningFinishesWhatIsMissing)
     EXPECT_EQ(fs::last_write_time(path("a/runs/p1-s1/final.tsv")), before);
     EXPECT_EQ(tables(path("a")), expected);
 
-    // Another experiment in the same directory is refused.
-    writeFile(path("other.toml"), std::string(smallExperiment) + "# changed\n");
+    // Runs that would do something else are refused in the same directory.
+    std::string changed = smallExperiment;
+    changed.replace(changed.find("games = 300"), 11, "games = 400");
+    writeFile(path("other.toml"), changed);
     const Result other = sweep({path("other.toml"), "-o", path("a")});
     EXPECT_EQ(other.status, 1);
-    EXPECT_NE(other.err.find("holds the results of another experiment"), std::string::npos) << other.err;
+    EXPECT_EQ(other.err, "nolva-sweep: " + path("a") + ": its runs were made with another definition ('step 300' is "
+                         "now 'step 400'); choose another directory with -o\n");
 }
 
 TEST_F(Sweep, FailedRunsAreReportedAndTheOthersGoOn)
