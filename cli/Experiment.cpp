@@ -445,6 +445,7 @@ std::string scriptTemplate(const Experiment& e)
     script += "step " + std::to_string(e.games) + "\n";
     script += "trace off\n";
     script += "systems " + output("systems.tsv") + "\n";
+    script += "params " + output("parameters.tsv") + "\n";
     script += "save " + output("population.nolva") + "\n";
     script += "measure " + output("final.tsv") + "\n";
     return script;

@@ -15,6 +15,7 @@
 
 #include "cli/Spawn.h"
 #include "document/MeasureTable.h"
+#include "document/ParameterTable.h"
 #include "io/FileReplacement.h"
 #include "io/TextFile.h"
 #include "io/Tsv.h"
@@ -306,6 +307,8 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
             readText(dir + "/experiment.toml", earlier);
             if (earlier.rfind(versionPrefix, 0) == 0)
                 earlier.erase(0, earlier.find('\n') + 1);
+            if (earlier.rfind("# defaults:", 0) == 0)
+                earlier.erase(0, earlier.find('\n') + 1);
             if (earlier != e.text) {
                 error = printablePath(dir) + ": holds the results of another experiment (its experiment.toml differs from " +
                         printablePath(e.path) + "); choose another directory with -o";
@@ -337,7 +340,14 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
         }
     }
     const std::string copy = dir + "/experiment.toml";
-    const std::string recorded = versionPrefix + version + "\n" + e.text;
+    // The start-up value of every parameter the file leaves alone, so that
+    // the record says what the runs assumed.
+    std::string defaults = "# defaults:";
+    const Parameters startup;
+    for (const ParameterInfo& p : parameterTable())
+        defaults += std::string(" ") + p.name + " = " + tsvNumber(p.get(startup)) + ";";
+    defaults.back() = '\n';
+    const std::string recorded = versionPrefix + version + "\n" + defaults + e.text;
     std::string current;
     if ((!readText(copy, current) || current != recorded) && !replaceFileContents(copy, recorded, error))
         return false;
@@ -564,6 +574,14 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
     for (int t = 0; t < 3; ++t)
         if (!merged[t].open(dir + "/" + tableNames[t], error) || !merged[t].write(headers[t], error))
             return false;
+    // Every parameter each run ran with, one row per run, joined to the
+    // other tables by run_id.
+    FileReplacement parameters;
+    std::string parametersHeader = "run_id";
+    for (const ParameterInfo& p : parameterTable())
+        parametersHeader += "\t" + snakeCase(p.name);
+    if (!parameters.open(dir + "/parameters.tsv", error) || !parameters.write(parametersHeader + "\n", error))
+        return false;
     summary = Summary();
     std::string table, rows;
     for (const RunEntry& run : list.runs) {
@@ -610,10 +628,26 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
             if (!merged[t].write(rows, error))
                 return false;
         }
+        // Runs finished before runs recorded their parameters have NA.
+        TsvTable ran;
+        std::string why;
+        std::map<std::string, std::string> values;
+        if (readTsvFile(rd + "/parameters.tsv", ran, why) && ran.header.size() == 2)
+            for (const auto& row : ran.rows)
+                values[row[0]] = row[1];
+        rows = run.id;
+        for (const ParameterInfo& p : parameterTable()) {
+            const auto found = values.find(p.name);
+            rows += '\t';
+            rows += found == values.end() ? std::string(tsvMissing) : found->second;
+        }
+        rows += '\n';
+        if (!parameters.write(rows, error))
+            return false;
         ++summary.finished;
     }
     for (int t = 0; t < 3; ++t)
         if (!merged[t].commit(error))
             return false;
-    return true;
+    return parameters.commit(error);
 }

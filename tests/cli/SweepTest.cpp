@@ -86,8 +86,27 @@ TEST_F(Sweep, MergesTidyTablesOfEveryRun)
     // Each run is the runner with that seed and those settings.
     EXPECT_EQ(readFile(path("a/runs/p2-s1/script.txt")).find("set formantNoise 0.2\nset probCleanUp 0.2\n"),
               readFile(path("a/runs/p2-s1/script.txt")).find("set formantNoise"));
-    EXPECT_EQ(readFile(path("a/experiment.toml")), std::string("# nolva-sweep ") + NOLVA_VERSION + "\n" +
-                                                        smallExperiment);
+    // The record of the experiment names the version and every default.
+    const std::string record = readFile(path("a/experiment.toml"));
+    EXPECT_EQ(record.rfind(std::string("# nolva-sweep ") + NOLVA_VERSION + "\n# defaults: stepSizeYoung = 0.03; ", 0),
+              0u)
+        << record;
+    EXPECT_EQ(record.substr(record.find('\n', record.find("# defaults:")) + 1), smallExperiment);
+
+    // Every parameter each run ran with, one row per run.
+    const auto parameters = readTable(path("a/parameters.tsv"));
+    ASSERT_EQ(parameters.size(), 5u);
+    const auto column = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(parameters[0].begin(), parameters[0].end(), name) -
+                                        parameters[0].begin());
+    };
+    ASSERT_LT(column("prob_clean_up"), parameters[0].size());
+    EXPECT_EQ(parameters[3][0], "p2-s1");
+    EXPECT_EQ(parameters[3][column("formant_noise")], "0.2");
+    EXPECT_EQ(parameters[3][column("prob_clean_up")], "0.2");
+    EXPECT_EQ(parameters[3][column("step_size_young")], "0.03");
+    for (const auto& row : parameters)
+        EXPECT_EQ(row.size(), parameters[0].size());
     for (const auto& entry : fs::recursive_directory_iterator(path("a")))
         EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 }
