@@ -138,11 +138,14 @@ TEST_F(Sweep, RerunningFinishesWhatIsMissing)
     EXPECT_EQ(fs::last_write_time(path("a/runs/p1-s1/final.tsv")), before);
     EXPECT_EQ(tables(path("a")), expected);
 
-    // Another experiment in the same directory is refused.
-    writeFile(path("other.toml"), std::string(smallExperiment) + "# changed\n");
+    // Runs that would do something else are refused in the same directory.
+    std::string changed = smallExperiment;
+    changed.replace(changed.find("games = 300"), 11, "games = 400");
+    writeFile(path("other.toml"), changed);
     const Result other = sweep({path("other.toml"), "-o", path("a")});
     EXPECT_EQ(other.status, 1);
-    EXPECT_NE(other.err.find("holds the results of another experiment"), std::string::npos) << other.err;
+    EXPECT_EQ(other.err, "nolva-sweep: " + path("a") + ": its runs were made with another definition ('step 300' is "
+                         "now 'step 400'); choose another directory with -o\n");
 }
 
 TEST_F(Sweep, FailedRunsAreReportedAndTheOthersGoOn)
@@ -171,26 +174,44 @@ TEST_F(Sweep, FailedRunsAreReportedAndTheOthersGoOn)
 
 TEST_F(Sweep, InterruptedSweepStopsCleanlyAndResumes)
 {
-    writeFile(path("long.toml"), "games = 20000\nmeasure_every = 1000\nseeds = 4\n");
+    writeFile(path("long.toml"), "games = 2000\nmeasure_every = 100\nseeds = 4\n");
     ASSERT_EQ(sweep({path("long.toml"), "-o", path("whole"), "-j", "2", "--quiet"}).status, 0);
 
+    // A runner that, from the second run on, says it has started and waits
+    // for the test: the sweep is stopped at a known moment, whatever the
+    // machine's speed.
+    writeFile(path("waiting-sim"), "#!/bin/sh\n"
+                                   "case \" $* \" in *\" --seed 1 \"*) ;; *)\n"
+                                   "  touch " + quote(path("second-started")) + "\n"
+                                   "  while [ ! -e " + quote(path("release")) + " ]; do sleep 0.02; done;;\n"
+                                   "esac\n"
+                                   "exec " + quote(NOLVA_SIM) + " \"$@\"\n");
+    fs::permissions(path("waiting-sim"), fs::perms::owner_all);
     const std::string out = path("cut");
     std::vector<std::string> words = {NOLVA_SWEEP, path("long.toml"), "-o", out, "-j", "1", "--quiet"};
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
+    std::string simulator = "NOLVA_SIM=" + path("waiting-sim");
+    std::vector<char*> envp = {simulator.data()};
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, NOLVA_SWEEP, nullptr, nullptr, argv.data(), environ), 0);
-    // Stop it as soon as its first run has finished.
+    ASSERT_EQ(posix_spawn(&pid, NOLVA_SWEEP, nullptr, nullptr, argv.data(), envp.data()), 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(out + "/runs/p1-s1/final.tsv") && std::chrono::steady_clock::now() < deadline)
+    while (!fs::exists(path("second-started")) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(path("second-started")));
     kill(pid, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    writeFile(path("release"), "");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(fs::exists(out + "/runs/p1-s1/final.tsv"));
+    EXPECT_FALSE(fs::exists(out + "/runs/p1-s2/final.tsv"));
     for (const auto& entry : fs::recursive_directory_iterator(out))
         EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 
