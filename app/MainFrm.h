@@ -117,6 +117,7 @@ private:
     void createActions();
     void createMenus();
     void createToolBar();
+    void addLabelMenu(QMenu* view);
     void createStatusBar();
     void readSettings();
     void connectDocuments();
@@ -156,4 +157,5 @@ private:
     PaceControl* paceControl = nullptr;
     std::unique_ptr<GameSound> gameSound;
     QTimer* markFade = nullptr;
+    std::vector<QAction*> labelActions;
 };
