@@ -21,13 +21,12 @@
 #include <unistd.h>
 
 #include "document/FieldParser.h"
-#include "document/GameLog.h"
 #include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
 #include "document/ParameterTable.h"
 #include "model/Agent.h"
 #include "model/Parameters.h"
-#include "model/Random.h"
+#include "model/Simulation.h"
 #include "model/Statistics.h"
 #include "model/VowelSymbol.h"
 #include "io/FileReplacement.h"
@@ -195,7 +194,8 @@ private:
 
 class Runner {
 public:
-    explicit Runner(bool showProgress) : showProgress(showProgress) {}
+    // Every document the runner makes plays in sim.
+    Runner(Simulation& sim, bool showProgress) : sim(sim), showProgress(showProgress) {}
 
     // Runs one command line. On failure gives the message to report; what
     // the command printed must have reached standard output.
@@ -297,9 +297,9 @@ private:
             if (words.size() != 1)
                 return "usage: stats";
             std::printf("imitated=%d\trandom=%d\tshifted=%d\tdeleted=%d\tmerged=%d\n",
-                        statistics.imitatedPhonemesAdded, statistics.randomPhonemesAdded,
-                        statistics.phonemesShifted, statistics.badPhonemesDeleted,
-                        statistics.phonemesMerged);
+                        sim.statistics.imitatedPhonemesAdded, sim.statistics.randomPhonemesAdded,
+                        sim.statistics.phonemesShifted, sim.statistics.badPhonemesDeleted,
+                        sim.statistics.phonemesMerged);
         } else if (command == "summary") {
             if (words.size() != 1)
                 return "usage: summary";
@@ -329,7 +329,7 @@ private:
 
     void makeNewDocument()
     {
-        auto fresh = std::make_unique<CVornixDoc>();
+        auto fresh = std::make_unique<CVornixDoc>(sim);
         fresh->OnNewDocument();
         adopt(std::move(fresh));
     }
@@ -348,7 +348,7 @@ private:
     {
         if (words.size() < 2)
             return "usage: open PATH";
-        auto fresh = std::make_unique<CVornixDoc>();
+        auto fresh = std::make_unique<CVornixDoc>(sim);
         std::string error;
         if (!fresh->OnOpenDocument(rest, error))
             return error;
@@ -366,7 +366,7 @@ private:
             std::string message;
             if (!readParameterValue(cycles, words[1], value, message))
                 return message;
-            cycles.put(params, value);
+            cycles.put(sim.params, value);
         }
         doc->OnGamesMultiple();
         bar.finish();
@@ -405,7 +405,7 @@ private:
         std::string message;
         if (!readParameterValue(*p, words[2], value, message))
             return message;
-        p->put(params, value);
+        p->put(sim.params, value);
         if (p->marksModified)
             doc->SetModifiedFlag(true);
         return std::nullopt;
@@ -430,7 +430,7 @@ private:
         at = line.find_first_not_of(" \t", at);
         const std::string path = line.substr(at, line.find_last_not_of(" \t\r") + 1 - at);
         std::string error;
-        if (!writeVowelWav(path, articulation[0], articulation[1], articulation[2], error))
+        if (!writeVowelWav(sim, path, articulation[0], articulation[1], articulation[2], error))
             return error;
         return std::nullopt;
     }
@@ -543,7 +543,7 @@ private:
     {
         std::printf("agents=%d\tspeaker=%d\thearer=%d\tresult=%d\taverage=%s\tspeakerSymbol=%s\t"
                     "hearerSymbol=%s\tspeakerPhonemes=%d\thearerPhonemes=%d\tchange=%d\n",
-                    doc->population.getCount(), doc->speakerIndex, doc->hearerIndex, doc->lastResult,
+                    doc->population().getCount(), doc->speakerIndex, doc->hearerIndex, doc->lastResult,
                     formatGeneral(doc->averageSuccess, 17).c_str(), hexByte(doc->speakerSymbol).c_str(),
                     hexByte(doc->hearerSymbol).c_str(), doc->speakerPhonemeCount, doc->hearerPhonemeCount,
                     doc->agentCountChange);
@@ -551,7 +551,7 @@ private:
 
     void printSummary()
     {
-        const Array<Agent>& population = doc->population;
+        const Population& population = doc->population();
         const int agents = population.getCount();
         std::string out = "agent  vowels (success ratio)\n";
         long long phonemes = 0;
@@ -626,6 +626,7 @@ private:
         }
     };
 
+    Simulation& sim;
     bool showProgress;
     ProgressBar bar{showProgress};
     Trace tracing;
@@ -752,19 +753,20 @@ int main(int argc, char** argv)
         }
     }
 
+    Simulation simulation;
     if (options.seed)
-        setRandomState(*options.seed);
+        simulation.random.setState(*options.seed);
     if (options.logPath)
-        GameLog::instance().setPath(*options.logPath);
+        simulation.log.setPath(*options.logPath);
     // The log drops what it cannot write; say so once, and fail at the end.
-    GameLog::instance().setLossListener([warned = false](const std::string& reason) mutable {
+    simulation.log.setLossListener([warned = false](const std::string& reason) mutable {
         if (std::exchange(warned, true))
             return;
         std::fprintf(stderr, "%s: warning: cannot write the game log: %s\n", programName,
                      printablePath(reason).c_str());
     });
 
-    Runner runner(!options.quiet && ::isatty(STDERR_FILENO));
+    Runner runner(simulation, !options.quiet && ::isatty(STDERR_FILENO));
     auto run = [&](long long lineNumber, const std::string& line) {
         if (isCommentOrEmpty(line))
             return;
@@ -791,7 +793,7 @@ int main(int argc, char** argv)
     runner.finish();
     if (const auto error = Runner::checkStandardOutput())
         failWith(*error);
-    if (const long long lost = GameLog::instance().lostLines())
+    if (const long long lost = simulation.log.lostLines())
         failWith(std::to_string(lost) + (lost == 1 ? " game log line was" : " game log lines were") +
                  " not written");
     return 0;

@@ -1,9 +1,6 @@
 #include "model/Agent.h"
 
-#include "model/Caches.h"
-#include "model/Parameters.h"
-#include "model/Random.h"
-#include "model/Statistics.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 
 #include <cstring>
@@ -20,9 +17,9 @@ inline void clampArticulation(Phoneme& p)
     p.rounding = clampUnit(p.rounding);
 }
 
-inline double distanceTo(const HeardVowel& signal, const Phoneme& candidate)
+inline double distanceTo(const HeardVowel& signal, const Phoneme& candidate, double lambda)
 {
-    return perceptualDistance(signal.percept, perceive(synthesise(candidate, false)));
+    return perceptualDistance(signal.percept, perceive(synthesise(candidate)), lambda);
 }
 
 // Bit for bit the same value: a remembered percept is reused only then.
@@ -38,25 +35,31 @@ inline bool sameBits(const FormantVector& a, const FormantVector& b)
 
 }  // namespace
 
-Agent::Agent()
-    : stepSize(params.stepSizeYoung)
+Agent::Agent(Simulation& sim)
+    : stepSize(sim.params.stepSizeYoung)
 {
-    posX = uniformDraw() * agentSpaceSize;
-    posY = uniformDraw() * agentSpaceSize;
+    posX = sim.random.uniformDraw() * agentSpaceSize;
+    posY = sim.random.uniformDraw() * agentSpaceSize;
+}
+
+Agent::Agent(double posX, double posY, double stepSize)
+    : stepSize(stepSize), posY(posY), posX(posX)
+{
 }
 
 void Agent::addPhoneme(char origin, double position, double height, double rounding)
 {
     const Phoneme phoneme(origin, position, height, rounding);
     phonemes.append(phoneme);
-    formants.append(synthesise(phoneme, false));
+    formants.append(synthesise(phoneme));
     phonemeAdded = 1;
     addedPhoneme = phoneme;
 }
 
-void Agent::addImitation(char origin, const HeardVowel& signal)
+void Agent::addImitation(Simulation& sim, char origin, const HeardVowel& signal)
 {
-    ++statistics.imitatedPhonemesAdded;
+    ++sim.statistics.imitatedPhonemesAdded;
+    const double lambda = sim.params.lambda;
 
     // Start from the best of the eight corners of the cube of 0.25 and 0.75,
     // position changing fastest; so no point of the cube is further than 0.25
@@ -65,7 +68,7 @@ void Agent::addImitation(char origin, const HeardVowel& signal)
     Phoneme bestPoint(origin, 0.0, 0.0, 0.0);
     for (int k = 0; k < 8; ++k) {
         const Phoneme candidate(origin, (k % 2) * 0.5 + 0.25, ((k / 2) % 2) * 0.5 + 0.25, (k / 4) * 0.5 + 0.25);
-        const double d = distanceTo(signal, candidate);
+        const double d = distanceTo(signal, candidate, lambda);
         if (d < best) {
             best = d;
             bestPoint = candidate;
@@ -83,7 +86,7 @@ void Agent::addImitation(char origin, const HeardVowel& signal)
         Phoneme c = bestPoint;
         for (double Phoneme::*coordinate : articulators) {
             c.*coordinate = c.*coordinate + step;
-            double d = distanceTo(signal, c);
+            double d = distanceTo(signal, c, lambda);
             if (d < best) {
                 best = d;
                 bestPoint = c;
@@ -93,7 +96,7 @@ void Agent::addImitation(char origin, const HeardVowel& signal)
             }
 
             c.*coordinate = c.*coordinate - step;
-            d = distanceTo(signal, c);
+            d = distanceTo(signal, c, lambda);
             if (d < best) {
                 best = d;
                 bestPoint = c;
@@ -103,15 +106,15 @@ void Agent::addImitation(char origin, const HeardVowel& signal)
             }
         }
         passes = passes + 1;
-    } while (improved && passes < params.imitationMaxPasses);
+    } while (improved && passes < sim.params.imitationMaxPasses);
 
     clampArticulation(bestPoint);
     addPhoneme(origin, bestPoint.position, bestPoint.height, bestPoint.rounding);
 }
 
-void Agent::addRandomPhoneme()
+void Agent::addRandomPhoneme(Simulation& sim)
 {
-    ++statistics.randomPhonemesAdded;
+    ++sim.statistics.randomPhonemesAdded;
 
     // Keep the candidate that lies furthest, in sum, from the vowels already
     // known; later candidates win ties.
@@ -119,14 +122,14 @@ void Agent::addRandomPhoneme()
     double chosenPosition = 0.0;
     double chosenHeight = 0.0;
     double chosenRounding = 0.0;
-    for (int trial = 0; trial < params.randomPhonemeTrials; ++trial) {
-        const double position = uniformDraw();
-        const double height = uniformDraw();
-        const double rounding = uniformDraw();
+    for (int trial = 0; trial < sim.params.randomPhonemeTrials; ++trial) {
+        const double position = sim.random.uniformDraw();
+        const double height = sim.random.uniformDraw();
+        const double rounding = sim.random.uniformDraw();
         const Percept candidate = perceive(articulationToFormants(position, height, rounding));
         double sum = 0.0;
         for (int k = 0; k < formants.getCount(); ++k)
-            sum = sum + perceptualDistance(candidate, storedPercept(k));
+            sum = sum + perceptualDistance(candidate, storedPercept(k, sim.cachesEnabled), sim.params.lambda);
         if (sum >= best) {
             best = sum;
             chosenPosition = position;
@@ -137,34 +140,36 @@ void Agent::addRandomPhoneme()
     addPhoneme('D', chosenPosition, chosenHeight, chosenRounding);
 }
 
-void Agent::shiftPhoneme(const HeardVowel& signal, int direction)
+void Agent::shiftPhoneme(Simulation& sim, const HeardVowel& signal, int direction)
 {
-    ++statistics.phonemesShifted;
+    ++sim.statistics.phonemesShifted;
 
+    const double lambda = sim.params.lambda;
     Phoneme& p = phonemes.at(currentPhoneme);
     const double step = stepSize;
-    double best = direction * perceptualDistance(signal.percept, storedPercept(currentPhoneme));
+    double best = direction * perceptualDistance(signal.percept, storedPercept(currentPhoneme, sim.cachesEnabled), lambda);
     for (double Phoneme::*coordinate : articulators) {
         p.*coordinate = p.*coordinate + step;
-        double d = direction * distanceTo(signal, p);
+        double d = direction * distanceTo(signal, p, lambda);
         if (d < best)
             best = d;
         else
             p.*coordinate = p.*coordinate - step;
 
         p.*coordinate = p.*coordinate - step;
-        d = direction * distanceTo(signal, p);
+        d = direction * distanceTo(signal, p, lambda);
         if (d < best)
             best = d;
         else
             p.*coordinate = p.*coordinate + step;
     }
     clampArticulation(p);
-    formants.at(currentPhoneme) = synthesise(p, false);
+    formants.at(currentPhoneme) = synthesise(p);
 }
 
-int Agent::removeBadPhonemes()
+int Agent::removeBadPhonemes(Simulation& sim)
 {
+    const Parameters& params = sim.params;
     int removed = 0;
     int i = 0;
     while (i < phonemes.getCount()) {
@@ -176,20 +181,23 @@ int Agent::removeBadPhonemes()
             i = i + 1;
         }
     }
-    statistics.badPhonemesDeleted += removed;
+    sim.statistics.badPhonemesDeleted += removed;
     return removed;
 }
 
-int Agent::mergePhonemes()
+int Agent::mergePhonemes(Simulation& sim)
 {
-    const double threshold = mergeThreshold(params.formantNoise);
+    const double threshold = mergeThreshold(sim.params.formantNoise);
+    const double lambda = sim.params.lambda;
+    const bool caches = sim.cachesEnabled;
     int merges = 0;
     int i = 0;
     while (i < phonemes.getCount()) {
         int j = i + 1;
         bool removedI = false;
         while (j < phonemes.getCount() && !removedI) {
-            if (phonemes.at(i).tooClose(phonemes.at(j), articulatedPercept(i), articulatedPercept(j), threshold)) {
+            if (phonemes.at(i).tooClose(phonemes.at(j), articulatedPercept(i, caches), articulatedPercept(j, caches),
+                                        threshold, lambda)) {
                 if (phonemes.at(j).successRatio() < phonemes.at(i).successRatio()) {
                     Phoneme& survivor = phonemes.at(i);
                     survivor.useCount += phonemes.at(j).useCount;
@@ -210,11 +218,11 @@ int Agent::mergePhonemes()
         if (!removedI)
             i = i + 1;
     }
-    statistics.phonemesMerged += merges;
+    sim.statistics.phonemesMerged += merges;
     return merges;
 }
 
-void Agent::growOlder()
+void Agent::growOlder(const Parameters& params)
 {
     age = age + 1;
     stepSize = stepSize - (stepSize - params.stepSizeOld) * params.speedOfAging;
@@ -247,10 +255,10 @@ Agent::RememberedPercept& Agent::rememberedAt(int j)
     return percepts[index];
 }
 
-Percept Agent::storedPercept(int j)
+Percept Agent::storedPercept(int j, bool caches)
 {
     const FormantVector& f = formants.at(j);
-    if (!cachesEnabled())
+    if (!caches)
         return perceive(f);
     RememberedPercept& r = rememberedAt(j);
     if (!r.hasStored || !sameBits(r.stored, f)) {
@@ -261,15 +269,15 @@ Percept Agent::storedPercept(int j)
     return r.storedPercept;
 }
 
-Percept Agent::articulatedPercept(int j)
+Percept Agent::articulatedPercept(int j, bool caches)
 {
     const Phoneme& p = phonemes.at(j);
-    if (!cachesEnabled())
-        return perceive(synthesise(p, false));
+    if (!caches)
+        return perceive(synthesise(p));
     RememberedPercept& r = rememberedAt(j);
     if (!r.hasArticulated || !sameBits(r.position, p.position) || !sameBits(r.height, p.height) ||
         !sameBits(r.rounding, p.rounding)) {
-        r.articulatedPercept = perceive(synthesise(p, false));
+        r.articulatedPercept = perceive(synthesise(p));
         r.position = p.position;
         r.height = p.height;
         r.rounding = p.rounding;

@@ -84,7 +84,7 @@ CVornixView::~CVornixView() = default;
 
 void CVornixView::coveredAgents(int& first, int& end) const
 {
-    const int n = document ? document->population.getCount() : 0;
+    const int n = document ? document->population().getCount() : 0;
     const int h = n / 2;
     if (instanceNumber % 2 != 0) {
         first = 0;
@@ -110,7 +110,7 @@ void CVornixView::OnDraw(PaintSurface& surface)
     int end = 0;
     coveredAgents(first, end);
     for (int i = first; i < end; ++i)
-        drawPhonemes(document->population.at(i), surface, frame, agentLetter(i));
+        document->showAgent(i, [&](Agent& agent) { drawPhonemes(agent, surface, frame, agentLetter(i)); });
 }
 
 void CVornixView::paintEvent(QPaintEvent*)
@@ -151,7 +151,7 @@ PhonemePick CVornixView::vowelUnder(QPointF devicePoint) const
     int end = 0;
     coveredAgents(first, end);
     for (int i = first; i < end; ++i) {
-        const Agent& agent = document->population.at(i);
+        const Agent& agent = document->population().at(i);
         for (int j = 0; j < agent.phonemeCount(); ++j) {
             const FormantVector& formants = agent.formants.at(j);
             int x = 0;
@@ -175,9 +175,9 @@ PhonemePick CVornixView::vowelUnder(QPointF devicePoint) const
 
 QString CVornixView::vowelToolTip(const PhonemePick& pick) const
 {
-    if (!document || pick.agent < 0 || pick.agent >= document->population.getCount())
+    if (!document || pick.agent < 0 || pick.agent >= document->population().getCount())
         return {};
-    const Agent& agent = document->population.at(pick.agent);
+    const Agent& agent = document->population().at(pick.agent);
     if (pick.phoneme < 0 || pick.phoneme >= agent.phonemeCount())
         return {};
     const Phoneme& phoneme = agent.phonemes.at(pick.phoneme);
@@ -220,7 +220,7 @@ void CVornixView::OnLButtonDown(QPointF devicePoint)
     frame.deviceToWorld(logical.x(), logical.y(), x, y);
     if (!(y > 0.0 && x > 0.0) || !document)
         return;
-    const PhonemePick pick = pickNearestPhoneme(document->population, x, y);
+    const PhonemePick pick = pickNearestPhoneme(document->population().agents(), x, y);
     if (pick.agent < 0 || !phonemeInspector())
         return;
     phonemeInspector()(this, *document, pick);

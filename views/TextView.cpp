@@ -54,15 +54,14 @@ QString symbolText(char code)
 
 // The added-phoneme notice of the agent at index, taken (and so cleared);
 // false for an index that no longer lies within the population.
-bool takeNotice(Array<Agent>& population, int index, int* phonemeCount)
+bool takeNotice(CVornixDoc& doc, int index, int* phonemeCount)
 {
-    if (index < 0 || index >= population.getCount())
+    if (index < 0 || index >= doc.population().getCount())
         return false;
-    Agent& agent = population.at(index);
     Phoneme added;
-    const bool taken = agent.takeAddedPhoneme(added);
+    const bool taken = doc.takeAddedPhoneme(index, added);
     if (phonemeCount)
-        *phonemeCount = agent.phonemeCount();
+        *phonemeCount = doc.population().at(index).phonemeCount();
     return taken;
 }
 
@@ -105,7 +104,7 @@ void CTextView::OnDraw(PaintSurface& surface)
     CVornixDoc& doc = *document;
 
     surface.textOut(50, 370, QStringLiteral("Number of agents:"));
-    surface.textOut(400, 370, integerText(doc.population.getCount()));
+    surface.textOut(400, 370, integerText(doc.population().getCount()));
     if (doc.agentCountChange != 0)
         surface.textOut(470, 370, changeText(doc.agentCountChange));
 
@@ -119,10 +118,10 @@ void CTextView::OnDraw(PaintSurface& surface)
 
     // The speaker or hearer may have died in the same command; an index
     // outside the population shows no note.
-    if (takeNotice(doc.population, doc.speakerIndex, nullptr))
+    if (takeNotice(doc, doc.speakerIndex, nullptr))
         surface.textOut(650, 300, QStringLiteral("(after adding a phoneme.)"));
     int hearerPhonemes = 0;
-    if (takeNotice(doc.population, doc.hearerIndex, &hearerPhonemes)) {
+    if (takeNotice(doc, doc.hearerIndex, &hearerPhonemes)) {
         if (hearerPhonemes == 1)
             surface.textOut(650, 240, QStringLiteral("(after adding a phoneme.)"));
         else

@@ -40,6 +40,7 @@
 #include "cli/SweepDirectory.h"
 #include "document/ParameterTable.h"
 #include "document/VowelFile.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 
 namespace fs = std::filesystem;
@@ -386,8 +387,11 @@ void plotVowels(const std::string& sweepDir, const RunEntry& run, const std::vec
     std::string error;
     if (!readVowelFile(runDir + "/population.nolva", contents, error))
         fatal(runDir + "/population.nolva: " + error);
+    // Only the vowels are drawn: a simulation of its own takes the file's
+    // parameters and the agents' position draws.
+    Simulation sim;
     Array<Agent> population;
-    applyVowelFile(contents, population);
+    applyVowelFile(sim, contents, population);
     const Table systems = readTable(runDir + "/systems.tsv");
 
     QStringList what;

@@ -35,8 +35,8 @@ class ResearcherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetProgramState();
-        frame = std::make_unique<CMainFrame>();
+        resetProgramState(sim);
+        frame = std::make_unique<CMainFrame>(sim);
         frame->show();
     }
     void TearDown() override { frame.reset(); }
@@ -59,6 +59,7 @@ protected:
     }
 
     ModalScript script;
+    Simulation sim;
     std::unique_ptr<CMainFrame> frame;
     QTemporaryDir dir;
 };
@@ -105,7 +106,7 @@ TEST_F(ResearcherTest, EscStopsABatchAfterTheCurrentGameKeepingTheGamesPlayed)
 {
     CVornixDoc* doc = frame->OnFileNew();
     doc->SetModifiedFlag(false);
-    params.numberOfCycles = 2000000;
+    sim.params.numberOfCycles = 2000000;
     auto* stop = frame->findChild<QPushButton*>(QStringLiteral("stopButton"));
     ASSERT_NE(stop, nullptr);
     bool stopShown = false;
@@ -123,7 +124,7 @@ TEST_F(ResearcherTest, EscStopsABatchAfterTheCurrentGameKeepingTheGamesPlayed)
     EXPECT_FALSE(frame->batchRunning());
 
     // The next batch runs to its end.
-    params.numberOfCycles = 50;
+    sim.params.numberOfCycles = 50;
     const long long before = doc->gamesPlayed;
     trigger(ID_GAMES_MULTIPLE);
     EXPECT_EQ(doc->gamesPlayed, before + 50);
@@ -182,7 +183,7 @@ TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
     ASSERT_NE(history, nullptr);
     ASSERT_NE(vowels, nullptr);
     EXPECT_TRUE(history->window()->windowTitle().startsWith(QStringLiteral("History - ")));
-    params.numberOfCycles = 2000;
+    sim.params.numberOfCycles = 2000;
     trigger(ID_GAMES_MULTIPLE);
     // Both catch up with the batch's last game by themselves.
     QTest::qWait(700);
@@ -204,7 +205,7 @@ TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
 
 TEST_F(ResearcherTest, ThePhonemeDialogSavesItsVowelAsAWavFile)
 {
-    CPhonInfo dialog;
+    CPhonInfo dialog(sim);
     dialog.position = 0.1;
     dialog.height = 0.9;
     dialog.rounding = 0.0;
