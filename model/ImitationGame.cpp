@@ -1,8 +1,11 @@
 #include "model/ImitationGame.h"
 
 #include "model/Agent.h"
+#include "model/DistanceLimit.h"
 #include "model/Simulation.h"
 #include "model/Synthesiser.h"
+
+#include <cmath>
 
 namespace {
 
@@ -32,11 +35,28 @@ void Agent::findNearestPhoneme(const Simulation& sim, const HeardVowel& signal)
 {
     const double lambda = sim.params.lambda;
     // Only a strictly nearer phoneme replaces the choice: ties keep the lower index.
+    if (!sim.cachesEnabled) {
+        for (int j = 0; j < formants.getCount(); ++j) {
+            const double d = perceptualDistance(signal.percept, storedPercept(j, false), lambda);
+            if (d < recognitionDistance) {
+                recognitionDistance = d;
+                recognisedPhoneme = j;
+            }
+        }
+        return;
+    }
+    // The same search on squared distances (model/DistanceLimit): a square
+    // root only for a nearer phoneme, or one within a hair of the nearest.
+    DistanceLimit nearest(recognitionDistance);
     for (int j = 0; j < formants.getCount(); ++j) {
-        const double d = perceptualDistance(signal.percept, storedPercept(j, sim.cachesEnabled), lambda);
-        if (d < recognitionDistance) {
-            recognitionDistance = d;
+        const Percept stored = storedPercept(j, true);
+        const double d1 = signal.percept.f1 - stored.f1;
+        const double d2 = signal.percept.f2Prime - stored.f2Prime;
+        const double squared = d1 * d1 + lambda * (d2 * d2);
+        if (nearest.closer(squared)) {
+            recognitionDistance = std::sqrt(squared);
             recognisedPhoneme = j;
+            nearest = DistanceLimit(recognitionDistance);
         }
     }
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The folders form layers that only point down:
 #
-#   io -> model -> sound -> document -> cli / views -> app
+#   io -> model -> sound -> document -> cli / views -> app, plot
 #
-# io/ is the file layer: it includes no other folder of the program.
+# io/ is the file layer: it includes no other folder of the program. plot/
+# (the batch program that draws a sweep's pictures) and app/ (the windowed
+# program) are the two tops: nothing includes them, and neither includes the
+# other.
 #
 # A lower folder never includes a higher one, and the core and the runner
 # never include Qt. Fails, naming each offending line, when one does.
@@ -26,7 +29,8 @@ check() {
   fi
 }
 
-check app views model document sound cli io
+check plot app views model document sound cli io
+check app plot views model document sound cli io
 check views model document sound cli io
 check cli model document sound views io
 check document model sound io
