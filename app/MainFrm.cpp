@@ -13,8 +13,13 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QPushButton>
+#include <QSlider>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
+#include <chrono>
 
 #include "app/CommandTable.h"
 #include "app/DocCommands.h"
@@ -22,9 +27,11 @@
 #include "app/DocumentManager.h"
 #include "app/ExportCommand.h"
 #include "app/FileDialogs.h"
+#include "app/GameSound.h"
 #include "app/Icons.h"
 #include "app/KeyIndicators.h"
 #include "app/Modal.h"
+#include "app/Pace.h"
 #include "app/PhonInfo.h"
 #include "app/PrintSetup.h"
 #include "app/RecentFiles.h"
@@ -33,6 +40,7 @@
 #include "app/WindowList.h"
 #include "document/Nolvadoc.h"
 #include "views/ChildFrm.h"
+#include "views/GameMark.h"
 #include "views/Nolvaview.h"
 #include "views/PaintSurface.h"
 #include "views/PlotFrame.h"
@@ -42,13 +50,31 @@ namespace {
 
 // How often a long batch shows how far it is.
 constexpr qint64 progressIntervalMs = 250;
+// A pass of paced continuous play gives the window back after this long.
+constexpr auto passBudget = std::chrono::milliseconds(15);
+// How long the last game stays marked after play has stopped.
+constexpr int markFadeMs = 1500;
+
+int millisecondsUntil(Pacer::Clock::duration wait)
+{
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    return static_cast<int>(std::min<long long>(ms, 1000));
+}
+
+bool isWithin(const QObject* object, const QWidget* area)
+{
+    for (; object; object = object->parent())
+        if (object == area)
+            return true;
+    return false;
+}
 
 // While a batch holds the program: of all input, only Esc and the Stop
 // button get through, so no other command can start inside the batch.
 class BatchInputFilter : public QObject {
 public:
-    BatchInputFilter(QPushButton* stop, std::function<void()> onStop)
-        : stop(stop), onStop(std::move(onStop))
+    BatchInputFilter(QPushButton* stop, QWidget* speed, std::function<void()> onStop)
+        : stop(stop), speed(speed), onStop(std::move(onStop))
     {
     }
 
@@ -64,7 +90,8 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
-            return watched != stop;
+            // The pace may change while a batch runs.
+            return watched != stop && !isWithin(watched, speed);
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
@@ -81,6 +108,7 @@ protected:
 
 private:
     QPushButton* stop;
+    QWidget* speed;
     std::function<void()> onStop;
 };
 
@@ -107,6 +135,18 @@ CMainFrame::CMainFrame(Simulation& sim, QWidget* parent) : QMainWindow(parent)
     docs = std::make_unique<DocumentManager>(sim, mdi, this, *recent);
     research = new ResearchWindows(this);
     windowList = new WindowList(mdi, this);
+    paceControl = new PaceControl(this);
+    gameSound = std::make_unique<GameSound>();
+    markFade = new QTimer(this);
+    markFade->setSingleShot(true);
+    markFade->setInterval(markFadeMs);
+    connect(markFade, &QTimer::timeout, this, [this] {
+        const CVornixDoc* marked = gameMark().document;
+        clearGameMark();
+        for (CVornixDoc* doc : documents())
+            if (doc == marked)
+                doc->UpdateAllViews();
+    });
     readSettings();
     createActions();
     createMenus();
@@ -122,6 +162,8 @@ CMainFrame::~CMainFrame()
 {
     // The document windows and their documents go while the window they
     // report to is still whole.
+    gameSound->finish();
+    clearGameMark();
     docs->destroyAll();
 }
 
@@ -134,7 +176,7 @@ QAction* CMainFrame::action(int commandId) const
 void CMainFrame::createActions()
 {
     actions = createCommandActions(this);
-    aboutMain = makeCommandAction(this, ID_APP_ABOUT, tr("&About Vornix..."),
+    aboutMain = makeCommandAction(this, ID_APP_ABOUT, tr("&About Nolva..."),
                                   tr("Display program information, version number and copyright"));
 
     // One check mark each for all documents: it shows the last toggle.
@@ -175,7 +217,11 @@ void CMainFrame::createActions()
     on(ID_TOGGLE_SOUND, [this] { OnToggleSound(); });
     on(ID_LOG_AGENTS,
        [this] { onActiveDocument([this](CVornixDoc& d) { DocCommands::OnLogAgents(d, this); }); });
-    on(ID_GAMES_SINGLE, [this] { onActiveDocument([](CVornixDoc& d) { d.OnGamesSingle(); }); });
+    on(ID_GAMES_SINGLE, [this] {
+        // One sound at a time on the output.
+        gameSound->finish();
+        onActiveDocument([](CVornixDoc& d) { d.OnGamesSingle(); });
+    });
     on(ID_GAMES_MULTIPLE, [this] { onActiveDocument([this](CVornixDoc& d) { OnGamesMultiple(d); }); });
     on(ID_GAMES_CONTINUOUS, [this] {
         onActiveDocument([this](CVornixDoc& d) {
@@ -249,6 +295,9 @@ void CMainFrame::createMenus()
     // Start from the main menu; updateMenus switches.
     for (QMenu* m : mainMenus)
         menuBar()->addMenu(m);
+    for (QMenu* m : documentMenus)
+        if (m->title() == QLatin1String("&Games"))
+            paceControl->addToMenu(m);
 }
 
 void CMainFrame::createToolBar()
@@ -259,6 +308,8 @@ void CMainFrame::createToolBar()
     tools->setMovable(true);
     tools->setAllowedAreas(Qt::AllToolBarAreas);
     for (int id : toolBarCommands()) {
+        if (id == ID_APP_ABOUT)
+            paceControl->addToToolBar(tools);
         if (id == separator)
             tools->addSeparator();
         else
@@ -293,7 +344,15 @@ void CMainFrame::connectDocuments()
 {
     connect(docs.get(), &DocumentManager::documentsChanged, this, &CMainFrame::idleWorkChanged);
     connect(docs.get(), &DocumentManager::documentsChanged, this, &CMainFrame::updatePlayingPane);
+    connect(this, &CMainFrame::idleWorkChanged, this, [this] {
+        if (!playingDocument())
+            paceControl->stopped();
+    });
     connect(docs.get(), &DocumentManager::documentClosing, research, &ResearchWindows::documentClosing);
+    connect(docs.get(), &DocumentManager::documentClosing, this, [](const CVornixDoc* doc) {
+        if (gameMark().document == doc)
+            clearGameMark();
+    });
     connect(docs.get(), &DocumentManager::titleChanged, this, &CMainFrame::updateTitles);
     connect(docs.get(), &DocumentManager::titleChanged, windowList, &WindowList::rebuild);
     connect(docs.get(), &DocumentManager::windowAdded, this, [this](CDocWindow* window) {
@@ -316,6 +375,8 @@ void CMainFrame::readSettings()
     QSettings settings;
     recent->read(settings);
     printing->read(settings);
+    paceControl->read(settings);
+    connect(paceControl, &PaceControl::changed, this, &CMainFrame::writeSettings, Qt::UniqueConnection);
 }
 
 void CMainFrame::writeSettings() const
@@ -323,6 +384,7 @@ void CMainFrame::writeSettings() const
     QSettings settings;
     recent->write(settings);
     printing->write(settings);
+    paceControl->write(settings);
     settings.sync();
 }
 
@@ -524,6 +586,42 @@ void CMainFrame::updatePlayingPane()
         playingPane->setText(tr("Playing continuously: %1").arg(QString::fromStdString(playing->GetTitle())));
 }
 
+int CMainFrame::continuousPass()
+{
+    CVornixDoc* doc = playingDocument();
+    if (!doc)
+        return 0;
+    Pacer& pacer = paceControl->pacer();
+    if (!pacer.paced()) {
+        doc->continuousStep();
+        paceControl->playing(doc->gamesPlayed);
+        return 0;
+    }
+    const int listener = doc->addGameListener([this, doc] { watchGame(*doc); });
+    const auto start = Pacer::Clock::now();
+    auto now = start;
+    while (pacer.mayPlay(now)) {
+        doc->continuousStep();
+        now = Pacer::Clock::now();
+        // A watched game is shown before the next is played.
+        if (paceControl->marksGames() || now - start > passBudget)
+            break;
+    }
+    doc->removeListener(listener);
+    paceControl->playing(doc->gamesPlayed);
+    return millisecondsUntil(pacer.untilNext(Pacer::Clock::now()));
+}
+
+void CMainFrame::watchGame(const CVornixDoc& doc)
+{
+    if (!paceControl->marksGames())
+        return;
+    setGameMark(takeGameMark(doc));
+    markFade->start();
+    if (paceControl->soundsGames() && doc.soundOn)
+        gameSound->sound(doc);
+}
+
 void CMainFrame::OnGamesMultiple(CVornixDoc& doc)
 {
     // The menu has closed: let the window show what lay under it before the
@@ -533,22 +631,41 @@ void CMainFrame::OnGamesMultiple(CVornixDoc& doc)
     inBatch = true;
     stopRequested = false;
     stopButton->show();
-    BatchInputFilter filter(stopButton, [this] { stopRequested = true; });
+    BatchInputFilter filter(stopButton, paceControl->slider() ? paceControl->slider()->parentWidget() : nullptr,
+                            [this] { stopRequested = true; });
     qApp->installEventFilter(&filter);
     // The first game is shown at once, however short the batch.
     QElapsedTimer sinceShown;
-    doc.batchProgress = [this, &doc, &sinceShown](int done, int total) {
-        if (sinceShown.isValid() && sinceShown.elapsed() < progressIntervalMs)
-            return;
-        sinceShown.start();
-        statusBar()->showMessage(tr("Game %1 of %2").arg(done).arg(total));
-        // Paints, and lets Esc and the Stop button in; nothing else.
-        QCoreApplication::processEvents();
+    Pacer& pacer = paceControl->pacer();
+    pacer.setRate(pacer.rate());  // counting starts with this batch
+    pacer.mayPlay(Pacer::Clock::now());
+    const int listener = doc.addGameListener([this, &doc] { watchGame(doc); });
+    doc.batchProgress = [this, &doc, &sinceShown, &pacer](int done, int total) {
+        // At a slow pace every game is shown.
+        const bool watched = paceControl->marksGames();
+        if (watched)
+            doc.UpdateAllViews();
+        if (watched || !sinceShown.isValid() || sinceShown.elapsed() >= progressIntervalMs) {
+            sinceShown.start();
+            statusBar()->showMessage(tr("Game %1 of %2").arg(done).arg(total));
+            // Paints, and lets Esc and the Stop button in; nothing else.
+            QCoreApplication::processEvents();
+        }
+        // The pace: the next game waits until it is due, the window painting
+        // and listening to Esc, Stop and the speed control meanwhile.
+        while (done < total && !stopRequested && !pacer.mayPlay(Pacer::Clock::now())) {
+            const int wait = std::min(millisecondsUntil(pacer.untilNext(Pacer::Clock::now())), 20);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, wait);
+            QThread::msleep(static_cast<unsigned long>(std::max(0, std::min(wait, 10))));
+        }
+        paceControl->playing(doc.gamesPlayed);
         if (stopRequested)
             doc.stopBatch();
     };
     doc.OnGamesMultiple();
     doc.batchProgress = nullptr;
+    doc.removeListener(listener);
+    paceControl->stopped();
     qApp->removeEventFilter(&filter);
     stopButton->hide();
     inBatch = false;

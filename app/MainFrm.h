@@ -9,6 +9,8 @@
 #include <vector>
 
 class CDocWindow;
+class GameSound;
+class PaceControl;
 class QLabel;
 class QPushButton;
 class ResearchWindows;
@@ -19,6 +21,7 @@ class PrintSetup;
 class QAction;
 class QMdiArea;
 class QMenu;
+class QTimer;
 class QToolBar;
 class RecentFiles;
 
@@ -85,6 +88,10 @@ public:
     CVornixDoc* playingDocument() const;
     bool batchRunning() const { return inBatch; }
     ResearchWindows& researchWindows() const { return *research; }
+    PaceControl& pace() const { return *paceControl; }
+    // One pass of continuous play at the chosen pace: the games now due of
+    // the playing document. Gives the milliseconds until the next is due.
+    int continuousPass();
 
     // Asks "Save changes to ...?" for a modified document. False means the
     // closing must stop (Cancel, or the save did not happen).
@@ -120,6 +127,9 @@ private:
     void updatePlayingPane();
     void updateTitles();
     void arrangeIcons();
+    // At a slow pace: marks (and with the switch on, sounds) the game that
+    // has just ended in doc; the mark fades a moment after play stops.
+    void watchGame(const CVornixDoc& doc);
 
     QMdiArea* mdi = nullptr;
     QToolBar* tools = nullptr;
@@ -141,4 +151,7 @@ private:
     bool inBatch = false;
     bool stopRequested = false;
     bool audioMessagePending = false;
+    PaceControl* paceControl = nullptr;
+    std::unique_ptr<GameSound> gameSound;
+    QTimer* markFade = nullptr;
 };

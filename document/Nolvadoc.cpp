@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "document/FieldParser.h"
+#include "document/GameHistory.h"
 #include "document/VowelFile.h"
 #include "model/Synthesiser.h"
 #include "model/VowelSymbol.h"
@@ -48,6 +49,17 @@ void CVornixDoc::resetGameStateOnly()
     speakerIndex = -1;
     hearerIndex = -1;
     gamesPlayed = 0;
+    // The games count from 0 again: so does the history.
+    if (historyRecord)
+        historyRecord = std::make_unique<GameHistory>();
+}
+
+void CVornixDoc::keepHistory()
+{
+    if (historyRecord)
+        return;
+    historyRecord = std::make_unique<GameHistory>();
+    historyRecord->sample(*this);
 }
 
 void CVornixDoc::resetGameState()
@@ -184,6 +196,8 @@ void CVornixDoc::playOneGame()
     ++gamesPlayed;
     if (sim->random.uniformDraw() < sim->params.probCleanUp)
         agents.removeBadPhonemes(*sim);
+    if (historyRecord)
+        historyRecord->gamePlayed(*this);
     gamePlayed();
 }
 

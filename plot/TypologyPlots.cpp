@@ -303,7 +303,8 @@ bool plotChart(int size, const std::vector<Run>& runs, const std::map<std::strin
             for (const Category& c : found->second)
                 means->append(c.f2Prime, c.f1);
     }
-    means->setName(QString("a shared category of one of the %1 runs with %2 vowels").arg(runCount).arg(size));
+    means->setName(runCount == 1 ? QString("a shared category of the one run with %1 vowels").arg(size)
+                                 : QString("a shared category of one of the %1 runs with %2 vowels").arg(runCount).arg(size));
 
     const Configuration common = world.mostCommonConfiguration(size);
     auto* prototypes = new QScatterSeries;

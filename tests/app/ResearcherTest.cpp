@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QChart>
+#include <QChartView>
+#include <QValueAxis>
+
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
@@ -186,8 +190,15 @@ TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
     sim.params.numberOfCycles = 2000;
     trigger(ID_GAMES_MULTIPLE);
     // Both catch up with the batch's last game by themselves.
-    QTest::qWait(700);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return history->history().samples().back().games == 2000 &&
+                   vowels->measurement().games == 2000;
+        },
+        10000));
     EXPECT_EQ(history->history().samples().back().games, 2000);
+    // Kept from the document's first game, not from the window's opening.
+    EXPECT_EQ(history->history().samples().front().games, 0);
     EXPECT_GT(history->history().samples().size(), 2u);
     EXPECT_EQ(vowels->measurement().games, 2000);
     EXPECT_GT(vowels->table()->rowCount(), 0);
@@ -201,6 +212,38 @@ TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
     settle();
     EXPECT_EQ(frame->researchWindows().historyOf(doc), nullptr);
     EXPECT_EQ(frame->researchWindows().vowelSystemOf(doc), nullptr);
+}
+
+TEST_F(ResearcherTest, AHistoryOpenedLateShowsTheRunFromItsFirstGameOnAnAxisEndingAtTheData)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    sim.params.numberOfCycles = 5100;
+    trigger(ID_GAMES_MULTIPLE);
+    trigger(ID_VIEW_HISTORY);
+    CHistoryView* history = frame->researchWindows().historyOf(doc);
+    ASSERT_NE(history, nullptr);
+    const auto& points = history->history().samples();
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_EQ(points.front().games, 0);
+    EXPECT_EQ(points.back().games, 5100);
+    const auto axes = history->chartView()->chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(axes.size(), 1);
+    auto* games = qobject_cast<QValueAxis*>(axes.front());
+    ASSERT_NE(games, nullptr);
+    EXPECT_EQ(games->min(), 0.0);
+    EXPECT_EQ(games->max(), 5100.0);
+    EXPECT_EQ(games->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(games->tickInterval(), 1000.0);
+}
+
+TEST(HistoryTicks, AreDistinctRoundNumbers)
+{
+    const struct {
+        double span;
+        double step;
+    } cases[] = {{0.0, 1.0}, {1.0, 1.0}, {7.0, 2.0}, {100.0, 20.0}, {5100.0, 1000.0}, {226000.0, 50000.0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(roundTickStep(c.span), c.step) << c.span;
 }
 
 TEST_F(ResearcherTest, ThePhonemeDialogSavesItsVowelAsAWavFile)
