@@ -26,6 +26,8 @@
 #include "app/DocWindow.h"
 #include "app/DocumentManager.h"
 #include "app/ExportCommand.h"
+#include "app/FilmExport.h"
+#include "app/UserGuide.h"
 #include "app/FileDialogs.h"
 #include "app/GameSound.h"
 #include "app/Icons.h"
@@ -241,6 +243,7 @@ void CMainFrame::createActions()
         updateCommands();
     });
     on(ID_FILE_EXPORT, [this] { OnFileExport(); });
+    on(ID_FILE_EXPORT_FILM, [this] { onActiveDocument([this](CVornixDoc& d) { exportFilm(*this, d); }); });
     on(ID_VIEW_ACTUAL_SIZE, [this](bool on) {
         setPlotsAtActualSize(on);
         for (CVornixDoc* doc : documents())
@@ -273,6 +276,17 @@ void CMainFrame::createActions()
         onActiveDocument([this](CVornixDoc& d) { DocCommands::OnParametersDistance(d, this); });
     });
     on(ID_APP_ABOUT, [this] { emit aboutRequested(); });
+    // The guide stays open beside the window while the user tries things.
+    on(ID_HELP_GUIDE, [this] {
+        auto* guide = findChild<CUserGuide*>();
+        if (!guide) {
+            guide = new CUserGuide(this);
+            guide->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        guide->show();
+        guide->raise();
+        guide->activateWindow();
+    });
     connect(aboutMain, &QAction::triggered, this, [this] { emit aboutRequested(); });
 
     // A recent file that cannot be opened any more leaves the list.
@@ -523,7 +537,7 @@ void CMainFrame::updateCommands()
     const bool haveDoc = window != nullptr;
     for (int id : {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_WINDOW_NEW, ID_WINDOW_CASCADE,
                    ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, ID_WINDOW_NEXT, ID_WINDOW_CLOSE,
-                   ID_FILE_EXPORT, ID_VIEW_HISTORY, ID_VIEW_VOWEL_SYSTEM})
+                   ID_FILE_EXPORT, ID_FILE_EXPORT_FILM, ID_VIEW_HISTORY, ID_VIEW_VOWEL_SYSTEM})
         action(id)->setEnabled(haveDoc);
     // The mark shows whether the active document has continuous play on.
     action(ID_GAMES_CONTINUOUS)->setChecked(window && window->document() &&
@@ -624,6 +638,11 @@ void CMainFrame::watchGame(const CVornixDoc& doc)
 
 void CMainFrame::OnGamesMultiple(CVornixDoc& doc)
 {
+    runBatch(doc, true, nullptr);
+}
+
+void CMainFrame::runBatch(CVornixDoc& doc, bool paced, const std::function<bool()>& afterGame)
+{
     // The menu has closed: let the window show what lay under it before the
     // batch holds the program.
     repaint();
@@ -636,13 +655,16 @@ void CMainFrame::OnGamesMultiple(CVornixDoc& doc)
     qApp->installEventFilter(&filter);
     // The first game is shown at once, however short the batch.
     QElapsedTimer sinceShown;
-    Pacer& pacer = paceControl->pacer();
+    Pacer unpaced;
+    Pacer& pacer = paced ? paceControl->pacer() : unpaced;
     pacer.setRate(pacer.rate());  // counting starts with this batch
     pacer.mayPlay(Pacer::Clock::now());
-    const int listener = doc.addGameListener([this, &doc] { watchGame(doc); });
-    doc.batchProgress = [this, &doc, &sinceShown, &pacer](int done, int total) {
+    const int listener = paced ? doc.addGameListener([this, &doc] { watchGame(doc); }) : 0;
+    doc.batchProgress = [this, &doc, &sinceShown, &pacer, paced, &afterGame](int done, int total) {
+        if (afterGame && !afterGame())
+            stopRequested = true;
         // At a slow pace every game is shown.
-        const bool watched = paceControl->marksGames();
+        const bool watched = paced && paceControl->marksGames();
         if (watched)
             doc.UpdateAllViews();
         if (watched || !sinceShown.isValid() || sinceShown.elapsed() >= progressIntervalMs) {
@@ -664,7 +686,8 @@ void CMainFrame::OnGamesMultiple(CVornixDoc& doc)
     };
     doc.OnGamesMultiple();
     doc.batchProgress = nullptr;
-    doc.removeListener(listener);
+    if (listener)
+        doc.removeListener(listener);
     paceControl->stopped();
     qApp->removeEventFilter(&filter);
     stopButton->hide();

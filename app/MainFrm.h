@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +78,10 @@ public:
     // Games Multiple on a document: the batch holds the program, showing its
     // progress; Esc or the Stop button ends it after the current game.
     void OnGamesMultiple(CVornixDoc& doc);
+    // A batch of params.numberOfCycles games that holds the program as
+    // Multiple does; paced or not, and with a check after every game (false
+    // ends the batch after that game).
+    void runBatch(CVornixDoc& doc, bool paced, const std::function<bool()>& afterGame);
     // File Export: the active plot of the active document window.
     void OnFileExport();
     // Sound failed: one message for the command that failed, over this

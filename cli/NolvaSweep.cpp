@@ -40,7 +40,7 @@ namespace {
 const char* const usageText =
     "Usage: nolva-sweep [OPTION]... EXPERIMENT.toml\n"
     "  or:  nolva-sweep collect DIR\n"
-    "  or:  nolva-sweep plot DIR [RUN-ID]\n"
+    "  or:  nolva-sweep plot DIR [RUN-ID [--film]]\n"
     "  or:  nolva-sweep typology DIR\n"
     "Runs every combination of the experiment's parameter values with every seed,\n"
     "each run one nolva-sim process, and merges the results into DIR: trace.tsv,\n"
@@ -68,6 +68,7 @@ const char* const usageText =
     "Commands:\n"
     "  collect DIR         merge whatever runs have finished\n"
     "  plot DIR [RUN-ID]   draw the results as SVG and PNG in DIR/plots\n"
+    "  plot DIR RUN-ID --film  play the run again and draw it as a film (MP4)\n"
     "  typology DIR        set the runs' vowel systems beside the world's languages\n"
     "                      in DIR/typology.tsv (also written with every merge)\n";
 
@@ -203,8 +204,8 @@ int collectCommand(const std::vector<std::string>& args)
 // beside it draws them.
 int plotCommand(const std::vector<std::string>& args)
 {
-    if (args.empty() || args.size() > 2)
-        usageError("usage: nolva-sweep plot DIR [RUN-ID]");
+    if (args.empty() || args.size() > 3 || (args.size() == 3 && args[2] != "--film"))
+        usageError("usage: nolva-sweep plot DIR [RUN-ID [--film]]");
     const std::string plotter = (fs::path(selfPath()).parent_path() / "nolva-plot").string();
     std::vector<char*> argv;
     std::vector<std::string> words = {plotter};

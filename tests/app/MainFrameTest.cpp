@@ -68,6 +68,7 @@ const std::vector<std::string> documentMenu = {
     "  Log &Games|Log scores, number of phonemes and number of agents",
     "  &Log Agents|Write phonemes of agents to textfile",
     "  &Export...|Save the active plot as a picture, or the history or vowel system as a table",
+    "  Export &Film...|Play games and save the vowels over them as a film (MP4 or animated GIF)",
     "  -",
     "  &Print...\tCtrl+P|Print the active document (greyed)",
     "  Print Pre&view|Display full pages (greyed)",
@@ -113,6 +114,8 @@ const std::vector<std::string> documentMenu = {
     "Sound",
     "  &Toggle|Toggle sound.",
     "&Help",
+    "  &User Guide\tF1|How to use Nolva: the window, the runner, experiments",
+    "  -",
     "  &About Nolva...|Display program information, version number and copyright",
 };
 
@@ -146,6 +149,8 @@ const std::vector<std::string> mainMenu = {
     "  &Tile| (greyed)",
     "  &Arrange Icons| (greyed)",
     "&Help",
+    "  &User Guide\tF1|How to use Nolva: the window, the runner, experiments",
+    "  -",
     "  &About Nolva...|Display program information, version number and copyright",
 };
 

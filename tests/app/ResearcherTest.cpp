@@ -16,6 +16,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QChart>
+#include <QProcess>
+#include <QTextBrowser>
+#include <QTemporaryDir>
 #include <QChartView>
 #include <QValueAxis>
 
@@ -23,7 +26,9 @@
 
 #include "AppTestSupport.h"
 #include "app/DocWindow.h"
+#include "app/FilmExport.h"
 #include "app/PhonInfo.h"
+#include "app/UserGuide.h"
 #include "app/MainFrm.h"
 #include "app/ResearchWindows.h"
 #include "app/Resource.h"
@@ -262,4 +267,61 @@ TEST_F(ResearcherTest, ThePhonemeDialogSavesItsVowelAsAWavFile)
     // 0.3 s of 16-bit samples at 11025 per second after the 44-byte header.
     EXPECT_EQ(bytes.size(), 44 + 2 * 3307);
     EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(ResearcherTest, ExportFilmPlaysTheGamesAndWritesAFrameEveryNGames)
+{
+    if (FilmEncoder::ffmpegProgram().isEmpty())
+        GTEST_SKIP() << "ffmpeg is needed to write films (the ffmpeg package)";
+    CVornixDoc* doc = frame->OnFileNew();
+    QTemporaryDir dir;
+    const QString film = dir.filePath(QStringLiteral("lecture 'one'.mp4"));
+    FilmOptions options;
+    options.size = QSize(640, 360);
+    const auto answer = [&](const QString& path) {
+        return [path, options](QDialog& d) {
+            auto& dialog = dynamic_cast<CFilmDialog&>(d);
+            dialog.set(650, 100, options, path);
+            dialog.accept();
+            return dialog.result();
+        };
+    };
+    // A folder that does not exist: said, and no game played.
+    script.then(answer(dir.filePath(QStringLiteral("missing/film.mp4"))));
+    trigger(ID_FILE_EXPORT_FILM);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_TRUE(script.messages()[0].contains(QStringLiteral("does not exist"))) << script.messages()[0].toStdString();
+    EXPECT_EQ(doc->gamesPlayed, 0);
+
+    const int cycles = sim.params.numberOfCycles;
+    script.then(answer(film));
+    trigger(ID_FILE_EXPORT_FILM);
+    EXPECT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(doc->gamesPlayed, 650);
+    EXPECT_EQ(sim.params.numberOfCycles, cycles);
+    // Games 0, 100, ... 600 and the last, 650.
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-show_entries"), QStringLiteral("stream=width,height,nb_read_frames"),
+                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), film});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("640,360,8"));
+}
+
+TEST_F(ResearcherTest, HelpShowsTheUserGuideBesideTheWindow)
+{
+    trigger(ID_HELP_GUIDE);
+    auto* guide = frame->findChild<CUserGuide*>();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    EXPECT_FALSE(guide->isModal());
+    const QString text = guide->browser()->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Nolva user guide"))) << text.left(80).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Using it")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Experiments")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Adding a parameter")));  // for developers
+    // Again: the same window.
+    trigger(ID_HELP_GUIDE);
+    EXPECT_EQ(frame->findChildren<CUserGuide*>().size(), 1);
 }
