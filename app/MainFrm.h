@@ -120,6 +120,7 @@ private:
     void createActions();
     void createMenus();
     void createToolBar();
+    void addLabelMenu(QMenu* view);
     void createStatusBar();
     void readSettings();
     void connectDocuments();
@@ -159,4 +160,5 @@ private:
     PaceControl* paceControl = nullptr;
     std::unique_ptr<GameSound> gameSound;
     QTimer* markFade = nullptr;
+    std::vector<QAction*> labelActions;
 };

@@ -83,6 +83,7 @@ const std::vector<std::string> documentMenu = {
     "  &Add|Add a new view on the agents.",
     "  -",
     "  Actual Si&ze|Draw the plots in their true size instead of filling their panes",
+    "  &Label Vowels By|Label the vowels by agent, by category symbol, or as dots coloured by category",
     "  &History|Follow average success, vowels, agents and the vowel system over the games",
     "  &Vowel System|Show the categories the population's vowels fall into",
     "&Window",

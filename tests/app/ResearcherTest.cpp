@@ -325,3 +325,30 @@ TEST_F(ResearcherTest, HelpShowsTheUserGuideBesideTheWindow)
     trigger(ID_HELP_GUIDE);
     EXPECT_EQ(frame->findChildren<CUserGuide*>().size(), 1);
 }
+
+TEST_F(ResearcherTest, LabelVowelsByIsKeptInTheSettings)
+{
+    frame->OnFileNew();
+    QMenu* view = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->text() == QStringLiteral("&View"))
+            view = top->menu();
+    ASSERT_NE(view, nullptr);
+    QMenu* labels = nullptr;
+    for (QAction* a : view->actions())
+        if (a->menu() && a->text() == QStringLiteral("&Label Vowels By"))
+            labels = a->menu();
+    ASSERT_NE(labels, nullptr);
+    ASSERT_EQ(labels->actions().size(), 3);
+    EXPECT_TRUE(labels->actions()[0]->isChecked());
+    labels->actions()[2]->trigger();
+    EXPECT_EQ(vowelLabels(), VowelLabels::CategoryDots);
+    // A program started later draws dots from the start.
+    setVowelLabels(VowelLabels::AgentLetter);
+    {
+        CMainFrame later(sim);
+        EXPECT_EQ(vowelLabels(), VowelLabels::CategoryDots);
+    }
+    labels->actions()[0]->trigger();
+    EXPECT_EQ(vowelLabels(), VowelLabels::AgentLetter);
+}

@@ -782,3 +782,48 @@ TEST_F(SweepHardening, ARerunRunsOnlyWhatIsNewAndACommentChangesNothing)
 }
 
 }  // namespace
+
+#ifdef NOLVA_PLOT
+namespace {
+
+TEST_F(SweepHardening, PicturesFitUnevenGridsManySeriesAndAChosenSize)
+{
+    writeFile(path("grid.toml"), "games = 100\nmeasure_every = 50\nseeds = 1\n"
+                                 "[vary]\nformantNoise = [0, 0.001, 0.1]\ndistanceImportance = [10, 9]\n");
+    ASSERT_EQ(sweep({path("grid.toml"), "-o", path("a"), "--quiet"}).status, 0);
+    const Result r = sweep({"plot", path("a"), "--x", "formantNoise", "--by", "distance_importance", "--dpi", "192",
+                            "--size", "127x80"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("system_size_formant_noise.png"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("system_size_distance_importance"), std::string::npos) << r.out;
+
+    const std::string svg = readFile(path("a/plots/system_size_formant_noise.svg"));
+    EXPECT_NE(svg.find("width=\"127mm\""), std::string::npos);
+    // Uneven values evenly spaced, labelled as people write them.
+    EXPECT_NE(svg.find("evenly spaced"), std::string::npos);
+    EXPECT_NE(svg.find(">0.001<"), std::string::npos);
+    // Series in the order of their values, not of their texts.
+    const std::size_t nine = svg.find("distance 9<"), ten = svg.find("distance 10<");
+    ASSERT_NE(nine, std::string::npos);
+    ASSERT_NE(ten, std::string::npos);
+    EXPECT_LT(nine, ten);
+    EXPECT_EQ(svg.find("..."), std::string::npos) << "a text was cut short";
+
+    const std::string png = readFile(path("a/plots/system_size_formant_noise.png"));
+    ASSERT_GT(png.size(), 24u);
+    const auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 960);  // 127 mm at 192 dpi
+    EXPECT_EQ(be32(20), 604);
+
+    const Result unknown = sweep({"plot", path("a"), "--by", "lambda"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "nolva-plot: 'lambda' is not a varied parameter of this sweep\n");
+    const Result badSize = sweep({"plot", path("a"), "--size", "huge"});
+    EXPECT_EQ(badSize.status, 2);
+}
+
+}  // namespace
+#endif

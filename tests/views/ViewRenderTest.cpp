@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +97,47 @@ TEST(VornixViewHalves, EachPaneSaysWhichHalfAndWhichAgentsItShows)
         NumberedView v(&doc, c.instance);
         EXPECT_EQ(v.view.caption(), QString::fromUtf8(c.caption)) << c.agents << " agents";
     }
+}
+
+TEST(VornixViewLabels, CategorySymbolsOrDotsInsteadOfAgentLetters)
+{
+    Simulation sim;
+    CVornixDoc doc{sim};
+    // Two vowels per agent, the same two in every agent: two categories.
+    fillPopulation(doc, 6, {{0.1, 0.9, 0.0}, {0.9, 0.2, 1.0}});
+    NumberedView v(&doc, 1);  // agents a to c
+    const VowelSystemMeasurement m = doc.measure();
+    ASSERT_EQ(m.categories.size(), 2u);
+    QString expected;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const char32_t c = vowelSymbolUnicode(
+                m.categories[static_cast<std::size_t>(m.categoryOfVowel[i][j])].symbol);
+            expected += QString::fromUcs4(&c, 1);
+        }
+    setVowelLabels(VowelLabels::CategorySymbol);
+    QString drawn;
+    for (const TextRecord& t : markersOf(recordDrawing(v.view)))
+        drawn += t.text;
+    EXPECT_EQ(drawn, expected);
+
+    // Dots: no letters at all, and ink in two colours.
+    setVowelLabels(VowelLabels::CategoryDots);
+    QImage image = lometricImage();
+    EXPECT_TRUE(markersOf(recordDrawing(v.view, &image)).empty());
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.saturation() > 200 && c.value() > 100)
+                colours.insert(c.rgb());
+        }
+    EXPECT_GE(colours.size(), 2u);
+    setVowelLabels(VowelLabels::AgentLetter);
+    QString letters;
+    for (const TextRecord& t : markersOf(recordDrawing(v.view)))
+        letters += t.text;
+    EXPECT_EQ(letters, QStringLiteral("aabbcc"));
 }
 
 TEST(VornixViewMarkers, PhonemesSitAtTheirBarkValues)
