@@ -704,7 +704,9 @@ void CMainFrame::runBatch(CVornixDoc& doc, bool paced, const std::function<bool(
             stopRequested = true;
         // At a slow pace every game is shown.
         const bool watched = paced && paceControl->marksGames();
-        if (watched)
+        // A paced batch is there to be watched: the plots follow it (the
+        // windows repaint at most once a frame, while the batch waits).
+        if (paced && pacer.paced())
             doc.UpdateAllViews();
         if (watched || !sinceShown.isValid() || sinceShown.elapsed() >= progressIntervalMs) {
             sinceShown.start();
