@@ -117,7 +117,7 @@ private:
 
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+CMainFrame::CMainFrame(Simulation& sim, QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QString::fromUtf8(applicationTitle));
     setWindowIcon(applicationIcon());
@@ -135,7 +135,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
     printing = std::make_unique<PrintSetup>();
     recent = new RecentFiles(this);
-    docs = std::make_unique<DocumentManager>(mdi, this, *recent);
+    docs = std::make_unique<DocumentManager>(sim, mdi, this, *recent);
     research = new ResearchWindows(this);
     windowList = new WindowList(mdi, this);
     paceControl = new PaceControl(this);

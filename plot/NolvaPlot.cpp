@@ -46,6 +46,7 @@
 #include "io/FileReplacement.h"
 #include "io/TextFile.h"
 #include "io/Tsv.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 #include "plot/FilmCommand.h"
 #include "plot/PictureFiles.h"
@@ -370,7 +371,10 @@ void readRun(const SweepDirectory& sweep, const RunEntry& run, RunPicture& pictu
     std::string error;
     if (!readVowelFile(runDir + "/population.nolva", contents, error))
         fatal(error.rfind(runDir, 0) == 0 ? error : printablePath(runDir + "/population.nolva") + ": " + error);
-    applyVowelFile(contents, picture.population);
+    // Only the vowels are drawn: a simulation of its own takes the file's
+    // parameters and the agents' position draws.
+    Simulation sim;
+    applyVowelFile(sim, contents, picture.population);
     TsvTable systems;
     const std::string path = runDir + "/systems.tsv";
     if (!readTsvFile(path, systems, error, std::size_t(64) << 20))

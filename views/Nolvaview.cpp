@@ -49,14 +49,14 @@ const VowelSystemMeasurement& categoriesOf(const CVornixDoc& doc)
     };
     static Cache cache;
     long long vowels = 0;
-    for (int i = 0; i < doc.population.getCount(); ++i)
-        vowels = vowels * 31 + doc.population.at(i).phonemeCount();
-    if (cache.doc != &doc || cache.games != doc.gamesPlayed || cache.agents != doc.population.getCount() ||
+    for (int i = 0; i < doc.population().getCount(); ++i)
+        vowels = vowels * 31 + doc.population().at(i).phonemeCount();
+    if (cache.doc != &doc || cache.games != doc.gamesPlayed || cache.agents != doc.population().getCount() ||
         cache.vowels != vowels) {
         cache.m = doc.measure();
         cache.doc = &doc;
         cache.games = doc.gamesPlayed;
-        cache.agents = doc.population.getCount();
+        cache.agents = doc.population().getCount();
         cache.vowels = vowels;
     }
     return cache.m;
@@ -187,7 +187,7 @@ CVornixView::~CVornixView() = default;
 
 void CVornixView::coveredAgents(int& first, int& end) const
 {
-    const int n = document ? document->population.getCount() : 0;
+    const int n = document ? document->population().getCount() : 0;
     const int h = n / 2;
     if (instanceNumber % 2 != 0) {
         first = 0;
@@ -214,7 +214,7 @@ void CVornixView::OnDraw(PaintSurface& surface)
     coveredAgents(first, end);
     if (labelsChosen == VowelLabels::AgentLetter) {
         for (int i = first; i < end; ++i)
-            drawPhonemes(document->population.at(i), surface, frame, agentLetter(i));
+            document->showAgent(i, [&](Agent& agent) { drawPhonemes(agent, surface, frame, agentLetter(i)); });
     } else {
         const VowelSystemMeasurement& m = categoriesOf(*document);
         if (labelsChosen == VowelLabels::CategorySymbol)
@@ -223,10 +223,13 @@ void CVornixView::OnDraw(PaintSurface& surface)
                 surface.textCell(30)));
         static const std::vector<int> none;
         for (int i = first; i < end; ++i)
-            drawCategories(document->population.at(i),
-                           i < static_cast<int>(m.categoryOfVowel.size()) ? m.categoryOfVowel[static_cast<std::size_t>(i)]
-                                                                         : none,
-                           m, surface, frame, labelsChosen == VowelLabels::CategoryDots);
+            document->showAgent(i, [&](Agent& agent) {
+                drawCategories(agent,
+                               i < static_cast<int>(m.categoryOfVowel.size())
+                                   ? m.categoryOfVowel[static_cast<std::size_t>(i)]
+                                   : none,
+                               m, surface, frame, labelsChosen == VowelLabels::CategoryDots);
+            });
     }
     drawGameMarkVowels(surface, frame, document, first, end);
 }
@@ -293,7 +296,7 @@ PhonemePick CVornixView::vowelUnder(QPointF devicePoint) const
     int end = 0;
     coveredAgents(first, end);
     for (int i = first; i < end; ++i) {
-        const Agent& agent = document->population.at(i);
+        const Agent& agent = document->population().at(i);
         for (int j = 0; j < agent.phonemeCount(); ++j) {
             const FormantVector& formants = agent.formants.at(j);
             int x = 0;
@@ -317,9 +320,9 @@ PhonemePick CVornixView::vowelUnder(QPointF devicePoint) const
 
 QString CVornixView::vowelToolTip(const PhonemePick& pick) const
 {
-    if (!document || pick.agent < 0 || pick.agent >= document->population.getCount())
+    if (!document || pick.agent < 0 || pick.agent >= document->population().getCount())
         return {};
-    const Agent& agent = document->population.at(pick.agent);
+    const Agent& agent = document->population().at(pick.agent);
     if (pick.phoneme < 0 || pick.phoneme >= agent.phonemeCount())
         return {};
     const Phoneme& phoneme = agent.phonemes.at(pick.phoneme);
@@ -362,7 +365,7 @@ void CVornixView::OnLButtonDown(QPointF devicePoint)
     frame.deviceToWorld(logical.x(), logical.y(), x, y);
     if (!(y > 0.0 && x > 0.0) || !document)
         return;
-    const PhonemePick pick = pickNearestPhoneme(document->population, x, y);
+    const PhonemePick pick = pickNearestPhoneme(document->population().agents(), x, y);
     if (pick.agent < 0 || !phonemeInspector())
         return;
     phonemeInspector()(this, *document, pick);

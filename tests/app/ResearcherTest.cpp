@@ -44,8 +44,8 @@ class ResearcherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetProgramState();
-        frame = std::make_unique<CMainFrame>();
+        resetProgramState(sim);
+        frame = std::make_unique<CMainFrame>(sim);
         frame->show();
     }
     void TearDown() override { frame.reset(); }
@@ -68,6 +68,7 @@ protected:
     }
 
     ModalScript script;
+    Simulation sim;
     std::unique_ptr<CMainFrame> frame;
     QTemporaryDir dir;
 };
@@ -114,7 +115,7 @@ TEST_F(ResearcherTest, EscStopsABatchAfterTheCurrentGameKeepingTheGamesPlayed)
 {
     CVornixDoc* doc = frame->OnFileNew();
     doc->SetModifiedFlag(false);
-    params.numberOfCycles = 2000000;
+    sim.params.numberOfCycles = 2000000;
     auto* stop = frame->findChild<QPushButton*>(QStringLiteral("stopButton"));
     ASSERT_NE(stop, nullptr);
     bool stopShown = false;
@@ -132,7 +133,7 @@ TEST_F(ResearcherTest, EscStopsABatchAfterTheCurrentGameKeepingTheGamesPlayed)
     EXPECT_FALSE(frame->batchRunning());
 
     // The next batch runs to its end.
-    params.numberOfCycles = 50;
+    sim.params.numberOfCycles = 50;
     const long long before = doc->gamesPlayed;
     trigger(ID_GAMES_MULTIPLE);
     EXPECT_EQ(doc->gamesPlayed, before + 50);
@@ -191,7 +192,7 @@ TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
     ASSERT_NE(history, nullptr);
     ASSERT_NE(vowels, nullptr);
     EXPECT_TRUE(history->window()->windowTitle().startsWith(QStringLiteral("History - ")));
-    params.numberOfCycles = 2000;
+    sim.params.numberOfCycles = 2000;
     trigger(ID_GAMES_MULTIPLE);
     // Both catch up with the batch's last game by themselves.
     EXPECT_TRUE(QTest::qWaitFor(
@@ -221,7 +222,7 @@ TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
 TEST_F(ResearcherTest, AHistoryOpenedLateShowsTheRunFromItsFirstGameOnAnAxisEndingAtTheData)
 {
     CVornixDoc* doc = frame->OnFileNew();
-    params.numberOfCycles = 5100;
+    sim.params.numberOfCycles = 5100;
     trigger(ID_GAMES_MULTIPLE);
     trigger(ID_VIEW_HISTORY);
     CHistoryView* history = frame->researchWindows().historyOf(doc);
@@ -252,7 +253,7 @@ TEST(HistoryTicks, AreDistinctRoundNumbers)
 
 TEST_F(ResearcherTest, ThePhonemeDialogSavesItsVowelAsAWavFile)
 {
-    CPhonInfo dialog;
+    CPhonInfo dialog(sim);
     dialog.position = 0.1;
     dialog.height = 0.9;
     dialog.rounding = 0.0;
@@ -292,12 +293,26 @@ TEST_F(ResearcherTest, ExportFilmPlaysTheGamesAndWritesAFrameEveryNGames)
     EXPECT_TRUE(script.messages()[0].contains(QStringLiteral("does not exist"))) << script.messages()[0].toStdString();
     EXPECT_EQ(doc->gamesPlayed, 0);
 
-    const int cycles = params.numberOfCycles;
+    // A million frames: refused in the dialog (it stays open, so the export
+    // ends as cancelled), nothing played.
+    script.then([&](QDialog& d) {
+        auto& dialog = dynamic_cast<CFilmDialog&>(d);
+        dialog.set(1000000, 1, options, film);
+        dialog.accept();
+        return dialog.result();
+    });
+    trigger(ID_FILE_EXPORT_FILM);
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_TRUE(script.messages()[1].startsWith(QStringLiteral("That makes 1000001 frames")))
+        << script.messages()[1].toStdString();
+    EXPECT_EQ(doc->gamesPlayed, 0);
+
+    const int cycles = sim.params.numberOfCycles;
     script.then(answer(film));
     trigger(ID_FILE_EXPORT_FILM);
-    EXPECT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages().size(), 2u);
     EXPECT_EQ(doc->gamesPlayed, 650);
-    EXPECT_EQ(params.numberOfCycles, cycles);
+    EXPECT_EQ(sim.params.numberOfCycles, cycles);
     // Games 0, 100, ... 600 and the last, 650.
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"),
@@ -345,7 +360,7 @@ TEST_F(ResearcherTest, LabelVowelsByIsKeptInTheSettings)
     // A program started later draws dots from the start.
     setVowelLabels(VowelLabels::AgentLetter);
     {
-        CMainFrame later;
+        CMainFrame later(sim);
         EXPECT_EQ(vowelLabels(), VowelLabels::CategoryDots);
     }
     labels->actions()[0]->trigger();
