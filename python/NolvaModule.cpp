@@ -1,0 +1,563 @@
+// The C++ half of the Python package `nolva`: one simulation document per
+// Python object, driven through the same document calls the runner makes, so
+// that a script gives the runner's bytes. The package's Python half
+// (nolva/__init__.py) turns the columns given here into pandas tables and
+// adds the conveniences of the language.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/FieldParser.h"
+#include "document/GameLog.h"
+#include "document/MeasureTable.h"
+#include "document/Nolvadoc.h"
+#include "document/ParameterTable.h"
+#include "document/VowelFile.h"
+#include "io/FileReplacement.h"
+#include "model/Agent.h"
+#include "model/Parameters.h"
+#include "model/Random.h"
+#include "model/Statistics.h"
+#include "model/Synthesiser.h"
+#include "model/VowelSymbol.h"
+#include "sound/WavFile.h"
+
+#ifndef NOLVA_VERSION
+#define NOLVA_VERSION "unknown"
+#endif
+
+namespace py = pybind11;
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A failure the core reports as text, as the Python exception a user expects:
+// what is wrong with the data (a file that is no vowel-system file, a name
+// holding a NUL byte, a population too large to store) is a ValueError; what
+// the system refused is an OSError carrying its error number, so that
+// FileNotFoundError and PermissionError can be caught as such.
+[[noreturn]] void throwFailure(const std::string& message)
+{
+    if (endsWith(message, unexpectedFileFormatMessage) || endsWith(message, "cannot contain a NUL byte") ||
+        message.find("file too large (") != std::string::npos || message.rfind("Cannot save ", 0) == 0)
+        throw py::value_error(message);
+    for (int number = 1; number < 134; ++number)
+        if (endsWith(message, std::string(": ") + std::strerror(number))) {
+            PyErr_SetObject(PyExc_OSError, py::make_tuple(number, message).ptr());
+            throw py::error_already_set();
+        }
+    PyErr_SetString(PyExc_OSError, message.c_str());
+    throw py::error_already_set();
+}
+
+// A read failure names the file even where the core's message does not.
+[[noreturn]] void throwReadFailure(const std::string& path, const std::string& message)
+{
+    if (message == unexpectedFileFormatMessage)
+        throwFailure(printablePath(path) + ": " + message);
+    throwFailure(message);
+}
+
+template <class T>
+py::array_t<T> column(const std::vector<T>& values)
+{
+    return py::array_t<T>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+// The state one simulation runs on: parameters, random generator, counters.
+// Simulations that share an engine share that state, as the documents of the
+// windowed program do, and only one of them plays at a time.
+struct Engine {
+    std::atomic<bool> busy{false};
+};
+
+// Python's Simulation: one document on an engine.
+class PySimulation {
+public:
+    // A new document, or the file at openPath as the first document, as the
+    // runner starts with `new` or with `open`.
+    PySimulation(std::optional<std::uint32_t> seed, const std::shared_ptr<Engine>& sharedEngine,
+                 std::optional<std::string> openPath)
+        : engine(sharedEngine ? sharedEngine : std::make_shared<Engine>())
+    {
+        idle();
+        if (!sharedEngine) {
+            resetParametersToStartup();
+            statistics = Statistics();
+        }
+        if (seed)
+            setRandomState(*seed);
+        if (openPath)
+            open(*openPath);
+        else
+            newDocument();
+    }
+
+    std::shared_ptr<Engine> sharedEngine() const { return engine; }
+
+    void newDocument()
+    {
+        idle();
+        auto fresh = std::make_unique<CVornixDoc>();
+        fresh->OnNewDocument();
+        adopt(std::move(fresh));
+    }
+
+    void open(const std::string& path)
+    {
+        idle();
+        auto fresh = std::make_unique<CVornixDoc>();
+        std::string error;
+        if (!fresh->OnOpenDocument(path, error))
+            throwReadFailure(path, error);
+        adopt(std::move(fresh));
+    }
+
+    void save(const std::string& path)
+    {
+        idle();
+        std::string error;
+        if (!doc->OnSaveDocument(path, error))
+            throwFailure(error);
+    }
+
+    void dump(const std::string& path) const
+    {
+        idle();
+        std::string error;
+        if (!doc->writeAgentDump(path, error))
+            throwFailure(error);
+    }
+
+    void setLogging(bool on)
+    {
+        idle();
+        doc->logGames = on ? 1 : 0;
+    }
+
+    // The log starts empty at path, and every game is logged from now on.
+    void logTo(const std::string& path)
+    {
+        idle();
+        std::string error;
+        if (!checkPathBytes(path, error))
+            throwFailure(error);
+        GameLog::instance().setPath(path);
+        GameLog::instance().restart();
+        doc->logGames = 1;
+    }
+
+    // Plays `games` games as one batch of Games > Multiple (the runner's
+    // `multiple`) with the interpreter free for other threads. Ctrl-C ends
+    // the batch after the game being played; the games played stay.
+    long long play(long long games)
+    {
+        idle();
+        if (games < 0)
+            throw py::value_error("the number of games cannot be negative");
+        BusyGuard guard(*engine);
+        long long played = 0;
+        bool interrupted = false;
+        {
+            py::gil_scoped_release release;
+            // Signals reach the interpreter only between games, a few hundred
+            // games apart: often enough for a prompt stop, rarely enough that
+            // the lock costs nothing.
+            constexpr int checkEvery = 256;
+            int done = 0;
+            doc->batchProgress = [&](int gamesDone, int) {
+                done = gamesDone;
+                if (gamesDone % checkEvery != 0)
+                    return;
+                py::gil_scoped_acquire acquire;
+                if (PyErr_CheckSignals() != 0) {
+                    interrupted = true;
+                    doc->stopBatch();
+                }
+            };
+            const int cyclesBefore = params.numberOfCycles;
+            while (played < games && !interrupted) {
+                const long long batch = std::min<long long>(games - played, INT_MAX);
+                params.numberOfCycles = static_cast<int>(batch);
+                done = 0;
+                doc->OnGamesMultiple();
+                played += done;
+            }
+            params.numberOfCycles = cyclesBefore;
+            doc->batchProgress = nullptr;
+        }
+        if (interrupted)
+            throw py::error_already_set();
+        return played;
+    }
+
+    void single()
+    {
+        idle();
+        doc->OnGamesSingle();
+    }
+
+    void step(long long steps)
+    {
+        idle();
+        if (steps < 0)
+            throw py::value_error("the number of steps cannot be negative");
+        BusyGuard guard(*engine);
+        doc->continuousPlay = 1;
+        py::gil_scoped_release release;
+        for (long long i = 0; i < steps; ++i)
+            doc->continuousStep();
+    }
+
+    void addAgent()
+    {
+        idle();
+        doc->OnAgentAdd();
+    }
+
+    void removeAgent(long long index)
+    {
+        idle();
+        const int count = doc->population.getCount();
+        if (index < 0 || index >= count)
+            throw py::index_error("no agent " + std::to_string(index) + " (there are " + std::to_string(count) +
+                                  ", numbered from 0)");
+        doc->removeAgent(static_cast<int>(index));
+    }
+
+    // A parameter by its `set` name, as its dialog reads and checks it.
+    void setParameter(const std::string& name, const std::string& text)
+    {
+        idle();
+        const ParameterInfo* p = findParameter(name);
+        if (!p)
+            throw py::key_error("unknown parameter '" + name + "'");
+        double value = 0.0;
+        std::string message;
+        if (!readParameterValue(*p, text, value, message))
+            throw py::value_error(message);
+        p->put(params, value);
+        if (p->marksModified)
+            doc->SetModifiedFlag(true);
+    }
+
+    py::object parameter(const std::string& name) const
+    {
+        idle();
+        const ParameterInfo* p = findParameter(name);
+        if (!p)
+            throw py::key_error("unknown parameter '" + name + "'");
+        const double value = p->get(params);
+        if (p->kind == ParameterKind::Integer)
+            return py::int_(static_cast<long long>(value));
+        return py::float_(value);
+    }
+
+    void wav(double position, double height, double rounding, const std::string& path)
+    {
+        idle();
+        std::string error;
+        if (!writeVowelWav(path, position, height, rounding, error))
+            throwFailure(error);
+    }
+
+    py::dict state() const
+    {
+        idle();
+        const auto symbol = [](char code) -> py::object {
+            if (code == 0)
+                return py::none();
+            return py::str(vowelSymbolUtf8(code));
+        };
+        py::dict d;
+        d["agents"] = doc->population.getCount();
+        d["speaker"] = doc->speakerIndex;
+        d["hearer"] = doc->hearerIndex;
+        d["result"] = doc->lastResult;
+        d["average_success"] = doc->averageSuccess;
+        d["speaker_symbol"] = symbol(doc->speakerSymbol);
+        d["hearer_symbol"] = symbol(doc->hearerSymbol);
+        d["speaker_phonemes"] = doc->speakerPhonemeCount;
+        d["hearer_phonemes"] = doc->hearerPhonemeCount;
+        d["change"] = doc->agentCountChange;
+        d["games"] = doc->gamesPlayed;
+        return d;
+    }
+
+    py::dict stats() const
+    {
+        idle();
+        py::dict d;
+        d["imitated"] = statistics.imitatedPhonemesAdded;
+        d["random"] = statistics.randomPhonemesAdded;
+        d["shifted"] = statistics.phonemesShifted;
+        d["deleted"] = statistics.badPhonemesDeleted;
+        d["merged"] = statistics.phonemesMerged;
+        return d;
+    }
+
+    // Every agent's vowels, one entry per vowel, as columns.
+    py::dict vowelColumns() const
+    {
+        idle();
+        std::vector<long long> agent, phoneme, successes, uses;
+        std::vector<double> position, height, rounding, f1, f2, f3, f4, f1Bark, f2PrimeBark;
+        std::vector<std::string> symbol, origin;
+        for (int i = 0; i < doc->population.getCount(); ++i) {
+            const Agent& a = doc->population.at(i);
+            for (int j = 0; j < a.phonemes.getCount(); ++j) {
+                const Phoneme& p = a.phonemes.at(j);
+                const FormantVector& f = a.formants.at(j);
+                agent.push_back(i);
+                phoneme.push_back(j);
+                symbol.push_back(vowelSymbolUtf8(vowelSymbol(p)));
+                origin.push_back(std::string(1, p.origin));
+                position.push_back(p.position);
+                height.push_back(p.height);
+                rounding.push_back(p.rounding);
+                f1.push_back(f.F1);
+                f2.push_back(f.F2);
+                f3.push_back(f.F3);
+                f4.push_back(f.F4);
+                f1Bark.push_back(hzToBark(f.F1));
+                f2PrimeBark.push_back(barkF2Prime(f));
+                successes.push_back(p.successCount);
+                uses.push_back(p.useCount);
+            }
+        }
+        py::dict d;
+        d["agent"] = column(agent);
+        d["phoneme"] = column(phoneme);
+        d["symbol"] = symbol;
+        d["origin"] = origin;
+        d["position"] = column(position);
+        d["height"] = column(height);
+        d["rounding"] = column(rounding);
+        d["f1_hz"] = column(f1);
+        d["f2_hz"] = column(f2);
+        d["f3_hz"] = column(f3);
+        d["f4_hz"] = column(f4);
+        d["f1_bark"] = column(f1Bark);
+        d["f2_prime_bark"] = column(f2PrimeBark);
+        d["successes"] = column(successes);
+        d["uses"] = column(uses);
+        return d;
+    }
+
+    py::dict agentColumns() const
+    {
+        idle();
+        std::vector<long long> agent, age, vowels;
+        std::vector<double> x, y, stepSize;
+        std::vector<std::string> name;
+        for (int i = 0; i < doc->population.getCount(); ++i) {
+            const Agent& a = doc->population.at(i);
+            agent.push_back(i);
+            name.push_back(std::string(1, agentLetter(i)));
+            x.push_back(a.posX);
+            y.push_back(a.posY);
+            age.push_back(a.age);
+            stepSize.push_back(a.stepSize);
+            vowels.push_back(a.phonemeCount());
+        }
+        py::dict d;
+        d["agent"] = column(agent);
+        d["letter"] = py::cast(name);
+        d["x"] = column(x);
+        d["y"] = column(y);
+        d["age"] = column(age);
+        d["step_size"] = column(stepSize);
+        d["vowels"] = column(vowels);
+        return d;
+    }
+
+    // The measurement as the runner's table gives it: the header and the row,
+    // or the categories' header and rows.
+    std::pair<std::string, std::string> measurementTable(bool categories) const
+    {
+        const VowelSystemMeasurement m = doc->measure();
+        if (categories)
+            return {categoryHeader(), categoryRows(m)};
+        return {measurementHeader(), measurementRow(m) + '\n'};
+    }
+
+    py::dict measurementColumns(bool categories) const
+    {
+        idle();
+        const VowelSystemMeasurement m = doc->measure();
+        py::dict d;
+        if (!categories) {
+            const bool anyAgent = m.agents > 0;
+            d["games"] = m.games;
+            d["agents"] = m.agents;
+            d["average_success"] = m.averageSuccess;
+            d["vowels_mean"] = m.vowelsMean;
+            d["vowels_min"] = anyAgent ? py::object(py::int_(m.vowelsMin)) : py::object(py::none());
+            d["vowels_max"] = anyAgent ? py::object(py::int_(m.vowelsMax)) : py::object(py::none());
+            d["categories"] = m.categories.size();
+            d["system_size"] = m.systemSize;
+            d["agents_measured"] = m.agentsMeasured;
+            d["cut_bark"] = m.cut;
+            return d;
+        }
+        std::vector<long long> number, agents, vowels;
+        std::vector<std::string> symbol;
+        std::vector<double> f1, f2, position, height, rounding, share, success;
+        for (const VowelCategory& c : m.categories) {
+            number.push_back(static_cast<long long>(number.size()) + 1);
+            symbol.push_back(vowelSymbolUtf8(c.symbol));
+            f1.push_back(c.f1Bark);
+            f2.push_back(c.f2PrimeBark);
+            position.push_back(c.position);
+            height.push_back(c.height);
+            rounding.push_back(c.rounding);
+            agents.push_back(c.agents);
+            share.push_back(c.share);
+            vowels.push_back(c.vowels);
+            success.push_back(c.successRatio);
+        }
+        d["category"] = column(number);
+        d["symbol"] = symbol;
+        d["f1_bark"] = column(f1);
+        d["f2_prime_bark"] = column(f2);
+        d["position"] = column(position);
+        d["height"] = column(height);
+        d["rounding"] = column(rounding);
+        d["agents"] = column(agents);
+        d["share"] = column(share);
+        d["vowels"] = column(vowels);
+        d["success_ratio"] = column(success);
+        return d;
+    }
+
+    void writeTable(bool categories, const std::string& path) const
+    {
+        idle();
+        const auto [header, rows] = measurementTable(categories);
+        std::string error;
+        if (!replaceFileContents(path, header + '\n' + rows, error))
+            throwFailure(error);
+    }
+
+    long long gamesPlayed() const { return doc->gamesPlayed; }
+    int agentCount() const { return doc->population.getCount(); }
+    bool modified() const { return doc->IsModified(); }
+    std::string path() const { return doc->GetPathName(); }
+    std::uint32_t generatorState() const { return randomState(); }
+
+private:
+    // Set while a simulation on this engine plays with the interpreter
+    // released; nothing else may touch the engine meanwhile.
+    struct BusyGuard {
+        explicit BusyGuard(Engine& e) : engine(e) { engine.busy = true; }
+        ~BusyGuard() { engine.busy = false; }
+        Engine& engine;
+    };
+
+    // Called with the interpreter held before anything reads or changes the
+    // engine: another thread may be playing on it.
+    void idle() const
+    {
+        if (engine->busy)
+            throw std::runtime_error("the simulation is playing in another thread");
+    }
+
+    // A new or opened document replaces the current one; logging, which the
+    // user switched on for this simulation, goes on.
+    void adopt(std::unique_ptr<CVornixDoc> fresh)
+    {
+        if (doc)
+            fresh->logGames = doc->logGames;
+        doc = std::move(fresh);
+    }
+
+    std::shared_ptr<Engine> engine;
+    std::unique_ptr<CVornixDoc> doc;
+};
+
+// Whether the text is a value the parameter's dialog accepts; ValueError
+// with the dialog's message when it is not.
+void checkParameter(const std::string& name, const std::string& text, const std::string& shownName)
+{
+    const ParameterInfo* p = findParameter(name);
+    if (!p)
+        throw py::key_error("unknown parameter '" + shownName + "'");
+    double value = 0.0;
+    std::string message;
+    if (!readParameterValue(*p, text, value, message))
+        throw py::value_error(shownName + ": " + message);
+}
+
+py::list parameterRows()
+{
+    py::list rows;
+    for (const ParameterInfo& p : parameterTable()) {
+        py::dict row;
+        row["name"] = p.name;
+        row["label"] = p.label;
+        row["kind"] = p.kind == ParameterKind::Integer ? "integer" : "number";
+        row["lowest"] = p.lowest;
+        row["highest"] = p.highest;
+        row["stored_in_file"] = p.storedInFile;
+        rows.append(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_nolva, m)
+{
+    m.doc() = "The simulation core of nolva; use the package `nolva`, not this module.";
+    m.attr("__version__") = NOLVA_VERSION;
+    m.def("parameter_rows", &parameterRows, "Every settable parameter: name, label, kind and range.");
+    m.def("check_parameter", &checkParameter, py::arg("name"), py::arg("text"), py::arg("shown_name"));
+
+    py::class_<Engine, std::shared_ptr<Engine>>(m, "Engine");
+
+    py::class_<PySimulation>(m, "_Simulation")
+        .def(py::init<std::optional<std::uint32_t>, std::shared_ptr<Engine>, std::optional<std::string>>(),
+             py::arg("seed"), py::arg("engine"), py::arg("open_path"))
+        .def_property_readonly("_engine", &PySimulation::sharedEngine)
+        .def("_new", &PySimulation::newDocument)
+        .def("_open", &PySimulation::open, py::arg("path"))
+        .def("_save", &PySimulation::save, py::arg("path"))
+        .def("_dump", &PySimulation::dump, py::arg("path"))
+        .def("_set_logging", &PySimulation::setLogging)
+        .def("_log_to", &PySimulation::logTo, py::arg("path"))
+        .def("_play", &PySimulation::play, py::arg("games"))
+        .def("_single", &PySimulation::single)
+        .def("_step", &PySimulation::step, py::arg("steps"))
+        .def("_add_agent", &PySimulation::addAgent)
+        .def("_remove_agent", &PySimulation::removeAgent, py::arg("index"))
+        .def("_set_parameter", &PySimulation::setParameter, py::arg("name"), py::arg("text"))
+        .def("_parameter", &PySimulation::parameter, py::arg("name"))
+        .def("_wav", &PySimulation::wav)
+        .def("_state", &PySimulation::state)
+        .def("_stats", &PySimulation::stats)
+        .def("_vowel_columns", &PySimulation::vowelColumns)
+        .def("_agent_columns", &PySimulation::agentColumns)
+        .def("_measurement_columns", &PySimulation::measurementColumns, py::arg("categories"))
+        .def("_write_table", &PySimulation::writeTable, py::arg("categories"), py::arg("path"))
+        .def_property_readonly("games_played", &PySimulation::gamesPlayed,
+                               "Games played since the document was made or opened.")
+        .def_property_readonly("agent_count", &PySimulation::agentCount, "The number of agents.")
+        .def_property_readonly("modified", &PySimulation::modified,
+                               "True when the population changed since it was made, opened or saved.")
+        .def_property_readonly("path", &PySimulation::path,
+                               "The file the population was last opened from or saved to ('' for none).")
+        .def_property_readonly("_generator_state", &PySimulation::generatorState);
+}

@@ -1,0 +1,345 @@
+"""Simulations of how a population of agents comes to share a vowel system.
+
+Each Simulation is a population of agents that play imitation games with
+noisy vowels, exactly as the windowed program and the runner nolva-sim play
+them: the same seed and the same steps give the same bytes.
+
+    import nolva
+    s = nolva.Simulation(seed=1, formant_noise=0.15)
+    s.play(20000)
+    print(s.measure())          # the runner's `measure` as a one-row DataFrame
+    s.vowels()                  # every agent's vowels
+    s.save("run.vow")
+
+Results are pandas DataFrames with the runner's column names; a sweep's
+results directory reads with nolva.read_sweep(directory).
+"""
+
+import collections.abc
+import numbers
+import os
+
+import pandas as pd
+
+from . import _nolva
+from .sweep import (CATEGORY_TYPES, MEASUREMENT_TYPES, SweepResults, frame as _frame, read_sweep,
+                    read_table)
+
+__version__ = _nolva.__version__
+__all__ = ["Simulation", "Parameters", "open", "read_sweep", "read_table", "SweepResults",
+           "parameter_names"]
+
+_builtin_open = open
+
+
+def _snake(name):
+    return "".join("_" + c.lower() if c.isupper() else c for c in name)
+
+
+_ROWS = _nolva.parameter_rows()
+# Both spellings of every parameter lead to its row: the runner's
+# (formantNoise) and Python's (formant_noise).
+_ROW_OF = {}
+for _row in _ROWS:
+    _ROW_OF[_row["name"]] = _row
+    _ROW_OF[_snake(_row["name"])] = _row
+del _row
+
+
+def parameter_names():
+    """The names of the settable parameters, in snake_case, in the order of
+    the parameter set. Each is also accepted in the runner's spelling
+    (formant_noise and formantNoise)."""
+    return [_snake(row["name"]) for row in _ROWS]
+
+
+def _row(key):
+    row = _ROW_OF.get(key) if isinstance(key, str) else None
+    if row is None:
+        raise KeyError(f"unknown parameter {key!r}")
+    return row
+
+
+def _field_text(value):
+    """The text a dialog field would hold for a value: a number as its
+    shortest exact decimal text, a string as it is."""
+    if isinstance(value, str):
+        return value
+    if isinstance(value, bool):
+        raise TypeError("a parameter is a number, not a bool")
+    if isinstance(value, numbers.Integral):
+        return str(int(value))
+    if isinstance(value, numbers.Real):
+        return repr(float(value))
+    raise TypeError(f"a parameter is a number, not {type(value).__name__}")
+
+
+def _path(path):
+    """A path as the bytes the system sees (str, bytes or os.PathLike)."""
+    encoded = os.fsencode(path)
+    if b"\0" in encoded:
+        raise ValueError(f"{os.fsdecode(encoded)!r}: a file name cannot contain a NUL byte")
+    if not encoded:
+        raise ValueError("an empty path names no file")
+    return encoded
+
+
+class Parameters(collections.abc.MutableMapping):
+    """The parameters of a simulation, as a mapping from name to value.
+
+    Keys are the snake_case names (formant_noise); the runner's names
+    (formantNoise) are accepted as well. A value is read and checked as the
+    parameter's dialog field reads it: outside its range, or not a number,
+    it raises ValueError with the dialog's message and nothing changes.
+    Numbers and their texts ("0.15") are both accepted.
+    """
+
+    def __init__(self, simulation):
+        self._simulation = simulation
+
+    def __getitem__(self, key):
+        return self._simulation._parameter(_row(key)["name"])
+
+    def __setitem__(self, key, value):
+        row = _row(key)
+        try:
+            self._simulation._set_parameter(row["name"], _field_text(value))
+        except ValueError as e:
+            raise ValueError(f"{key}: {e}") from None
+
+    def __delitem__(self, key):
+        raise TypeError("a parameter cannot be deleted, only set")
+
+    def __iter__(self):
+        return iter(parameter_names())
+
+    def __len__(self):
+        return len(_ROWS)
+
+    def __contains__(self, key):
+        return isinstance(key, str) and key in _ROW_OF
+
+    def __repr__(self):
+        return repr(dict(self))
+
+
+class Simulation(_nolva._Simulation):
+    """A population of agents and the games they play.
+
+    Simulation(seed=1, **parameters) makes a new document as the runner
+    does at start-up (20 agents, no vowels) with the random generator in
+    state `seed`, then sets the parameters given as keywords, by either
+    spelling (formant_noise=0.15 or formantNoise=0.15); see
+    nolva.parameter_names().
+
+    Each simulation owns its parameters, random generator and counters, so
+    simulations in different threads run at once (play() lets other Python
+    threads run). Simulation(share=other) makes a second document on
+    other's parameters, generator and counters instead, as the documents of
+    the windowed program share them; no seed then, and only one of the two
+    plays at a time.
+    """
+
+    def __init__(self, seed=None, *, share=None, **parameters):
+        engine = None
+        if share is not None:
+            if not isinstance(share, _nolva._Simulation):
+                raise TypeError("share must be another Simulation")
+            if seed is not None:
+                raise ValueError("a simulation that shares another's random generator takes no seed")
+            engine = share._engine
+        else:
+            seed = _seed(seed)
+        for key, value in parameters.items():
+            if key not in _ROW_OF:
+                raise TypeError(f"Simulation() got an unexpected keyword argument {key!r} "
+                                f"(unknown parameter; see nolva.parameter_names())")
+            _nolva.check_parameter(_row(key)["name"], _field_text(value), key)
+        super().__init__(seed, engine, None)
+        for key, value in parameters.items():
+            self.parameters[key] = value
+
+    def __repr__(self):
+        name = f" {self.path!r}" if self.path else ""
+        return f"<nolva.Simulation{name}: {self.agent_count} agents, {self.games_played} games>"
+
+    # -- the document ------------------------------------------------------
+
+    def new(self):
+        """Replaces the population by a new document's (the runner's `new`).
+        The random generator and the parameters go on, except the six a new
+        document resets."""
+        self._new()
+
+    def open(self, path):
+        """Replaces the population by a vowel-system file's (the runner's
+        `open`); the file's parameters become this simulation's. A file that
+        cannot be read raises OSError (FileNotFoundError, PermissionError...),
+        one that is no vowel-system file ValueError; either way nothing
+        changes."""
+        self._open(_path(path))
+
+    def save(self, path):
+        """Saves the population and its parameters as a vowel-system file.
+        The file is replaced only once the new one is complete."""
+        self._save(_path(path))
+
+    def dump(self, path):
+        """Writes every agent's vowels to path as text (the runner's `dump`)."""
+        self._dump(_path(path))
+
+    def log(self, path=None):
+        """With a path: logs every game from now on to that file, which is
+        emptied first (one line per game: agents, result, mean vowels per
+        agent; the runner's --log PATH with `log on`). Making or opening a
+        document empties it again and logging goes on. Without a path:
+        logging stops."""
+        if path is None:
+            self._set_logging(False)
+            return
+        self._log_to(_path(path))
+
+    def wav(self, position, height, rounding, path):
+        """Writes the vowel of that articulation (each 0..1) as a WAV file:
+        what Play in the phoneme window sounds, 0.3 s at 11025 Hz."""
+        self._wav(float(position), float(height), float(rounding), _path(path))
+
+    # -- playing -----------------------------------------------------------
+
+    def play(self, games=None):
+        """Plays `games` games as one batch (Games > Multiple, the runner's
+        `multiple`); by default number_of_cycles games. Other Python threads
+        run meanwhile. Ctrl-C (KeyboardInterrupt) stops after the game being
+        played; the games played so far stay."""
+        if games is None:
+            games = self.parameters["number_of_cycles"]
+        if isinstance(games, bool) or not isinstance(games, numbers.Integral):
+            raise TypeError("games must be a whole number")
+        self._play(int(games))
+
+    def single(self):
+        """Plays one game (Games > Single, the runner's `single`)."""
+        self._single()
+
+    def step(self, steps=1):
+        """Plays `steps` steps of continuous play (the runner's `step`)."""
+        if isinstance(steps, bool) or not isinstance(steps, numbers.Integral):
+            raise TypeError("steps must be a whole number")
+        self._step(int(steps))
+
+    def add_agent(self):
+        """Adds a new agent (Agent > Add): no vowels, a random place."""
+        self._add_agent()
+
+    def remove_agent(self, index):
+        """Removes agent `index` (0 is the first); IndexError when there is
+        no such agent."""
+        if isinstance(index, bool) or not isinstance(index, numbers.Integral):
+            raise TypeError("an agent's index is a whole number")
+        self._remove_agent(int(index))
+
+    # -- looking -----------------------------------------------------------
+
+    @property
+    def parameters(self):
+        """The parameters as a mapping (see Parameters); setting one checks
+        it as its dialog does."""
+        return Parameters(self)
+
+    @parameters.setter
+    def parameters(self, values):
+        for key, value in dict(values).items():
+            self.parameters[key] = value
+
+    @property
+    def state(self):
+        """The state of the last game (the runner's `state`) as a dict:
+        agents, speaker and hearer (indices, -1 before the first game),
+        result (1 success), average_success, the two vowels' symbols, their
+        repertoire sizes, change (agents born minus died in the last step or
+        batch) and games."""
+        return self._state()
+
+    @property
+    def stats(self):
+        """The phoneme counters (the runner's `stats`): imitated, random,
+        shifted, deleted, merged. They count for every simulation sharing
+        this one's generator."""
+        return self._stats()
+
+    @property
+    def agents(self):
+        """The agents as a DataFrame: agent (index), letter, x and y (place
+        in the agent space), age, step_size, vowels (repertoire size)."""
+        return pd.DataFrame(self._agent_columns())
+
+    def vowels(self):
+        """Every agent's vowels as a DataFrame, one row per vowel: agent,
+        phoneme (index in the agent's repertoire), symbol (IPA), origin,
+        position, height, rounding (articulation, 0..1), f1_hz..f4_hz
+        (noise-free formants), f1_bark and f2_prime_bark (as perceived),
+        successes and uses."""
+        return pd.DataFrame(self._vowel_columns())
+
+    def measure(self, path=None):
+        """The measurement of the vowel system (the runner's `measure`) as a
+        one-row DataFrame with the runner's columns: games, agents,
+        average_success, vowels_mean, vowels_min, vowels_max, categories,
+        system_size, agents_measured, cut_bark. With a path, also writes it
+        there as the runner's one-row table."""
+        if path is not None:
+            self._write_table(False, _path(path))
+        return _typed(self._measurement_columns(False), MEASUREMENT_TYPES, single_row=True)
+
+    def systems(self, path=None):
+        """The vowel system's categories (the runner's `systems`) as a
+        DataFrame, most shared first: category, symbol, f1_bark,
+        f2_prime_bark, position, height, rounding, agents, share, vowels,
+        success_ratio. With a path, also writes the runner's table there."""
+        if path is not None:
+            self._write_table(True, _path(path))
+        return _typed(self._measurement_columns(True), CATEGORY_TYPES)
+
+
+def _typed(columns, types, single_row=False):
+    """A DataFrame with the column types read_sweep gives the same columns."""
+    data = {}
+    for name, values in columns.items():
+        kind = types[name]
+        if single_row:
+            values = [values]
+        if kind == "int-or-na":
+            data[name] = pd.array(list(values), dtype="Int64")
+        elif kind == "int":
+            data[name] = pd.Series(values, dtype="int64")
+        elif kind == "float":
+            data[name] = pd.Series(values, dtype="float64")
+        else:
+            data[name] = pd.array(list(values), dtype="string")
+    return pd.DataFrame(data)
+
+
+def _seed(seed):
+    if seed is None:
+        return 1
+    if isinstance(seed, bool) or not isinstance(seed, numbers.Integral) or not 0 <= seed <= 0xFFFFFFFF:
+        raise ValueError(f"invalid seed {seed!r} (expected 0 to 4294967295)")
+    return int(seed)
+
+
+def open(path, seed=None, *, share=None):
+    """A Simulation whose first document is the vowel-system file at path
+    (the runner's `nolva-sim --seed SEED -e 'open PATH'`): its population
+    and parameters, the random generator in state `seed` (default 1).
+    OSError when the file cannot be read, ValueError when it is no
+    vowel-system file."""
+    engine = None
+    if share is not None:
+        if seed is not None:
+            raise ValueError("a simulation that shares another's random generator takes no seed")
+        engine = share._engine
+    else:
+        seed = _seed(seed)
+    simulation = Simulation.__new__(Simulation)
+    _nolva._Simulation.__init__(simulation, seed, engine, _path(path))
+    return simulation
