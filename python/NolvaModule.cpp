@@ -9,6 +9,7 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -157,6 +158,11 @@ public:
             throwFailure(error);
         GameLog::instance().setPath(path);
         GameLog::instance().restart();
+        const int failure = errno;
+        if (!GameLog::instance().isOpen()) {
+            doc->logGames = 0;
+            throwFailure(pathError(path, failure));
+        }
         doc->logGames = 1;
     }
 
@@ -366,7 +372,10 @@ public:
         for (int i = 0; i < doc->population.getCount(); ++i) {
             const Agent& a = doc->population.at(i);
             agent.push_back(i);
-            name.push_back(std::string(1, agentLetter(i)));
+            // How the runner's tables name an agent: its letter where that
+            // prints in plain ASCII, its index otherwise.
+            const char letter = agentLetter(i);
+            name.push_back(letter > 32 && letter < 127 ? std::string(1, letter) : "#" + std::to_string(i));
             x.push_back(a.posX);
             y.push_back(a.posY);
             age.push_back(a.age);
@@ -375,7 +384,7 @@ public:
         }
         py::dict d;
         d["agent"] = column(agent);
-        d["letter"] = py::cast(name);
+        d["name"] = py::cast(name);
         d["x"] = column(x);
         d["y"] = column(y);
         d["age"] = column(age);

@@ -269,8 +269,9 @@ class Simulation(_nolva._Simulation):
 
     @property
     def agents(self):
-        """The agents as a DataFrame: agent (index), letter, x and y (place
-        in the agent space), age, step_size, vowels (repertoire size)."""
+        """The agents as a DataFrame: agent (index), name (its letter, or
+        #index beyond the letters), x and y (place in the agent space), age,
+        step_size, vowels (repertoire size)."""
         return pd.DataFrame(self._agent_columns())
 
     def vowels(self):
