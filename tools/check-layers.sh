@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The folders form layers that only point down:
 #
-#   io -> model -> sound -> document -> cli / views -> app
+#   io -> model -> sound -> document -> cli / python / views -> app
 #
 # io/ is the file layer: it includes no other folder of the program.
 #
@@ -26,13 +26,14 @@ check() {
   fi
 }
 
+check python app views model document sound cli io
 check app views model document sound cli io
-check views model document sound cli io
-check cli model document sound views io
+check views model document sound cli io python
+check cli model document sound views io python
 check document model sound io
 check sound model io
 check model io
-qt=$(grep -rnE '#include <Q[A-Za-z]*>' io model document sound cli 2>/dev/null)
+qt=$(grep -rnE '#include <Q[A-Za-z]*>' io model document sound cli python 2>/dev/null)
 if [ -n "$qt" ]; then
   echo "Qt is included outside the windowed program:"
   echo "$qt"
