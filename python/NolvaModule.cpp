@@ -461,10 +461,30 @@ public:
             throwFailure(error);
     }
 
-    long long gamesPlayed() const { return doc->gamesPlayed; }
-    int agentCount() const { return doc->population.getCount(); }
-    bool modified() const { return doc->IsModified(); }
-    std::string path() const { return doc->GetPathName(); }
+    long long gamesPlayed() const
+    {
+        idle();
+        return doc->gamesPlayed;
+    }
+
+    int agentCount() const
+    {
+        idle();
+        return doc->population.getCount();
+    }
+
+    bool modified() const
+    {
+        idle();
+        return doc->IsModified();
+    }
+
+    std::string path() const
+    {
+        idle();
+        return doc->GetPathName();
+    }
+
     std::uint32_t generatorState() const { return randomState(); }
 
 private:
@@ -510,6 +530,17 @@ void checkParameter(const std::string& name, const std::string& text, const std:
         throw py::value_error(shownName + ": " + message);
 }
 
+constexpr const char* capsuleName = "nolva.simulation";
+
+// The simulation a capsule from make_simulation holds; TypeError for any
+// other object.
+PySimulation& simulationIn(const py::handle& core)
+{
+    if (!PyCapsule_IsValid(core.ptr(), capsuleName))
+        throw py::type_error("not a simulation of this module");
+    return *static_cast<PySimulation*>(PyCapsule_GetPointer(core.ptr(), capsuleName));
+}
+
 py::list parameterRows()
 {
     py::list rows;
@@ -535,38 +566,67 @@ PYBIND11_MODULE(_nolva, m)
     m.def("parameter_rows", &parameterRows, "Every settable parameter: name, label, kind and range.");
     m.def("check_parameter", &checkParameter, py::arg("name"), py::arg("text"), py::arg("shown_name"));
 
-    py::class_<Engine, std::shared_ptr<Engine>>(m, "Engine");
-
-    py::class_<PySimulation>(m, "_Simulation")
-        .def(py::init<std::optional<std::uint32_t>, std::shared_ptr<Engine>, std::optional<std::string>>(),
-             py::arg("seed"), py::arg("engine"), py::arg("open_path"))
-        .def_property_readonly("_engine", &PySimulation::sharedEngine)
-        .def("_new", &PySimulation::newDocument)
-        .def("_open", &PySimulation::open, py::arg("path"))
-        .def("_save", &PySimulation::save, py::arg("path"))
-        .def("_dump", &PySimulation::dump, py::arg("path"))
-        .def("_set_logging", &PySimulation::setLogging)
-        .def("_log_to", &PySimulation::logTo, py::arg("path"))
-        .def("_play", &PySimulation::play, py::arg("games"))
-        .def("_single", &PySimulation::single)
-        .def("_step", &PySimulation::step, py::arg("steps"))
-        .def("_add_agent", &PySimulation::addAgent)
-        .def("_remove_agent", &PySimulation::removeAgent, py::arg("index"))
-        .def("_set_parameter", &PySimulation::setParameter, py::arg("name"), py::arg("text"))
-        .def("_parameter", &PySimulation::parameter, py::arg("name"))
-        .def("_wav", &PySimulation::wav)
-        .def("_state", &PySimulation::state)
-        .def("_stats", &PySimulation::stats)
-        .def("_vowel_columns", &PySimulation::vowelColumns)
-        .def("_agent_columns", &PySimulation::agentColumns)
-        .def("_measurement_columns", &PySimulation::measurementColumns, py::arg("categories"))
-        .def("_write_table", &PySimulation::writeTable, py::arg("categories"), py::arg("path"))
-        .def_property_readonly("games_played", &PySimulation::gamesPlayed,
-                               "Games played since the document was made or opened.")
-        .def_property_readonly("agent_count", &PySimulation::agentCount, "The number of agents.")
-        .def_property_readonly("modified", &PySimulation::modified,
-                               "True when the population changed since it was made, opened or saved.")
-        .def_property_readonly("path", &PySimulation::path,
-                               "The file the population was last opened from or saved to ('' for none).")
-        .def_property_readonly("_generator_state", &PySimulation::generatorState);
+    // A simulation travels to Python as a capsule, which only this module
+    // makes: a Python object that could exist without its C++ half would be
+    // a crash waiting for the first call.
+    m.def("make_simulation",
+          [](std::optional<std::uint32_t> seed, py::object share, std::optional<std::string> openPath) {
+              std::shared_ptr<Engine> engine;
+              if (!share.is_none())
+                  engine = simulationIn(share).sharedEngine();
+              auto made = std::make_unique<PySimulation>(seed, engine, openPath);
+              py::capsule core(made.get(), capsuleName,
+                               [](PyObject* c) { delete static_cast<PySimulation*>(PyCapsule_GetPointer(c, capsuleName)); });
+              made.release();
+              return core;
+          },
+          py::arg("seed"), py::arg("share"), py::arg("open_path"));
+    m.def("new", [](const py::capsule& core) { return simulationIn(core).newDocument(); },
+          py::arg("core"));
+    m.def("open", [](const py::capsule& core, const std::string& path) { return simulationIn(core).open(path); },
+          py::arg("core"), py::arg("path"));
+    m.def("save", [](const py::capsule& core, const std::string& path) { return simulationIn(core).save(path); },
+          py::arg("core"), py::arg("path"));
+    m.def("dump", [](const py::capsule& core, const std::string& path) { return simulationIn(core).dump(path); },
+          py::arg("core"), py::arg("path"));
+    m.def("set_logging", [](const py::capsule& core, bool on) { return simulationIn(core).setLogging(on); },
+          py::arg("core"), py::arg("on"));
+    m.def("log_to", [](const py::capsule& core, const std::string& path) { return simulationIn(core).logTo(path); },
+          py::arg("core"), py::arg("path"));
+    m.def("play", [](const py::capsule& core, long long games) { return simulationIn(core).play(games); },
+          py::arg("core"), py::arg("games"));
+    m.def("single", [](const py::capsule& core) { return simulationIn(core).single(); },
+          py::arg("core"));
+    m.def("step", [](const py::capsule& core, long long steps) { return simulationIn(core).step(steps); },
+          py::arg("core"), py::arg("steps"));
+    m.def("add_agent", [](const py::capsule& core) { return simulationIn(core).addAgent(); },
+          py::arg("core"));
+    m.def("remove_agent", [](const py::capsule& core, long long index) { return simulationIn(core).removeAgent(index); },
+          py::arg("core"), py::arg("index"));
+    m.def("set_parameter", [](const py::capsule& core, const std::string& name, const std::string& text) { return simulationIn(core).setParameter(name, text); },
+          py::arg("core"), py::arg("name"), py::arg("text"));
+    m.def("parameter", [](const py::capsule& core, const std::string& name) { return simulationIn(core).parameter(name); },
+          py::arg("core"), py::arg("name"));
+    m.def("wav", [](const py::capsule& core, double position, double height, double rounding, const std::string& path) { return simulationIn(core).wav(position, height, rounding, path); },
+          py::arg("core"), py::arg("position"), py::arg("height"), py::arg("rounding"), py::arg("path"));
+    m.def("state", [](const py::capsule& core) { return simulationIn(core).state(); },
+          py::arg("core"));
+    m.def("stats", [](const py::capsule& core) { return simulationIn(core).stats(); },
+          py::arg("core"));
+    m.def("vowel_columns", [](const py::capsule& core) { return simulationIn(core).vowelColumns(); },
+          py::arg("core"));
+    m.def("agent_columns", [](const py::capsule& core) { return simulationIn(core).agentColumns(); },
+          py::arg("core"));
+    m.def("measurement_columns", [](const py::capsule& core, bool categories) { return simulationIn(core).measurementColumns(categories); },
+          py::arg("core"), py::arg("categories"));
+    m.def("write_table", [](const py::capsule& core, bool categories, const std::string& path) { return simulationIn(core).writeTable(categories, path); },
+          py::arg("core"), py::arg("categories"), py::arg("path"));
+    m.def("games_played", [](const py::capsule& core) { return simulationIn(core).gamesPlayed(); },
+          py::arg("core"));
+    m.def("agent_count", [](const py::capsule& core) { return simulationIn(core).agentCount(); },
+          py::arg("core"));
+    m.def("modified", [](const py::capsule& core) { return simulationIn(core).modified(); },
+          py::arg("core"));
+    m.def("path", [](const py::capsule& core) { return simulationIn(core).path(); },
+          py::arg("core"));
 }

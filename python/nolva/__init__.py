@@ -94,16 +94,16 @@ class Parameters(collections.abc.MutableMapping):
     Numbers and their texts ("0.15") are both accepted.
     """
 
-    def __init__(self, simulation):
-        self._simulation = simulation
+    def __init__(self, core):
+        self._core = core
 
     def __getitem__(self, key):
-        return self._simulation._parameter(_row(key)["name"])
+        return _nolva.parameter(self._core, _row(key)["name"])
 
     def __setitem__(self, key, value):
         row = _row(key)
         try:
-            self._simulation._set_parameter(row["name"], _field_text(value))
+            _nolva.set_parameter(self._core, row["name"], _field_text(value))
         except ValueError as e:
             raise ValueError(f"{key}: {e}") from None
 
@@ -123,7 +123,7 @@ class Parameters(collections.abc.MutableMapping):
         return repr(dict(self))
 
 
-class Simulation(_nolva._Simulation):
+class Simulation:
     """A population of agents and the games they play.
 
     Simulation(seed=1, **parameters) makes a new document as the runner
@@ -141,23 +141,44 @@ class Simulation(_nolva._Simulation):
     """
 
     def __init__(self, seed=None, *, share=None, **parameters):
-        engine = None
-        if share is not None:
-            if not isinstance(share, _nolva._Simulation):
-                raise TypeError("share must be another Simulation")
-            if seed is not None:
-                raise ValueError("a simulation that shares another's random generator takes no seed")
-            engine = share._engine
-        else:
-            seed = _seed(seed)
+        seed, share = _seed_and_share(seed, share)
         for key, value in parameters.items():
             if key not in _ROW_OF:
                 raise TypeError(f"Simulation() got an unexpected keyword argument {key!r} "
                                 f"(unknown parameter; see nolva.parameter_names())")
             _nolva.check_parameter(_row(key)["name"], _field_text(value), key)
-        super().__init__(seed, engine, None)
+        # The document and its simulation live in _core; a Simulation whose
+        # __init__ did not run has none, and every call says so.
+        self._core = _nolva.make_simulation(seed, share, None)
         for key, value in parameters.items():
             self.parameters[key] = value
+
+    @property
+    def games_played(self):
+        """Games played since the document was made or opened."""
+        return _nolva.games_played(self._core)
+
+    @property
+    def agent_count(self):
+        """The number of agents."""
+        return _nolva.agent_count(self._core)
+
+    @property
+    def modified(self):
+        """True when the population or a parameter changed since the
+        document was made, opened or saved."""
+        return _nolva.modified(self._core)
+
+    @property
+    def path(self):
+        """The file the document was last opened from or saved to ('' for
+        none)."""
+        return _nolva.path(self._core)
+
+    def __copy__(self):
+        raise TypeError("a Simulation cannot be copied; save() it and nolva.open() the file")
+
+    __deepcopy__ = __reduce_ex__ = lambda self, *args: self.__copy__()
 
     def __repr__(self):
         name = f" {self.path!r}" if self.path else ""
@@ -169,7 +190,7 @@ class Simulation(_nolva._Simulation):
         """Replaces the population by a new document's (the runner's `new`).
         The random generator and the parameters go on, except the six a new
         document resets."""
-        self._new()
+        _nolva.new(self._core)
 
     def open(self, path):
         """Replaces the population by a vowel-system file's (the runner's
@@ -177,16 +198,16 @@ class Simulation(_nolva._Simulation):
         cannot be read raises OSError (FileNotFoundError, PermissionError...),
         one that is no vowel-system file ValueError; either way nothing
         changes."""
-        self._open(_path(path))
+        _nolva.open(self._core, _path(path))
 
     def save(self, path):
         """Saves the population and its parameters as a vowel-system file.
         The file is replaced only once the new one is complete."""
-        self._save(_path(path))
+        _nolva.save(self._core, _path(path))
 
     def dump(self, path):
         """Writes every agent's vowels to path as text (the runner's `dump`)."""
-        self._dump(_path(path))
+        _nolva.dump(self._core, _path(path))
 
     def log(self, path=None):
         """With a path: logs every game from now on to that file, which is
@@ -195,14 +216,14 @@ class Simulation(_nolva._Simulation):
         document empties it again and logging goes on. Without a path:
         logging stops."""
         if path is None:
-            self._set_logging(False)
+            _nolva.set_logging(self._core, False)
             return
-        self._log_to(_path(path))
+        _nolva.log_to(self._core, _path(path))
 
     def wav(self, position, height, rounding, path):
         """Writes the vowel of that articulation (each 0..1) as a WAV file:
         what Play in the phoneme window sounds, 0.3 s at 11025 Hz."""
-        self._wav(float(position), float(height), float(rounding), _path(path))
+        _nolva.wav(self._core, float(position), float(height), float(rounding), _path(path))
 
     # -- playing -----------------------------------------------------------
 
@@ -215,28 +236,28 @@ class Simulation(_nolva._Simulation):
             games = self.parameters["number_of_cycles"]
         if isinstance(games, bool) or not isinstance(games, numbers.Integral):
             raise TypeError("games must be a whole number")
-        self._play(int(games))
+        _nolva.play(self._core, int(games))
 
     def single(self):
         """Plays one game (Games > Single, the runner's `single`)."""
-        self._single()
+        _nolva.single(self._core)
 
     def step(self, steps=1):
         """Plays `steps` steps of continuous play (the runner's `step`)."""
         if isinstance(steps, bool) or not isinstance(steps, numbers.Integral):
             raise TypeError("steps must be a whole number")
-        self._step(int(steps))
+        _nolva.step(self._core, int(steps))
 
     def add_agent(self):
         """Adds a new agent (Agent > Add): no vowels, a random place."""
-        self._add_agent()
+        _nolva.add_agent(self._core)
 
     def remove_agent(self, index):
         """Removes agent `index` (0 is the first); IndexError when there is
         no such agent."""
         if isinstance(index, bool) or not isinstance(index, numbers.Integral):
             raise TypeError("an agent's index is a whole number")
-        self._remove_agent(int(index))
+        _nolva.remove_agent(self._core, int(index))
 
     # -- looking -----------------------------------------------------------
 
@@ -244,7 +265,7 @@ class Simulation(_nolva._Simulation):
     def parameters(self):
         """The parameters as a mapping (see Parameters); setting one checks
         it as its dialog does."""
-        return Parameters(self)
+        return Parameters(self._core)
 
     @parameters.setter
     def parameters(self, values):
@@ -258,21 +279,21 @@ class Simulation(_nolva._Simulation):
         result (1 success), average_success, the two vowels' symbols, their
         repertoire sizes, change (agents born minus died in the last step or
         batch) and games."""
-        return self._state()
+        return _nolva.state(self._core)
 
     @property
     def stats(self):
         """The phoneme counters (the runner's `stats`): imitated, random,
         shifted, deleted, merged. They count for every simulation sharing
         this one's generator."""
-        return self._stats()
+        return _nolva.stats(self._core)
 
     @property
     def agents(self):
         """The agents as a DataFrame: agent (index), name (its letter, or
         #index beyond the letters), x and y (place in the agent space), age,
         step_size, vowels (repertoire size)."""
-        return pd.DataFrame(self._agent_columns())
+        return pd.DataFrame(_nolva.agent_columns(self._core))
 
     def vowels(self):
         """Every agent's vowels as a DataFrame, one row per vowel: agent,
@@ -280,7 +301,7 @@ class Simulation(_nolva._Simulation):
         position, height, rounding (articulation, 0..1), f1_hz..f4_hz
         (noise-free formants), f1_bark and f2_prime_bark (as perceived),
         successes and uses."""
-        return pd.DataFrame(self._vowel_columns())
+        return pd.DataFrame(_nolva.vowel_columns(self._core))
 
     def measure(self, path=None):
         """The measurement of the vowel system (the runner's `measure`) as a
@@ -289,8 +310,8 @@ class Simulation(_nolva._Simulation):
         system_size, agents_measured, cut_bark. With a path, also writes it
         there as the runner's one-row table."""
         if path is not None:
-            self._write_table(False, _path(path))
-        return _typed(self._measurement_columns(False), MEASUREMENT_TYPES, single_row=True)
+            _nolva.write_table(self._core, False, _path(path))
+        return _typed(_nolva.measurement_columns(self._core, False), MEASUREMENT_TYPES, single_row=True)
 
     def systems(self, path=None):
         """The vowel system's categories (the runner's `systems`) as a
@@ -298,8 +319,8 @@ class Simulation(_nolva._Simulation):
         f2_prime_bark, position, height, rounding, agents, share, vowels,
         success_ratio. With a path, also writes the runner's table there."""
         if path is not None:
-            self._write_table(True, _path(path))
-        return _typed(self._measurement_columns(True), CATEGORY_TYPES)
+            _nolva.write_table(self._core, True, _path(path))
+        return _typed(_nolva.measurement_columns(self._core, True), CATEGORY_TYPES)
 
 
 def _typed(columns, types, single_row=False):
@@ -320,6 +341,18 @@ def _typed(columns, types, single_row=False):
     return pd.DataFrame(data)
 
 
+def _seed_and_share(seed, share):
+    """The seed, and the simulation whose parameters and generator a new
+    document shares (None for its own)."""
+    if share is None:
+        return _seed(seed), None
+    if not isinstance(share, Simulation):
+        raise TypeError("share must be another Simulation")
+    if seed is not None:
+        raise ValueError("a simulation that shares another's random generator takes no seed")
+    return None, share._core
+
+
 def _seed(seed):
     if seed is None:
         return 1
@@ -334,13 +367,7 @@ def open(path, seed=None, *, share=None):
     and parameters, the random generator in state `seed` (default 1).
     OSError when the file cannot be read, ValueError when it is no
     vowel-system file."""
-    engine = None
-    if share is not None:
-        if seed is not None:
-            raise ValueError("a simulation that shares another's random generator takes no seed")
-        engine = share._engine
-    else:
-        seed = _seed(seed)
+    seed, share = _seed_and_share(seed, share)
     simulation = Simulation.__new__(Simulation)
-    _nolva._Simulation.__init__(simulation, seed, engine, _path(path))
+    simulation._core = _nolva.make_simulation(seed, share, _path(path))
     return simulation
