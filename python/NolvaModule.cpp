@@ -485,8 +485,6 @@ public:
         return doc->GetPathName();
     }
 
-    std::uint32_t generatorState() const { return randomState(); }
-
 private:
     // Set while a simulation on this engine plays with the interpreter
     // released; nothing else may touch the engine meanwhile.
