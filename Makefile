@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test check-sanitizers bench clean
+.PHONY: all deps configure build run test check-sanitizers bench package clean
 
 all: build
 
@@ -27,6 +27,10 @@ test: build
 # The tests again under the undefined-behaviour sanitizer, in build-sanitize/.
 check-sanitizers: deps
 	@tools/check-sanitizers.sh build-sanitize $(JOBS)
+
+# The Debian package, nolva_VERSION_ARCH.deb, in build/: apt install ./build/nolva_*.deb
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: build
 	@for b in $(BUILD)/bin/nolva-bench-*; do [ -x "$$b" ] && "$$b"; done; true

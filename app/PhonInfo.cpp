@@ -142,6 +142,8 @@ QLineEdit* CPhonInfo::field(int controlId) const
     }
 }
 
+// The seven fields are one vowel's counts and articulation, not parameters:
+// no row of the parameter table describes them, so they are listed here.
 void CPhonInfo::UpdateData(bool saveAndValidate)
 {
     if (saveAndValidate) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <clocale>
@@ -94,6 +95,10 @@ int main(int argc, char* argv[])
     // written and read with '.' whatever it is.
     std::setlocale(LC_NUMERIC, "C");
     nameApplication();
+    // The names the menu entry and the icon are installed under (packaging/),
+    // so that the desktop shows the window with its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.nolva.nolva"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.nolva.nolva")));
 
     QCommandLineParser parser;
     const QCommandLineOption logOption = makeLogOption();

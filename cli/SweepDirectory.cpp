@@ -14,6 +14,7 @@
 
 #include "document/MeasureTable.h"
 #include "io/FileReplacement.h"
+#include "io/Tsv.h"
 
 extern char** environ;
 
@@ -24,19 +25,6 @@ namespace {
 constexpr const char* versionPrefix = "# nolva-sweep ";
 // The merged tables, each made of the runs' tables of the same name.
 const char* const tableNames[] = {"trace.tsv", "final.tsv", "systems.tsv"};
-
-std::vector<std::string> splitTabs(const std::string& line)
-{
-    std::vector<std::string> cells;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return cells;
-        start = tab + 1;
-    }
-}
 
 std::string part(const std::string& path)
 {
@@ -189,7 +177,7 @@ bool SweepDirectory::readRuns(RunList& list, std::string& error) const
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
         const std::vector<std::string> cells =
-            splitTabs(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            splitTsvLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         start = end == std::string::npos ? text.size() : end + 1;
         if (cells.size() < 2) {
             error = dir + "/runs.tsv: damaged";

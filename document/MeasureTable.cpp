@@ -26,17 +26,6 @@ std::string fixed(double value, int decimals)
 
 }  // namespace
 
-std::string tsvNumber(double value)
-{
-    if (std::isnan(value))
-        return "NA";
-    if (std::isinf(value))
-        return value > 0 ? "Inf" : "-Inf";
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, r.ptr);
-}
-
 std::string measurementHeader()
 {
     return "games\tagents\taverage_success\tvowels_mean\tvowels_min\tvowels_max\tcategories\tsystem_size\t"

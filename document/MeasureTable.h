@@ -2,16 +2,11 @@
 
 #include <string>
 
+#include "io/Tsv.h"
 #include "model/VowelSystem.h"
 
-// The measurement as tidy tables: tab-separated, a header row, snake_case
-// column names with units where they matter, '.' decimals whatever the
-// locale, NA where a value is undefined. R's read.delim and pandas'
-// read_csv(sep='\t') read them unchanged.
-
-// A number in the shortest text that reads back to the same double; NA for
-// not-a-number, Inf and -Inf for infinities.
-std::string tsvNumber(double value);
+// The measurement as tidy tables (io/Tsv.h): snake_case column names with
+// units where they matter, numbers in tsvNumber's shortest exact form.
 
 // One row per measurement (the trace and the final state of a run).
 std::string measurementHeader();

@@ -58,7 +58,9 @@ void CVornixDoc::resetGameStateOnly()
 void CVornixDoc::resetGameState()
 {
     // A new document puts these six back to their start-up values; the
-    // others keep what the user set.
+    // others keep what the user set. The list is the program's own rule, not
+    // a property of a parameter's row: three of the six have no row in the
+    // parameter table at all, so it stays written out here.
     const Parameters startup;
     params.qualityLimit = startup.qualityLimit;
     params.cleanUpMinUses = startup.cleanUpMinUses;

@@ -114,18 +114,22 @@ bool readContents(ByteSource& source, VowelFileContents& c)
     if (got != sizeof first)
         return false;
 
-    if (std::memcmp(first, fileMarkerBytes, sizeof first) == 0) {
-        c.hasAgeingParameters = true;
-        if (!in.f64(c.chanceOfDying) || !in.f64(c.chanceOfNewAgent) || !in.f64(c.stepSizeOld) ||
-            !in.f64(c.speedOfAging) || !in.f64(c.qualityLimit))
-            return false;
-    } else {
-        c.qualityLimit = Reader::decodeDouble(first);
+    // The current layout begins with a marker where the older one has its
+    // first parameter, the quality limit.
+    c.hasAgeingParameters = std::memcmp(first, fileMarkerBytes, sizeof first) == 0;
+    bool qualityLimitRead = false;
+    if (!c.hasAgeingParameters) {
+        c.parameters.qualityLimit = Reader::decodeDouble(first);
+        qualityLimitRead = true;
     }
-    if (!in.u16(c.cleanUpMinUses) || !in.f64(c.reservedRate) || !in.u16(c.randomPhonemeTrials) ||
-        !in.f64(c.stepSizeYoung) || !in.f64(c.articulatorNoise) || !in.f64(c.formantNoise) ||
-        !in.f64(c.probNewPhoneme) || !in.f64(c.probCleanUp))
-        return false;
+    for (const StoredParameter& p : storedParameters) {
+        if (p.ageing && !c.hasAgeingParameters)
+            continue;
+        if (p.number == &Parameters::qualityLimit && qualityLimitRead)
+            continue;
+        if (!(p.integer ? in.u16(c.parameters.*p.integer) : in.f64(c.parameters.*p.number)))
+            return false;
+    }
 
     int agentCount = 0;
     if (!in.u16(agentCount))
@@ -278,23 +282,18 @@ void applyVowelFile(const VowelFileContents& c, Array<Agent>& population)
         population = Array<Agent>();
         return;
     }
-    if (c.hasAgeingParameters) {
-        params.chanceOfDying = c.chanceOfDying;
-        params.chanceOfNewAgent = c.chanceOfNewAgent;
-        params.stepSizeOld = c.stepSizeOld;
-        params.speedOfAging = c.speedOfAging;
-    } else {
-        params.chanceOfDying = olderLayoutChanceOfDying;
+    for (const StoredParameter& p : storedParameters) {
+        if (p.ageing && !c.hasAgeingParameters)
+            continue;
+        if (p.integer)
+            params.*p.integer = c.parameters.*p.integer;
+        else
+            params.*p.number = c.parameters.*p.number;
     }
-    params.qualityLimit = c.qualityLimit;
-    params.cleanUpMinUses = c.cleanUpMinUses;
-    params.reservedRate = c.reservedRate;
-    params.randomPhonemeTrials = c.randomPhonemeTrials;
-    params.stepSizeYoung = c.stepSizeYoung;
-    params.articulatorNoise = c.articulatorNoise;
-    params.formantNoise = c.formantNoise;
-    params.probNewPhoneme = c.probNewPhoneme;
-    params.probCleanUp = c.probCleanUp;
+    // An older file stores no ageing parameters: it sets the chance of dying
+    // and leaves the other three as they are.
+    if (!c.hasAgeingParameters)
+        params.chanceOfDying = olderLayoutChanceOfDying;
 
     // The default agents draw their positions here, in index order, and take
     // the stepSizeYoung just stored.
@@ -356,19 +355,12 @@ bool writeVowelFile(const Parameters& p, const Array<Agent>& population, std::st
     std::string out;
     Writer w(out);
     w.f64(-2.0);
-    w.f64(p.chanceOfDying);
-    w.f64(p.chanceOfNewAgent);
-    w.f64(p.stepSizeOld);
-    w.f64(p.speedOfAging);
-    w.f64(p.qualityLimit);
-    w.u16(p.cleanUpMinUses);
-    w.f64(p.reservedRate);
-    w.u16(p.randomPhonemeTrials);
-    w.f64(p.stepSizeYoung);
-    w.f64(p.articulatorNoise);
-    w.f64(p.formantNoise);
-    w.f64(p.probNewPhoneme);
-    w.f64(p.probCleanUp);
+    for (const StoredParameter& stored : storedParameters) {
+        if (stored.integer)
+            w.u16(p.*stored.integer);
+        else
+            w.f64(p.*stored.number);
+    }
     w.u16(population.getCount());
     for (int i = 0; i < population.getCount(); ++i) {
         const Agent& agent = population.at(i);

@@ -26,6 +26,34 @@ inline constexpr int largestStoredCount = 65535;
 // program plays, while reading it stays within a few hundred megabytes.
 inline constexpr long long largestVowelFileBytes = 64LL * 1024 * 1024;
 
+// The parameters a file stores, in the order it stores them: a double is
+// written as 8 bytes, an integer as 16 bits. The order, the widths and the
+// choice are the file's own, fixed by the files already written; three of them
+// (cleanUpMinUses, reservedRate, randomPhonemeTrials) have no row in the
+// parameter table, and the table's order is that of the dialogs. So this list
+// cannot be made from the table: the table's storedInFile column says which
+// rows come back from a file, and a test holds the two together.
+struct StoredParameter {
+    int Parameters::*integer;  // exactly one of the two is set
+    double Parameters::*number;
+    bool ageing;  // only in the current layout
+};
+inline constexpr StoredParameter storedParameters[] = {
+    {nullptr, &Parameters::chanceOfDying, true},
+    {nullptr, &Parameters::chanceOfNewAgent, true},
+    {nullptr, &Parameters::stepSizeOld, true},
+    {nullptr, &Parameters::speedOfAging, true},
+    {nullptr, &Parameters::qualityLimit, false},
+    {&Parameters::cleanUpMinUses, nullptr, false},
+    {nullptr, &Parameters::reservedRate, false},
+    {&Parameters::randomPhonemeTrials, nullptr, false},
+    {nullptr, &Parameters::stepSizeYoung, false},
+    {nullptr, &Parameters::articulatorNoise, false},
+    {nullptr, &Parameters::formantNoise, false},
+    {nullptr, &Parameters::probNewPhoneme, false},
+    {nullptr, &Parameters::probCleanUp, false},
+};
+
 // One agent record as it stands in the file.
 struct StoredAgent {
     bool hasAgeing = false;  // current layout: the record carries age and stepSize
@@ -44,19 +72,9 @@ struct StoredAgent {
 struct VowelFileContents {
     bool empty = false;                // a file of length 0: nothing to apply
     bool hasAgeingParameters = false;  // current layout
-    double chanceOfDying = 0.0;
-    double chanceOfNewAgent = 0.0;
-    double stepSizeOld = 0.0;
-    double speedOfAging = 0.0;
-    double qualityLimit = 0.0;
-    int cleanUpMinUses = 0;
-    double reservedRate = 0.0;
-    int randomPhonemeTrials = 0;
-    double stepSizeYoung = 0.0;
-    double articulatorNoise = 0.0;
-    double formantNoise = 0.0;
-    double probNewPhoneme = 0.0;
-    double probCleanUp = 0.0;
+    // The stored parameters (storedParameters); the others as a default
+    // Parameters has them, unused.
+    Parameters parameters;
     std::vector<StoredAgent> agents;
 };
 

@@ -1,6 +1,7 @@
 #include "model/Agent.h"
 
 #include "model/Caches.h"
+#include "model/DistanceLimit.h"
 #include "model/Parameters.h"
 #include "model/Random.h"
 #include "model/Statistics.h"
@@ -144,23 +145,36 @@ void Agent::shiftPhoneme(const HeardVowel& signal, int direction)
     Phoneme& p = phonemes.at(currentPhoneme);
     const double step = stepSize;
     double best = direction * perceptualDistance(signal.percept, storedPercept(currentPhoneme));
+    // The place the vowel moved to last and its percept: where the vowel
+    // ends there, its new percepts are known without perceiving it again.
+    Phoneme moved;
+    Percept movedPercept;
+    bool hasMoved = false;
+    const auto tryPlace = [&] {
+        const Percept candidate = perceive(synthesise(p, false));
+        const double d = direction * perceptualDistance(signal.percept, candidate);
+        if (!(d < best))
+            return false;
+        best = d;
+        moved = p;
+        movedPercept = candidate;
+        hasMoved = true;
+        return true;
+    };
     for (double Phoneme::*coordinate : articulators) {
         p.*coordinate = p.*coordinate + step;
-        double d = direction * distanceTo(signal, p);
-        if (d < best)
-            best = d;
-        else
+        if (!tryPlace())
             p.*coordinate = p.*coordinate - step;
 
         p.*coordinate = p.*coordinate - step;
-        d = direction * distanceTo(signal, p);
-        if (d < best)
-            best = d;
-        else
+        if (!tryPlace())
             p.*coordinate = p.*coordinate + step;
     }
     clampArticulation(p);
     formants.at(currentPhoneme) = synthesise(p, false);
+    if (hasMoved && cachesEnabled() && sameBits(moved.position, p.position) && sameBits(moved.height, p.height) &&
+        sameBits(moved.rounding, p.rounding))
+        rememberPercept(currentPhoneme, movedPercept);
 }
 
 int Agent::removeBadPhonemes()
@@ -180,16 +194,66 @@ int Agent::removeBadPhonemes()
     return removed;
 }
 
+namespace {
+constexpr DistanceLimit articulatoryMergeLimit(articulatoryMergeDistance);
+}
+
 int Agent::mergePhonemes()
 {
-    const double threshold = mergeThreshold(params.formantNoise);
+    // The check runs for every pair of the speaker's vowels in every game.
+    // With the shortcuts on:
+    // - the threshold is made anew (two logarithms) only when the noise
+    //   changed;
+    // - each percept is looked up once and then read from its entry (vowels
+    //   do not move while merging, and an entry leaves with its vowel);
+    // - a pair of vowels that both stand where they stood after the last
+    //   merge, under the same noise and lambda, is known to be apart: every
+    //   pair left after a merge was found apart, and the decision depends on
+    //   nothing but the two places, the noise and lambda;
+    // - "closer than" is decided on squared distances (model/DistanceLimit).
+    // The same decisions as tooClose, bit for bit, in the same order.
+    const bool shortcuts = cachesEnabled();
+    const double lambda = params.lambda;
+    if (!shortcuts || !hasMergeLimit || !sameBits(mergeLimitNoise, params.formantNoise) ||
+        !sameBits(mergeLimitLambda, lambda)) {
+        mergeLimitNoise = params.formantNoise;
+        mergeLimitLambda = lambda;
+        mergeLimit = DistanceLimit(mergeThreshold(params.formantNoise));
+        hasMergeLimit = true;
+        for (RememberedPercept& r : percepts)
+            r.settled = false;
+    }
+    const double threshold = mergeLimit.value();
+    if (shortcuts)
+        for (int k = 0; k < phonemes.getCount(); ++k)
+            articulatedPercept(k);
+    const DistanceLimit& perceptual = mergeLimit;
+    const auto tooClose = [&](int i, int j) {
+        const Phoneme& a = phonemes.at(i);
+        const Phoneme& b = phonemes.at(j);
+        if (!shortcuts)
+            return a.tooClose(b, articulatedPercept(i), articulatedPercept(j), threshold);
+        const RememberedPercept& ra = percepts[static_cast<std::size_t>(i)];
+        const RememberedPercept& rb = percepts[static_cast<std::size_t>(j)];
+        if (ra.settled && rb.settled)
+            return false;
+        const double dp = a.position - b.position;
+        const double dh = a.height - b.height;
+        const double dr = a.rounding - b.rounding;
+        if (articulatoryMergeLimit.closer(dp * dp + dh * dh + dr * dr))
+            return true;
+        const double d1 = ra.articulatedPercept.f1 - rb.articulatedPercept.f1;
+        const double d2 = ra.articulatedPercept.f2Prime - rb.articulatedPercept.f2Prime;
+        return perceptual.closer(d1 * d1 + lambda * (d2 * d2));
+    };
+
     int merges = 0;
     int i = 0;
     while (i < phonemes.getCount()) {
         int j = i + 1;
         bool removedI = false;
         while (j < phonemes.getCount() && !removedI) {
-            if (phonemes.at(i).tooClose(phonemes.at(j), articulatedPercept(i), articulatedPercept(j), threshold)) {
+            if (tooClose(i, j)) {
                 if (phonemes.at(j).successRatio() < phonemes.at(i).successRatio()) {
                     Phoneme& survivor = phonemes.at(i);
                     survivor.useCount += phonemes.at(j).useCount;
@@ -210,6 +274,9 @@ int Agent::mergePhonemes()
         if (!removedI)
             i = i + 1;
     }
+    if (shortcuts)
+        for (int k = 0; k < phonemes.getCount(); ++k)
+            percepts[static_cast<std::size_t>(k)].settled = true;
     statistics.phonemesMerged += merges;
     return merges;
 }
@@ -269,13 +336,31 @@ Percept Agent::articulatedPercept(int j)
     RememberedPercept& r = rememberedAt(j);
     if (!r.hasArticulated || !sameBits(r.position, p.position) || !sameBits(r.height, p.height) ||
         !sameBits(r.rounding, p.rounding)) {
-        r.articulatedPercept = perceive(synthesise(p, false));
+        // The stored formants are mostly the synthesis of the vowel itself.
+        const FormantVector f = synthesise(p, false);
+        r.articulatedPercept = r.hasStored && sameBits(r.stored, f) ? r.storedPercept : perceive(f);
+        r.settled = false;
         r.position = p.position;
         r.height = p.height;
         r.rounding = p.rounding;
         r.hasArticulated = true;
     }
     return r.articulatedPercept;
+}
+
+void Agent::rememberPercept(int j, const Percept& percept)
+{
+    const Phoneme& p = phonemes.at(j);
+    RememberedPercept& r = rememberedAt(j);
+    r.stored = formants.at(j);
+    r.storedPercept = percept;
+    r.hasStored = true;
+    r.position = p.position;
+    r.height = p.height;
+    r.rounding = p.rounding;
+    r.articulatedPercept = percept;
+    r.hasArticulated = true;
+    r.settled = false;
 }
 
 void Agent::forgetPercept(int j)

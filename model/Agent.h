@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Array.h"
+#include "model/DistanceLimit.h"
 #include "model/FormantVector.h"
 #include "model/Phoneme.h"
 #include "model/Synthesiser.h"
@@ -79,14 +80,26 @@ private:
         double height = 0.0;
         double rounding = 0.0;
         Percept articulatedPercept;
+        // The vowel stands where it stood after the last merge, and was
+        // found apart from every other vowel there.
+        bool settled = false;
     };
     std::vector<RememberedPercept> percepts;
+    // The merge threshold, and the formant noise and lambda of the last
+    // merge.
+    bool hasMergeLimit = false;
+    double mergeLimitNoise = 0.0;
+    double mergeLimitLambda = 0.0;
+    DistanceLimit mergeLimit{0.0};
 
     // The percept of formants.at(j).
     Percept storedPercept(int j);
     // The percept of the noise-free synthesis of phonemes.at(j).
     Percept articulatedPercept(int j);
     RememberedPercept& rememberedAt(int j);
+    // The percept of phonemes.at(j), whose stored formants are its noise-free
+    // synthesis: both entries of j at once.
+    void rememberPercept(int j, const Percept& percept);
     // Phoneme j left the repertoire: later entries move down with it.
     void forgetPercept(int j);
     void removePhonemeAt(int j);

@@ -1,9 +1,13 @@
 #include "model/ImitationGame.h"
 
 #include "model/Agent.h"
+#include "model/Caches.h"
+#include "model/DistanceLimit.h"
 #include "model/Parameters.h"
 #include "model/Random.h"
 #include "model/Synthesiser.h"
+
+#include <cmath>
 
 namespace {
 
@@ -32,11 +36,29 @@ FormantVector Agent::speak()
 void Agent::findNearestPhoneme(const HeardVowel& signal)
 {
     // Only a strictly nearer phoneme replaces the choice: ties keep the lower index.
+    if (!cachesEnabled()) {
+        for (int j = 0; j < formants.getCount(); ++j) {
+            const double d = perceptualDistance(signal.percept, storedPercept(j));
+            if (d < recognitionDistance) {
+                recognitionDistance = d;
+                recognisedPhoneme = j;
+            }
+        }
+        return;
+    }
+    // The same search on squared distances (model/DistanceLimit): a square
+    // root only for a nearer phoneme, or one within a hair of the nearest.
+    const double lambda = params.lambda;
+    DistanceLimit nearest(recognitionDistance);
     for (int j = 0; j < formants.getCount(); ++j) {
-        const double d = perceptualDistance(signal.percept, storedPercept(j));
-        if (d < recognitionDistance) {
-            recognitionDistance = d;
+        const Percept stored = storedPercept(j);
+        const double d1 = signal.percept.f1 - stored.f1;
+        const double d2 = signal.percept.f2Prime - stored.f2Prime;
+        const double squared = d1 * d1 + lambda * (d2 * d2);
+        if (nearest.closer(squared)) {
+            recognitionDistance = std::sqrt(squared);
             recognisedPhoneme = j;
+            nearest = DistanceLimit(recognitionDistance);
         }
     }
 }

@@ -5,12 +5,6 @@
 
 #include <cmath>
 
-namespace {
-// Vowels closer than this in the articulatory cube are one vowel whatever the
-// noise.
-constexpr double articulatoryMergeDistance = 0.17;
-}
-
 double Phoneme::successRatio() const
 {
     if (useCount > 0)

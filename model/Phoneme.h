@@ -2,6 +2,10 @@
 
 #include "model/Synthesiser.h"
 
+// Vowels closer than this in the articulatory cube are one vowel whatever the
+// noise.
+inline constexpr double articulatoryMergeDistance = 0.17;
+
 // One vowel of an agent's repertoire.
 struct Phoneme {
     char origin = 'a';

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The folders form layers that only point down:
 #
-#   io -> model -> sound -> document -> cli / python / views -> app
+#   io -> model -> sound -> document -> cli / python / views -> app, plot
 #
-# io/ is the file layer: it includes no other folder of the program.
+# io/ is the file layer: it includes no other folder of the program. plot/
+# (the batch program that draws a sweep's pictures) and app/ (the windowed
+# program) are the two tops: nothing includes them, and neither includes the
+# other.
 #
 # A lower folder never includes a higher one, and the core and the runner
 # never include Qt. Fails, naming each offending line, when one does.
@@ -26,8 +29,9 @@ check() {
   fi
 }
 
-check python app views model document sound cli io
-check app views model document sound cli io
+check python plot app views model document sound cli io
+check plot app views model document sound cli io python
+check app plot views model document sound cli io python
 check views model document sound cli io python
 check cli model document sound views io python
 check document model sound io

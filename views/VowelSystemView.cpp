@@ -12,7 +12,10 @@
 
 #include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
+#include "document/TypologyTable.h"
+#include "model/Parameters.h"
 #include "model/VowelSymbol.h"
+#include "views/TypologyCaption.h"
 #include "views/PaintSurface.h"
 
 namespace {
@@ -101,9 +104,17 @@ CVowelSystemView::CVowelSystemView(CVornixDoc* doc, QWidget* parent) : QWidget(p
 
     auto* summary = new QLabel(this);
     summary->setObjectName(QStringLiteral("summary"));
+    std::string error;
+    world = loadWorldInventories(error);
+    worldError = QString::fromStdString(error);
+    worldCaption = new QLabel(this);
+    worldCaption->setObjectName(QStringLiteral("typology"));
+    worldCaption->setWordWrap(true);
+    worldCaption->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* left = new QVBoxLayout;
     left->addWidget(summary);
     left->addWidget(categories, 1);
+    left->addWidget(worldCaption);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 0);
     layout->addWidget(means, 1);
@@ -160,6 +171,7 @@ void CVowelSystemView::refresh()
                              .arg(current.categories.size())
                              .arg(current.systemSize)
                              .arg(QString::number(current.share * 100.0, 'f', 0)));
+    worldCaption->setText(typologyCaption(current, world ? &*world : nullptr, worldError, params.lambda));
     means->setMeasurement(&current);
 }
 

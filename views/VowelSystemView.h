@@ -3,11 +3,15 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <optional>
+
+#include "model/Typology.h"
 #include "model/VowelSystem.h"
 #include "views/PlotFrame.h"
 
 class CVornixDoc;
 class PaintSurface;
+class QLabel;
 class QTableWidget;
 class QTimer;
 
@@ -35,7 +39,8 @@ private:
 
 // View > Vowel System: the categories the population's vowels fall into, as
 // a table (symbol, mean F1 and F2' in Bark, share of agents, success) beside
-// the plot of their means. It refreshes with the document's views, at most as
+// the plot of their means, and under the table the system beside the world's
+// languages (how common it is, the closest ones). It refreshes with the document's views, at most as
 // often as measuring a large population allows.
 class CVowelSystemView : public QWidget {
     Q_OBJECT
@@ -47,6 +52,7 @@ public:
     const VowelSystemMeasurement& measurement() const { return current; }
     QTableWidget* table() const { return categories; }
     CVowelSystemPlot* plot() const { return means; }
+    QLabel* typology() const { return worldCaption; }
 
     // Measures now and shows it.
     void refresh();
@@ -62,6 +68,10 @@ private:
     VowelSystemMeasurement current;
     QTableWidget* categories = nullptr;
     CVowelSystemPlot* means = nullptr;
+    // The world's languages, read once for the window's life.
+    std::optional<WorldInventories> world;
+    QString worldError;
+    QLabel* worldCaption = nullptr;
     QTimer* pending = nullptr;
     QElapsedTimer sinceMeasured;
     qint64 measureMs = 0;

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "io/Tsv.h"
 #include "tests/support/TempDirTest.h"
 
 struct Result {
@@ -58,16 +59,7 @@ inline std::vector<TableRow> readTable(const std::string& path)
     std::vector<TableRow> rows;
     std::string line;
     while (std::getline(in, line)) {
-        TableRow row;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t tab = line.find('\t', start);
-            row.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-            if (tab == std::string::npos)
-                break;
-            start = tab + 1;
-        }
-        rows.push_back(row);
+        rows.push_back(splitTsvLine(line));
     }
     return rows;
 }

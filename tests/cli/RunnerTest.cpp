@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "cli/RunnerCommands.h"
 #include "document/FieldParser.h"
 #include "document/GameLog.h"
 #include "document/MeasureTable.h"
@@ -373,6 +375,36 @@ TEST_F(Runner, CommandArgumentsAtTheirBounds)
         EXPECT_EQ(r.err, "nolva-sim: line 1: " + c.message + "\n");
     }
     EXPECT_FALSE(std::filesystem::exists(path("x.wav")));
+}
+
+// Every row of the command table is what --help shows and what a wrong word
+// count is told, so a command added as one row gets both.
+TEST_F(Runner, EveryCommandHasItsHelpAndItsUsage)
+{
+    const std::string help = run({"--help"}).out;
+    for (const RunnerCommand& command : runnerCommands()) {
+        const std::size_t at = help.find("\n  " + std::string(command.usage));
+        ASSERT_NE(at, std::string::npos) << command.name;
+        // Its help two blanks on, or on the next line: one blank would run the
+        // two together, for a reader and for the manual page made from it.
+        const std::string after = help.substr(at + 3 + std::strlen(command.usage), 2);
+        EXPECT_TRUE(after == "  " || after[0] == '\n') << command.name;
+        EXPECT_EQ(std::string(command.usage).rfind(std::string(command.name), 0), 0u) << command.name;
+        std::vector<std::string> wrongCounts;
+        if (command.fewestArguments > 0)
+            wrongCounts.push_back(command.name);
+        if (command.mostArguments != RunnerCommand::anyNumber) {
+            std::string line = command.name;
+            for (int k = 0; k <= command.mostArguments; ++k)
+                line += " 1";
+            wrongCounts.push_back(line);
+        }
+        for (const std::string& line : wrongCounts) {
+            const Result r = run({"-e", line});
+            EXPECT_EQ(r.status, 1) << line;
+            EXPECT_EQ(r.err, "nolva-sim: line 1: usage: " + std::string(command.usage) + "\n") << line;
+        }
+    }
 }
 
 TEST_F(Runner, WavClampsTheArticulationAndKeepsBlanksInThePath)

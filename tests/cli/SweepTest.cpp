@@ -315,7 +315,8 @@ TEST_F(Sweep, PlotsArePicturesOfTheResults)
     std::string expected;
     for (const std::string& name : names)
         expected += path("a/plots/" + name + ".svg") + "\n" + path("a/plots/" + name + ".png") + "\n";
-    EXPECT_EQ(r.out, expected);
+    // The pictures beside the world's languages follow (SweepTypologyTest).
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected);
     for (const std::string& name : names) {
         const std::string png = readFile(path("a/plots/" + name + ".png"));
         ASSERT_GT(png.size(), 24u) << name;

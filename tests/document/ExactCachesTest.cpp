@@ -1,6 +1,6 @@
-// The caches of the model change nothing but the speed: a long mixed run
-// with them and without them gives the same games, byte for byte, in every
-// output.
+// The caches and shortcuts of the model change nothing but the speed: a long
+// mixed run with them and without them gives the same games, byte for byte,
+// in every output.
 
 #include "DocumentTestSupport.h"
 
@@ -9,6 +9,7 @@
 
 #include "document/Nolvadoc.h"
 #include "model/Caches.h"
+#include "model/Synthesiser.h"
 
 namespace {
 
@@ -98,6 +99,17 @@ protected:
         dump(name + "-1.txt");
 
         EXPECT_TRUE(doc.OnOpenDocument(path(name + "-a.vow"), error)) << error;
+        // A vowel moved from outside, onto the articulatory merge limit of
+        // its neighbour: the merge check must see it.
+        Agent& first = doc.population.at(0);
+        if (first.phonemeCount() > 1) {
+            Phoneme& moved = first.phonemes.at(1);
+            moved.position = first.phonemes.at(0).position + 0.17;
+            moved.height = first.phonemes.at(0).height;
+            moved.rounding = first.phonemes.at(0).rounding;
+            first.formants.at(1) = synthesise(moved, false);
+        }
+        params.lambda = 0.5;
         params.formantNoise = 0.3;
         params.articulatorNoise = 0.1;
         params.probCleanUp = 0.5;

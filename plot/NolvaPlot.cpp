@@ -9,6 +9,8 @@
 //   vowels_over_games         combination of the varied values, band over seeds
 //   vowels_<run-id>           the final vowels of one run in the F2'/F1 plane,
 //                             with the symbols of its categories
+//   typology_*                the runs' vowel systems beside the world's
+//                             languages (plot/TypologyPlots.cpp)
 
 #include <QApplication>
 #include <QFont>
@@ -40,7 +42,13 @@
 #include "cli/SweepDirectory.h"
 #include "document/ParameterTable.h"
 #include "document/VowelFile.h"
+#include "io/Tsv.h"
 #include "model/Synthesiser.h"
+#include "plot/TypologyPlots.h"
+
+#ifndef NOLVA_VERSION
+#define NOLVA_VERSION "unknown"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -51,6 +59,18 @@ constexpr QSize pictureSize(960, 600);
 constexpr int fontPixels = 15;
 constexpr int bandAlpha = 60;
 
+const char* const usageText =
+    "Usage: nolva-plot DIR [RUN-ID]\n"
+    "Draws the results of the sweep in DIR as SVG and PNG pictures in DIR/plots:\n"
+    "the system size against each varied parameter, success and vowels per agent\n"
+    "against games, and the final vowels of run RUN-ID (default: the first\n"
+    "finished run). It draws offscreen and needs no display; 'nolva-sweep plot'\n"
+    "runs it.\n"
+    "\n"
+    "Options:\n"
+    "  --help        show this text and exit\n"
+    "  --version     show the version and exit\n";
+
 [[noreturn]] void fatal(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
@@ -58,52 +78,28 @@ constexpr int bandAlpha = 60;
 }
 
 // A tidy table read back: its columns by name, its rows as text.
-struct Table {
-    std::vector<std::string> header;
-    std::vector<std::vector<std::string>> rows;
-
+struct Table : TsvTable {
     int column(const std::string& name) const
     {
-        const auto found = std::find(header.begin(), header.end(), name);
-        if (found == header.end())
+        const int found = TsvTable::column(name);
+        if (found < 0)
             fatal("a table lacks the column '" + name + "'");
-        return static_cast<int>(found - header.begin());
+        return found;
     }
     double number(std::size_t row, int column) const
     {
-        const std::string& cell = rows[row][static_cast<std::size_t>(column)];
-        return cell == "NA" ? std::nan("") : std::strtod(cell.c_str(), nullptr);
+        double value = std::nan("");
+        readTsvNumber(rows[row][static_cast<std::size_t>(column)], value);
+        return value;
     }
 };
 
 Table readTable(const std::string& path)
 {
-    std::string text;
-    if (!readText(path, text))
-        fatal(path + ": " + std::strerror(errno));
     Table table;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::vector<std::string> cells;
-        std::size_t cell = start;
-        for (;;) {
-            const std::size_t tab = text.find('\t', cell);
-            if (tab == std::string::npos || tab > end) {
-                cells.push_back(text.substr(cell, end - cell));
-                break;
-            }
-            cells.push_back(text.substr(cell, tab - cell));
-            cell = tab + 1;
-        }
-        if (table.header.empty())
-            table.header = cells;
-        else if (cells.size() == table.header.size())
-            table.rows.push_back(cells);
-        start = end + 1;
-    }
+    std::string error;
+    if (!readTsvFile(path, table, error))
+        fatal(error);
     return table;
 }
 
@@ -478,6 +474,15 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietNotes);
+    // Text only: before any application object, so it works anywhere.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usageText, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", programName, NOLVA_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     QApplication app(argc, argv);
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "Usage: %s DIR [RUN-ID]\n", programName);
@@ -511,7 +516,14 @@ int main(int argc, char** argv)
     plotSystemSize(final, list.columns, dir, written);
     plotOverGames(trace, list.columns, dir, written);
     plotVowels(sweep.path(), *chosen, list.columns, dir, written);
+    // A sweep merged before typology.tsv existed simply has no such pictures;
+    // when they fail, the others are still listed.
+    bool typologyDrawn = true;
+    if (fs::exists(sweep.path() + "/typology.tsv") && !plotTypology(sweep.path(), dir, written, error)) {
+        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+        typologyDrawn = false;
+    }
     for (const std::string& path : written)
         std::printf("%s\n", path.c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 && typologyDrawn ? 0 : 1;
 }

@@ -1,0 +1,217 @@
+#include "cli/Runner.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/RunnerCommands.h"
+#include "document/MeasureTable.h"
+#include "io/FileReplacement.h"
+
+void ProgressBar::update(long long done, long long total)
+{
+    if (!enabled || total < minimumBatch)
+        return;
+    if (done < total && (done & 0xFF) != 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total && shown && now - lastDraw < std::chrono::milliseconds(100))
+        return;
+    lastDraw = now;
+    shown = true;
+    constexpr int width = 40;
+    const int filled = static_cast<int>(done * width / total);
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(width - filled), '-');
+    std::fprintf(stderr, "\r[%s] %3lld%%  %lld/%lld games", bar.c_str(), done * 100 / total, done, total);
+    std::fflush(stderr);
+}
+
+void ProgressBar::finish()
+{
+    if (shown) {
+        std::fprintf(stderr, "\r%*s\r", 70, "");
+        std::fflush(stderr);
+        shown = false;
+    }
+}
+
+std::vector<std::string> splitWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+            ++i;
+        if (i > start)
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string restOfLine(const std::string& line)
+{
+    std::size_t i = line.find_first_not_of(" \t");
+    i = line.find_first_of(" \t", i);
+    if (i == std::string::npos)
+        return {};
+    i = line.find_first_not_of(" \t", i);
+    if (i == std::string::npos)
+        return {};
+    std::size_t end = line.find_last_not_of(" \t\r");
+    return line.substr(i, end + 1 - i);
+}
+
+CommandResult Runner::execute(const std::string& line)
+{
+    const std::vector<std::string> words = splitWords(line);
+    if (words.empty())
+        return std::nullopt;
+    const RunnerCommand* command = findRunnerCommand(words[0]);
+    // The program starts with a new document, or with the file it is asked
+    // to open.
+    if (!doc && (!command || command->needsDocument))
+        makeNewDocument();
+    if (!command)
+        return "unknown command '" + words[0] + "'";
+    const std::string rest = restOfLine(line);
+    const CommandCall call{*command, line, words, rest};
+    const int arguments = static_cast<int>(call.arguments());
+    if (arguments < command->fewestArguments ||
+        (command->mostArguments != RunnerCommand::anyNumber && arguments > command->mostArguments))
+        return call.usage();
+    if (auto error = command->run(*this, call))
+        return error;
+    return checkStandardOutput();
+}
+
+void Runner::finish()
+{
+    if (!doc)
+        makeNewDocument();
+}
+
+CommandResult Runner::checkStandardOutput()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return std::nullopt;
+    return std::string("standard output: ") + std::strerror(errno ? errno : EIO);
+}
+
+void Runner::makeNewDocument()
+{
+    auto fresh = std::make_unique<CVornixDoc>();
+    fresh->OnNewDocument();
+    adopt(std::move(fresh));
+}
+
+CommandResult Runner::openDocument(const std::string& path)
+{
+    auto fresh = std::make_unique<CVornixDoc>();
+    std::string error;
+    if (!fresh->OnOpenDocument(path, error))
+        return error;
+    adopt(std::move(fresh));
+    return std::nullopt;
+}
+
+void Runner::adopt(std::unique_ptr<CVornixDoc> fresh)
+{
+    doc = std::move(fresh);
+    doc->batchProgress = [this](int done, int total) {
+        bar.update(done, total);
+        afterGame();
+    };
+    tracing.seenGames = doc->gamesPlayed;
+}
+
+// A trace is appended to, so it is opened in place rather than replaced; like
+// every file the runner writes it must be a regular file, and a FIFO must not
+// hold the run waiting for a reader.
+static std::FILE* openTraceFile(const std::string& path, std::string& refusal)
+{
+    if (!checkPathBytes(path, refusal))
+        return nullptr;
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        refusal = printablePath(path) + ": not a regular file";
+        return nullptr;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        refusal = pathError(path, errno);
+        return nullptr;
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        refusal = printablePath(path) + ": not a regular file";
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "ab");
+    if (!file) {
+        refusal = pathError(path, errno);
+        ::close(fd);
+    }
+    return file;
+}
+
+CommandResult Runner::startTrace(const std::string& path, int every)
+{
+    tracing.stop();
+    std::string refusal;
+    std::FILE* file = openTraceFile(path, refusal);
+    if (!file)
+        return refusal;
+    tracing.file = file;
+    tracing.path = path;
+    tracing.every = every;
+    tracing.sinceRow = 0;
+    tracing.seenGames = doc->gamesPlayed;
+    // A new or empty file starts with the header.
+    if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0)
+        tracing.write(measurementHeader());
+    return traceError();
+}
+
+void Runner::afterGame()
+{
+    if (!doc || doc->gamesPlayed == tracing.seenGames)
+        return;
+    tracing.seenGames = doc->gamesPlayed;
+    if (!tracing.file || ++tracing.sinceRow < tracing.every)
+        return;
+    tracing.sinceRow = 0;
+    tracing.write(measurementRow(doc->measure()));
+}
+
+CommandResult Runner::traceError()
+{
+    if (tracing.error.empty())
+        return std::nullopt;
+    std::string error;
+    std::swap(error, tracing.error);
+    return error;
+}
+
+void Runner::Trace::write(const std::string& row)
+{
+    errno = 0;
+    if (std::fputs((row + '\n').c_str(), file) < 0 || std::fflush(file) != 0) {
+        error = path + ": " + (errno ? std::strerror(errno) : "cannot be written");
+        stop();
+    }
+}
+
+void Runner::Trace::stop()
+{
+    if (file && std::fclose(file) != 0 && error.empty())
+        error = path + ": " + std::strerror(errno);
+    file = nullptr;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/Nolvadoc.h"
+
+// What a runner command gives back: nothing when it did what it was asked,
+// otherwise the message to report (printed as `nolva-sim: line N: message`).
+using CommandResult = std::optional<std::string>;
+
+// A progress bar on standard error for long batches, when someone watches.
+class ProgressBar {
+public:
+    explicit ProgressBar(bool enabled) : enabled(enabled) {}
+    ~ProgressBar() { finish(); }
+
+    void update(long long done, long long total);
+    void finish();
+
+private:
+    static constexpr long long minimumBatch = 2000;
+    bool enabled;
+    bool shown = false;
+    std::chrono::steady_clock::time_point lastDraw{};
+};
+
+// The headless runner: one document driven by command lines, each looked up
+// in the command table (cli/RunnerCommands). It owns what lives between
+// commands: the document, the progress bar and the open trace.
+class Runner {
+public:
+    explicit Runner(bool showProgress) : bar(showProgress) {}
+
+    // Runs one command line. On failure gives the message to report; what
+    // the command printed must have reached standard output.
+    CommandResult execute(const std::string& line);
+
+    // Without any command the program still starts with a new document.
+    void finish();
+
+    // Flushes standard output; a write that failed on the way (a full disk, a
+    // closed pipe) is an error like any other.
+    static CommandResult checkStandardOutput();
+
+    // For the commands.
+    CVornixDoc& document() { return *doc; }
+    void makeNewDocument();
+    CommandResult openDocument(const std::string& path);
+    ProgressBar& progress() { return bar; }
+    // After every game step of single, multiple and step: writes the trace's
+    // row when it is due.
+    void afterGame();
+    // Starts tracing the measurement to path every `every` games, appending;
+    // a running trace stops first.
+    CommandResult startTrace(const std::string& path, int every);
+    void stopTrace() { tracing.stop(); }
+    // Why the trace stopped during the last command, if it failed.
+    CommandResult traceError();
+
+private:
+    void adopt(std::unique_ptr<CVornixDoc> fresh);
+
+    // The open trace, if any. A failed write stops it; the command that played
+    // the game reports why.
+    struct Trace {
+        std::FILE* file = nullptr;
+        std::string path;
+        long long every = 0;
+        long long sinceRow = 0;
+        long long seenGames = 0;
+        std::string error;
+
+        ~Trace() { stop(); }
+        void write(const std::string& row);
+        void stop();
+    };
+
+    ProgressBar bar;
+    Trace tracing;
+    std::unique_ptr<CVornixDoc> doc;
+};
+
+// The words of a command line, split at blanks and tabs.
+std::vector<std::string> splitWords(const std::string& line);
+
+// Everything after the first word, without the blanks around it: a path that
+// ends a command may hold blanks.
+std::string restOfLine(const std::string& line);

@@ -1,0 +1,386 @@
+#include "cli/RunnerCommands.h"
+#include "cli/RunnerTypology.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "document/FieldParser.h"
+#include "document/MeasureTable.h"
+#include "document/ParameterTable.h"
+#include "io/FileReplacement.h"
+#include "model/Agent.h"
+#include "model/Parameters.h"
+#include "model/Statistics.h"
+#include "model/VowelSymbol.h"
+#include "sound/WavFile.h"
+
+std::string CommandCall::usage() const
+{
+    return std::string("usage: ") + command.usage;
+}
+
+namespace {
+
+// ---- Printing for people
+
+std::string fixed(double value, int decimals)
+{
+    if (std::isnan(value))
+        return "nan";
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, r.ptr);
+}
+
+std::string hexByte(char c)
+{
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    return buffer;
+}
+
+// How the views name agent i. In a table for people, characters that do not
+// print in plain ASCII are replaced by the index.
+std::string agentName(int index)
+{
+    const char letter = agentLetter(index);
+    if (letter > 32 && letter < 127)
+        return std::string(1, letter);
+    return "#" + std::to_string(index);
+}
+
+void printState(const CVornixDoc& doc)
+{
+    std::printf("agents=%d\tspeaker=%d\thearer=%d\tresult=%d\taverage=%s\tspeakerSymbol=%s\t"
+                "hearerSymbol=%s\tspeakerPhonemes=%d\thearerPhonemes=%d\tchange=%d\n",
+                doc.population.getCount(), doc.speakerIndex, doc.hearerIndex, doc.lastResult,
+                formatGeneral(doc.averageSuccess, 17).c_str(), hexByte(doc.speakerSymbol).c_str(),
+                hexByte(doc.hearerSymbol).c_str(), doc.speakerPhonemeCount, doc.hearerPhonemeCount,
+                doc.agentCountChange);
+}
+
+void printSummary(const CVornixDoc& doc)
+{
+    const Array<Agent>& population = doc.population;
+    const int agents = population.getCount();
+    std::string out = "agent  vowels (success ratio)\n";
+    long long phonemes = 0;
+    std::map<unsigned char, int> agentsWithSymbol;
+    for (int i = 0; i < agents; ++i) {
+        const Agent& agent = population.at(i);
+        std::string name = agentName(i);
+        name.resize(std::max<std::size_t>(name.size(), 5), ' ');
+        out += name + "  ";
+        std::map<unsigned char, bool> seen;
+        for (int j = 0; j < agent.phonemeCount(); ++j) {
+            const Phoneme& p = agent.phonemes.at(j);
+            const char symbol = vowelSymbol(p);
+            if (j > 0)
+                out += "  ";
+            out += vowelSymbolUtf8(symbol) + " " +
+                   (p.useCount > 0 ? fixed(p.successRatio(), 2) : std::string("new"));
+            seen[static_cast<unsigned char>(symbol)] = true;
+        }
+        if (agent.phonemeCount() == 0)
+            out += "(none)";
+        out += '\n';
+        for (const auto& entry : seen)
+            ++agentsWithSymbol[entry.first];
+        phonemes += agent.phonemeCount();
+    }
+
+    std::vector<std::pair<int, unsigned char>> shared;
+    for (const auto& entry : agentsWithSymbol)
+        shared.emplace_back(entry.second, entry.first);
+    std::stable_sort(shared.begin(), shared.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    out += "\nvowels shared (agents having them):";
+    for (const auto& entry : shared)
+        out += "  " + vowelSymbolUtf8(static_cast<char>(entry.second)) + " " + std::to_string(entry.first) +
+               "/" + std::to_string(agents);
+    if (shared.empty())
+        out += "  none";
+    out += '\n';
+    out += "average success " + fixed(doc.averageSuccess, 3) + ", mean repertoire " +
+           (agents > 0 ? fixed(static_cast<double>(phonemes) / agents, 2) : std::string("-")) + " vowels, " +
+           std::to_string(agents) + " agents\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+// ---- The handlers, in the order of the table
+
+CommandResult newDocument(Runner& runner, const CommandCall&)
+{
+    runner.makeNewDocument();
+    return std::nullopt;
+}
+
+CommandResult open(Runner& runner, const CommandCall& call)
+{
+    return runner.openDocument(call.rest);
+}
+
+CommandResult save(Runner& runner, const CommandCall& call)
+{
+    std::string error;
+    if (!runner.document().OnSaveDocument(call.rest, error))
+        return error;
+    return std::nullopt;
+}
+
+CommandResult dump(Runner& runner, const CommandCall& call)
+{
+    std::string error;
+    if (!runner.document().writeAgentDump(call.rest, error))
+        return error;
+    return std::nullopt;
+}
+
+CommandResult log(Runner& runner, const CommandCall& call)
+{
+    const std::string& choice = call.argument(0);
+    if (choice != "on" && choice != "off")
+        return call.usage();
+    runner.document().logGames = choice == "on" ? 1 : 0;
+    return std::nullopt;
+}
+
+CommandResult single(Runner& runner, const CommandCall&)
+{
+    runner.document().OnGamesSingle();
+    runner.afterGame();
+    return runner.traceError();
+}
+
+CommandResult multiple(Runner& runner, const CommandCall& call)
+{
+    if (call.arguments() == 1) {
+        const ParameterInfo& cycles = parameterFor(&Parameters::numberOfCycles);
+        double value = 0.0;
+        std::string message;
+        if (!readParameterValue(cycles, call.argument(0), value, message))
+            return message;
+        cycles.put(params, value);
+    }
+    runner.document().OnGamesMultiple();
+    runner.progress().finish();
+    return runner.traceError();
+}
+
+CommandResult step(Runner& runner, const CommandCall& call)
+{
+    int steps = 1;
+    if (call.arguments() == 1) {
+        std::string message;
+        // Like a batch, zero steps are a run that plays nothing.
+        if (!readIntegerField(call.argument(0), 0, 2147483647, steps, message))
+            return message;
+    }
+    CVornixDoc& doc = runner.document();
+    doc.continuousPlay = 1;
+    for (int i = 0; i < steps; ++i) {
+        doc.continuousStep();
+        runner.progress().update(i + 1, steps);
+        runner.afterGame();
+    }
+    runner.progress().finish();
+    return runner.traceError();
+}
+
+CommandResult set(Runner& runner, const CommandCall& call)
+{
+    const ParameterInfo* p = findParameter(call.argument(0));
+    if (!p)
+        return "unknown parameter '" + call.argument(0) + "'";
+    double value = 0.0;
+    std::string message;
+    if (!readParameterValue(*p, call.argument(1), value, message))
+        return message;
+    p->put(params, value);
+    if (p->marksModified)
+        runner.document().SetModifiedFlag(true);
+    return std::nullopt;
+}
+
+CommandResult addAgent(Runner& runner, const CommandCall&)
+{
+    runner.document().OnAgentAdd();
+    return std::nullopt;
+}
+
+CommandResult removeAgent(Runner& runner, const CommandCall& call)
+{
+    int index = 0;
+    std::string message;
+    if (!readIntegerField(call.argument(0), agentToDeleteLowest, agentToDeleteHighest, index, message))
+        return message;
+    runner.document().removeAgent(index);
+    return std::nullopt;
+}
+
+CommandResult wav(Runner&, const CommandCall& call)
+{
+    double articulation[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::string message;
+        if (!readNumberField(call.argument(i), articulation[i], message))
+            return message;
+    }
+    // The path is everything after the three numbers.
+    const std::string& line = call.line;
+    std::size_t at = 0;
+    for (int w = 0; w < 4; ++w) {
+        at = line.find_first_not_of(" \t", at);
+        at = line.find_first_of(" \t", at);
+    }
+    at = line.find_first_not_of(" \t", at);
+    const std::string path = line.substr(at, line.find_last_not_of(" \t\r") + 1 - at);
+    std::string error;
+    if (!writeVowelWav(path, articulation[0], articulation[1], articulation[2], error))
+        return error;
+    return std::nullopt;
+}
+
+CommandResult state(Runner& runner, const CommandCall&)
+{
+    printState(runner.document());
+    return std::nullopt;
+}
+
+CommandResult stats(Runner&, const CommandCall&)
+{
+    std::printf("imitated=%d\trandom=%d\tshifted=%d\tdeleted=%d\tmerged=%d\n", statistics.imitatedPhonemesAdded,
+                statistics.randomPhonemesAdded, statistics.phonemesShifted, statistics.badPhonemesDeleted,
+                statistics.phonemesMerged);
+    return std::nullopt;
+}
+
+CommandResult summary(Runner& runner, const CommandCall&)
+{
+    printSummary(runner.document());
+    return std::nullopt;
+}
+
+// measure / systems: for people on standard output, or as a table in a file
+// that is replaced only when it is written whole.
+CommandResult writeMeasurement(const std::string& text, const std::string& path)
+{
+    if (path.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::nullopt;
+    }
+    std::string error;
+    if (!replaceFileContents(path, text, error))
+        return error;
+    return std::nullopt;
+}
+
+CommandResult measure(Runner& runner, const CommandCall& call)
+{
+    const VowelSystemMeasurement m = runner.document().measure();
+    return writeMeasurement(call.rest.empty() ? measurementText(m)
+                                              : measurementHeader() + '\n' + measurementRow(m) + '\n',
+                            call.rest);
+}
+
+CommandResult systems(Runner& runner, const CommandCall& call)
+{
+    const VowelSystemMeasurement m = runner.document().measure();
+    return writeMeasurement(categoryHeader() + '\n' + categoryRows(m), call.rest);
+}
+
+CommandResult trace(Runner& runner, const CommandCall& call)
+{
+    if (call.arguments() == 1 && call.argument(0) == "off") {
+        runner.stopTrace();
+        return runner.traceError();
+    }
+    if (call.arguments() < 2)
+        return call.usage();
+    // The path may hold blanks; EVERY is the last word.
+    const std::string& everyText = call.words.back();
+    std::string path = call.rest.substr(0, call.rest.size() - everyText.size());
+    path.erase(path.find_last_not_of(" \t") + 1);
+    int every = 0;
+    std::string message;
+    if (!readIntegerField(everyText, 1, 2147483647, every, message))
+        return message;
+    return runner.startTrace(path, every);
+}
+
+constexpr int any = RunnerCommand::anyNumber;
+constexpr bool needsDocument = true;
+constexpr bool makesDocument = false;
+
+// One row a command. Adding a command: write its handler above and add its
+// row here; `--help`, the usage message and the dispatch follow from the row.
+// clang-format off
+constexpr RunnerCommand commands[] = {
+    // name, synopsis, help, arguments (fewest, most), document, handler
+    {"new", "new", "a new document replaces the current one", 0, 0, needsDocument, newDocument},
+    {"open", "open PATH", "open a vowel-system file", 1, any, makesDocument, open},
+    {"save", "save PATH", "save the document as PATH", 1, any, needsDocument, save},
+    {"dump", "dump PATH", "write every agent's vowels to PATH as text", 1, any, needsDocument, dump},
+    {"log", "log on | log off", "log every game to the game log", 1, 1, needsDocument, log},
+    {"single", "single", "play one game", 0, 0, needsDocument, single},
+    {"multiple", "multiple [N]", "play numberOfCycles games (first set it to N)", 0, 1, needsDocument, multiple},
+    {"step", "step [N]", "play N continuous steps (default 1, 0 plays none)", 0, 1, needsDocument, step},
+    {"set", "set NAME VALUE", "set a parameter as its dialog would", 2, 2, needsDocument, set},
+    {"add-agent", "add-agent", "add a new agent", 0, 0, needsDocument, addAgent},
+    {"remove-agent", "remove-agent I", "remove agent I (0..5000)", 1, 1, needsDocument, removeAgent},
+    {"wav", "wav POSITION HEIGHT ROUNDING PATH", "write that vowel as a WAV file", 4, any, needsDocument, wav},
+    {"state", "state", "print the state of the last game", 0, 0, needsDocument, state},
+    {"stats", "stats", "print the five phoneme counters", 0, 0, needsDocument, stats},
+    {"summary", "summary", "print every agent's vowels and the averages", 0, 0, needsDocument, summary},
+    {"measure", "measure [PATH]", "print the measurement of the vowel system, or\n"
+                                  "write it to PATH as a one-row table (TSV)", 0, any, needsDocument, measure},
+    {"systems", "systems [PATH]", "the vowel system's categories as a table (TSV)", 0, any, needsDocument, systems},
+    {"trace", "trace PATH EVERY | trace off", "from now on, append the measurement to PATH\n"
+                                              "every EVERY games (TSV)", 1, any, needsDocument, trace},
+    {"typology", "typology [PATH]", "the vowel system beside the world's languages, or\n"
+                                    "every language by its distance in PATH (TSV)", 0, any, needsDocument, typologyCommand},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const RunnerCommand> runnerCommands()
+{
+    return commands;
+}
+
+const RunnerCommand* findRunnerCommand(std::string_view name)
+{
+    for (const RunnerCommand& command : commands)
+        if (name == command.name)
+            return &command;
+    return nullptr;
+}
+
+std::string runnerCommandsHelp()
+{
+    // The synopsis takes the first column; one too wide for it, leaving
+    // fewer than two blanks before the help, gets a line of its own (two
+    // blanks are what tells a reader, and the manual-page generator, where
+    // the help begins).
+    constexpr std::size_t indent = 2;
+    constexpr std::size_t synopsisWidth = 29;
+    const std::string helpColumn(indent + synopsisWidth, ' ');
+    std::string text = "Commands:\n";
+    for (const RunnerCommand& command : commands) {
+        std::string synopsis = std::string(indent, ' ') + command.usage;
+        if (synopsis.size() + 2 <= helpColumn.size())
+            synopsis.resize(helpColumn.size(), ' ');
+        else
+            synopsis += '\n' + helpColumn;
+        text += synopsis;
+        for (const char* c = command.help; *c; ++c)
+            text += *c == '\n' ? '\n' + helpColumn : std::string(1, *c);
+        text += '\n';
+    }
+    return text;
+}

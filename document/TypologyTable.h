@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "model/Typology.h"
+
+// The vowel system beside the world's languages, for people and as tidy
+// tables (io/Tsv.h), shared by the runner, the sweep and the window.
+
+// Finds the world's vowel inventories among the program's data files
+// (io/DataFiles.h) and reads them. On failure nullopt and a message that names
+// the file and where it was looked for.
+std::optional<WorldInventories> loadWorldInventories(std::string& error);
+
+// "i e ɐ o u: 75 of the 131 languages with 5 vowel qualities (57.3%)", and
+// the like for the sizes no language has.
+std::string configurationShareText(const TypologyComparison& c);
+
+// "Spanish (spa) 0.00": a language and its distance in Bark.
+std::string languageDistanceText(const WorldInventories& world, const LanguageDistance& d);
+
+// The comparison for people, several lines: the system, how common it is, the
+// most common system of its size, the closest languages.
+std::string typologyText(const TypologyComparison& c, const WorldInventories& world);
+
+// Every language by its distance to the system, closest first (rank 1), one
+// row each, beside the system's own size and configuration.
+std::string typologyHeader();
+std::string typologyRows(const SystemVowels& system, const WorldInventories& world, double lambda);

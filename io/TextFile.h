@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Reading the files a user or another program hands over. Only a regular
+// file is read: a FIFO would block the reader for ever and a device such as
+// /dev/zero never ends, so both are refused before a byte is read, and so is
+// a file larger than the caller's limit.
+
+// The whole file into text. False with error set ("PATH: reason").
+bool readRegularFile(const std::string& path, std::string& text, std::string& error,
+                     std::size_t mostBytes = static_cast<std::size_t>(-1));
+
+// Opens a regular file for reading with stdio (buffered line by line reading
+// of large tables); nullptr with error set otherwise.
+std::FILE* openRegularFile(const std::string& path, std::string& error);

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Synthesiser.h"
+
+struct VowelSystemMeasurement;
+
+// The population's vowel system beside the vowel inventories of the world's
+// languages (UPSID, 451 languages, data/typology/vowel-inventories.tsv).
+//
+// Both sides are written in the simulation's own vowel regions: the 22 regions
+// of the vowel-symbol classification, each named by its symbol code. A
+// language's vowel qualities are its distinct regions. The comparison comes in
+// two kinds:
+//  - the configuration, the regions of a system's vowels, and how many
+//    languages of the same size have exactly it;
+//  - the perceptual distance, a minimum-cost matching of two systems' vowels
+//    in the F1/F2' plane, where a language's vowel is heard at the percept of
+//    its region's prototype articulation.
+// Everything here is pure: it reads its arguments, draws nothing and keeps no
+// state.
+
+// A region's prototype: where a vowel of that region sits when a language has
+// it, as an articulation the synthesiser turns into formants.
+struct RegionPrototype {
+    char code = 0;
+    double position = 0.0;
+    double height = 0.0;
+    double rounding = 0.0;
+};
+
+// The 22 prototypes, in the order in which configurations are written.
+const std::vector<RegionPrototype>& regionPrototypes();
+
+// The prototype of one region; nullptr for a code that is not one of the 22.
+const RegionPrototype* regionPrototype(char code);
+
+// The noise-free percept of a region's prototype.
+Percept prototypePercept(char code);
+
+// A configuration: region codes in the written order (front and central
+// columns from high to low, then the back columns from low to high; unrounded
+// before rounded), a region as often as the system has vowels in it.
+using Configuration = std::vector<char>;
+
+// Sorts codes into the written order.
+Configuration configurationOf(std::vector<char> codes);
+
+// "i e ɐ o u": the regions' symbols, separated by blanks; "" for none.
+std::string configurationText(const Configuration& configuration);
+
+// Reads configurationText back; nullopt when a word is not a region's symbol.
+std::optional<Configuration> parseConfiguration(std::string_view text);
+
+// A system's vowels as the comparison sees them: the region of each and its
+// percept (Bark), in matching order.
+struct SystemVowels {
+    std::vector<char> regions;
+    std::vector<Percept> percepts;
+};
+
+// The categories that count towards the system size (shared by at least the
+// measurement's share of agents): the region of their mean articulation and
+// their mean percept.
+SystemVowels systemVowels(const VowelSystemMeasurement& measurement);
+
+// A configuration's vowels at their prototypes.
+SystemVowels prototypeVowels(const Configuration& configuration);
+
+// What an unmatched vowel adds to the distance, in Bark. Neighbouring vowels
+// of /i e a o u/ at their prototypes are 1.5 to 2.0 Bark apart at lambda 0.3
+// (/o/-/u/ 1.5, /i/-/e/ 1.7, /e/-/a/ 2.0), and agents at the default formant
+// noise stop telling two vowels apart below 1.17 Bark. One Bark therefore
+// makes a vowel too many or too few cost about as much as one vowel moved half
+// way to its neighbour, and a pair more than 2 Bark apart, a different vowel
+// by any account, is cheaper left unmatched than matched.
+constexpr double unmatchedVowelPenalty = 1.0;
+
+// The perceptual distance between two systems: the smallest total over
+// matchings of their vowels of the matched pairs' distances
+// sqrt(dF1^2 + lambda * dF2'^2), plus unmatchedVowelPenalty for each vowel
+// left without a partner. 0 for identical systems, symmetric bit for bit, and
+// independent of the order of the vowels.
+double systemDistance(const std::vector<Percept>& a, const std::vector<Percept>& b, double lambda);
+
+// One language of the world's table.
+struct WorldLanguage {
+    std::string name;
+    int upsidNumber = 0;
+    std::string iso639_3;  // "" when unknown
+    Configuration configuration;
+    std::string ipa;  // the source's symbols, one word a region
+};
+
+// The world's vowel inventories, with every language's prototype percepts
+// worked out once.
+class WorldInventories {
+public:
+    explicit WorldInventories(std::vector<WorldLanguage> languages);
+
+    const std::vector<WorldLanguage>& languages() const { return languages_; }
+    const std::vector<Percept>& percepts(std::size_t language) const { return percepts_[language]; }
+
+    int languagesOfSize(int size) const;
+    int languagesWith(const Configuration& configuration) const;
+    // The configuration most languages of this size have; among equally
+    // common ones the first in the written order of regions. Empty when no
+    // language has this size.
+    Configuration mostCommonConfiguration(int size) const;
+
+private:
+    std::vector<WorldLanguage> languages_;
+    std::vector<std::vector<Percept>> percepts_;
+};
+
+// The table as text (TSV with the header language, upsid_number, iso639_3,
+// vowel_qualities, regions, ipa). On bad text: nullopt and the reason, with
+// its line, in error.
+std::optional<WorldInventories> parseWorldInventories(std::string_view text, std::string& error);
+
+// The file's name inside the program's data directory.
+inline constexpr std::string_view worldInventoriesFile = "typology/vowel-inventories.tsv";
+
+struct LanguageDistance {
+    std::size_t language = 0;  // index into WorldInventories::languages()
+    double distance = 0.0;     // Bark
+};
+
+// Every language by its distance to the system, smallest first; equal
+// distances in the order of the UPSID numbers.
+std::vector<LanguageDistance> distancesToWorld(const SystemVowels& system, const WorldInventories& world,
+                                               double lambda);
+
+struct TypologyComparison {
+    int systemSize = 0;
+    Configuration configuration;
+    int sameSizeLanguages = 0;
+    int sameConfigurationLanguages = 0;
+    // sameConfigurationLanguages / sameSizeLanguages; NaN when no language
+    // has this many vowel qualities.
+    double configurationShare = 0.0;
+    // Empty, with 0 languages and a NaN distance, when no language has this
+    // size.
+    Configuration mostCommonConfiguration;
+    int mostCommonLanguages = 0;
+    double distanceToMostCommon = 0.0;
+    // The closest languages, at most as many as asked for.
+    std::vector<LanguageDistance> closest;
+};
+
+TypologyComparison compareWithWorld(const SystemVowels& system, const WorldInventories& world, double lambda,
+                                    int closestCount = 5);

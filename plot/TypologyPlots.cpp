@@ -1,0 +1,407 @@
+#include "plot/TypologyPlots.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGraphicsSimpleTextItem>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QHorizontalBarSeries>
+#include <QtCharts/QLegend>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <functional>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "document/TypologyTable.h"
+#include "io/Tsv.h"
+#include "model/VowelSystem.h"
+
+// The pictures of a sweep's vowel systems beside the world's languages:
+//
+//   typology_sizes             the share of runs with each system size beside
+//                              the share of the world's languages with that
+//                              many vowel qualities
+//   typology_configurations_N  for each size N the runs reached: the
+//                              configurations of those runs and the world's
+//                              most common ones of that size, each as a share
+//                              of its own side
+//   typology_chart_N           the shared categories of every run of size N
+//                              in the F2'/F1 plane, with the world's most
+//                              common system of that size at its prototypes
+//
+// Drawn in the style of the sweep's other pictures (960 x 600, Liberation
+// Sans, Doulos SIL for phonetic symbols).
+
+namespace {
+
+constexpr QSize pictureSize(960, 600);
+constexpr int fontPixels = 15;
+// The configurations one picture lists at most: the runs' most frequent and
+// the world's, which may overlap.
+constexpr std::size_t mostRunConfigurations = 10;
+constexpr std::size_t mostWorldConfigurations = 5;
+
+const QColor runColor(0x1f, 0x77, 0xb4);
+const QColor worldColor(0xd6, 0x27, 0x28);
+
+QFont pictureFont(int pixels = fontPixels, bool bold = false)
+{
+    QFont font("Liberation Sans");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QFont symbolFont(int pixels)
+{
+    QFont font("Doulos SIL");
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QChart* newChart(const QString& title)
+{
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->setTitleFont(pictureFont(fontPixels + 3, true));
+    chart->legend()->setFont(pictureFont());
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    return chart;
+}
+
+template <class Axis>
+Axis* titled(Axis* a, const QString& title, const QFont& labels = pictureFont())
+{
+    a->setTitleText(title);
+    a->setTitleFont(pictureFont(fontPixels, true));
+    a->setLabelsFont(labels);
+    return a;
+}
+
+// Writes name.svg and name.png; false with error when the PNG cannot be
+// written.
+bool save(QChartView& view, const std::string& dir, const std::string& name, std::vector<std::string>& written,
+          std::string& error, const std::function<void()>& afterLayout = {})
+{
+    view.resize(pictureSize);
+    view.setRenderHint(QPainter::Antialiasing);
+    view.show();
+    QApplication::processEvents();
+    if (afterLayout)
+        afterLayout();
+    const std::string svgPath = dir + "/" + name + ".svg";
+    QSvgGenerator svg;
+    svg.setFileName(QString::fromStdString(svgPath));
+    svg.setSize(pictureSize);
+    svg.setViewBox(QRect(QPoint(0, 0), pictureSize));
+    svg.setTitle(view.chart()->title());
+    {
+        QPainter painter(&svg);
+        view.render(&painter);
+    }
+    const std::string pngPath = dir + "/" + name + ".png";
+    if (!view.grab().save(QString::fromStdString(pngPath), "PNG")) {
+        error = pngPath + ": cannot be written";
+        return false;
+    }
+    written.push_back(svgPath);
+    written.push_back(pngPath);
+    return true;
+}
+
+struct Run {
+    std::string id;
+    int size = 0;
+    std::string configuration;
+};
+
+struct Category {
+    double f1 = 0.0;
+    double f2Prime = 0.0;
+};
+
+double percent(int part, int whole)
+{
+    return whole > 0 ? 100.0 * part / whole : 0.0;
+}
+
+QString qt(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// A tick interval for a percentage axis up to top.
+double percentTick(double top)
+{
+    return top <= 20 ? 2 : top <= 50 ? 5 : 10;
+}
+
+void roundUpPercentAxis(QValueAxis* axis, double highest)
+{
+    const double tick = percentTick(highest);
+    axis->setRange(0, std::max(tick, std::ceil(highest * 1.08 / tick) * tick));
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(tick);
+    axis->setLabelFormat("%.0f");
+}
+
+bool plotSizes(const std::vector<Run>& runs, const WorldInventories& world, const std::string& dir,
+               std::vector<std::string>& written, std::string& error)
+{
+    std::map<int, int> runSizes, worldSizes;
+    for (const Run& r : runs)
+        ++runSizes[r.size];
+    for (const WorldLanguage& l : world.languages())
+        ++worldSizes[static_cast<int>(l.configuration.size())];
+    const int smallest = std::min(runSizes.begin()->first, worldSizes.begin()->first);
+    const int largest = std::max(runSizes.rbegin()->first, worldSizes.rbegin()->first);
+
+    auto* ours = new QBarSet(QString("runs (%1)").arg(runs.size()));
+    auto* theirs = new QBarSet(QString("world's languages (UPSID, %1)").arg(world.languages().size()));
+    ours->setColor(runColor);
+    theirs->setColor(worldColor);
+    QStringList sizes;
+    double highest = 0.0;
+    for (int n = smallest; n <= largest; ++n) {
+        sizes << QString::number(n);
+        const double a = percent(runSizes[n], static_cast<int>(runs.size()));
+        const double b = percent(worldSizes[n], static_cast<int>(world.languages().size()));
+        *ours << a;
+        *theirs << b;
+        highest = std::max({highest, a, b});
+    }
+    auto* series = new QBarSeries;
+    series->append(ours);
+    series->append(theirs);
+    QChart* chart = newChart("System sizes: the runs beside the world's languages");
+    chart->addSeries(series);
+    auto* x = titled(new QBarCategoryAxis, "system size (vowels; vowel qualities of a language)");
+    x->append(sizes);
+    auto* y = titled(new QValueAxis, "share (%)");
+    roundUpPercentAxis(y, highest);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(x);
+    series->attachAxis(y);
+    QChartView view(chart);
+    return save(view, dir, "typology_sizes", written, error);
+}
+
+bool plotConfigurations(int size, const std::vector<Run>& runs, const WorldInventories& world,
+                        const std::string& dir, std::vector<std::string>& written, std::string& error)
+{
+    std::map<std::string, int> runCounts, worldCounts;
+    int runTotal = 0;
+    for (const Run& r : runs)
+        if (r.size == size) {
+            ++runCounts[r.configuration];
+            ++runTotal;
+        }
+    const int worldTotal = world.languagesOfSize(size);
+    for (const WorldLanguage& l : world.languages())
+        if (static_cast<int>(l.configuration.size()) == size)
+            ++worldCounts[configurationText(l.configuration)];
+
+    // Most frequent first; equally frequent ones in the order of their text.
+    auto mostFrequent = [](const std::map<std::string, int>& counts, std::size_t most) {
+        std::vector<std::pair<int, std::string>> order;
+        for (const auto& [text, count] : counts)
+            order.emplace_back(-count, text);
+        std::sort(order.begin(), order.end());
+        if (order.size() > most)
+            order.resize(most);
+        return order;
+    };
+    std::vector<std::string> shown;
+    std::set<std::string> seen;
+    for (const auto& entry : mostFrequent(worldCounts, mostWorldConfigurations))
+        if (seen.insert(entry.second).second)
+            shown.push_back(entry.second);
+    for (const auto& entry : mostFrequent(runCounts, mostRunConfigurations))
+        if (seen.insert(entry.second).second)
+            shown.push_back(entry.second);
+
+    auto* ours = new QBarSet(QString("runs with %1 vowels (%2)").arg(size).arg(runTotal));
+    auto* theirs = new QBarSet(worldTotal > 0 ? QString("languages with %1 vowel qualities (%2)").arg(size).arg(worldTotal)
+                                              : QString("no language has %1 vowel qualities").arg(size));
+    ours->setColor(runColor);
+    theirs->setColor(worldColor);
+    QStringList labels;
+    double highest = 0.0;
+    // A horizontal bar chart draws its first category at the bottom: the
+    // most common configurations go last so that they come out on top.
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        const double a = percent(runCounts[*it], runTotal);
+        const double b = percent(worldCounts[*it], worldTotal);
+        labels << qt(*it);
+        *ours << a;
+        *theirs << b;
+        highest = std::max({highest, a, b});
+    }
+    auto* series = new QHorizontalBarSeries;
+    series->append(theirs);
+    series->append(ours);
+    const int others = static_cast<int>(runCounts.size() + worldCounts.size()) - 2 * static_cast<int>(shown.size());
+    QChart* chart = newChart(QString("Configurations of %1 vowels: the runs beside the world's languages").arg(size));
+    chart->addSeries(series);
+    auto* categories = titled(new QBarCategoryAxis, "", symbolFont(fontPixels + 3));
+    categories->append(labels);
+    auto* share = titled(new QValueAxis, QString("share of its side (%)%1")
+                                             .arg(others > 0 ? "; the rarest configurations are left out" : ""));
+    roundUpPercentAxis(share, highest);
+    chart->addAxis(categories, Qt::AlignLeft);
+    chart->addAxis(share, Qt::AlignBottom);
+    series->attachAxis(categories);
+    series->attachAxis(share);
+    QChartView view(chart);
+    return save(view, dir, "typology_configurations_" + std::to_string(size), written, error);
+}
+
+bool plotChart(int size, const std::vector<Run>& runs, const std::map<std::string, std::vector<Category>>& categories,
+               const WorldInventories& world, const std::string& dir, std::vector<std::string>& written,
+               std::string& error)
+{
+    int runCount = 0;
+    auto* means = new QScatterSeries;
+    means->setMarkerSize(8);
+    QColor fill = runColor;
+    fill.setAlpha(120);
+    means->setColor(fill);
+    means->setBorderColor(Qt::transparent);
+    for (const Run& r : runs) {
+        if (r.size != size)
+            continue;
+        ++runCount;
+        const auto found = categories.find(r.id);
+        if (found != categories.end())
+            for (const Category& c : found->second)
+                means->append(c.f2Prime, c.f1);
+    }
+    means->setName(QString("a shared category of one of the %1 runs with %2 vowels").arg(runCount).arg(size));
+
+    const Configuration common = world.mostCommonConfiguration(size);
+    auto* prototypes = new QScatterSeries;
+    prototypes->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    prototypes->setMarkerSize(12);
+    prototypes->setColor(worldColor);
+    prototypes->setBorderColor(Qt::black);
+    std::vector<std::pair<QPointF, QString>> symbols;
+    for (char code : common) {
+        const Percept p = prototypePercept(code);
+        prototypes->append(p.f2Prime, p.f1);
+        symbols.emplace_back(QPointF(p.f2Prime, p.f1), qt(configurationText({code})));
+    }
+    prototypes->setName(common.empty() ? QString("no language has %1 vowel qualities").arg(size)
+                                       : QString("the world's most common system of %1: %2 (%3 of %4 languages)")
+                                             .arg(size)
+                                             .arg(qt(configurationText(common)))
+                                             .arg(world.languagesWith(common))
+                                             .arg(world.languagesOfSize(size)));
+
+    QChart* chart = newChart(QString("Systems of %1 vowels: category means of the runs, the world's most common").arg(size));
+    auto* x = titled(new QValueAxis, "F2' (Bark)");
+    auto* y = titled(new QValueAxis, "F1 (Bark)");
+    // As phoneticians draw it: front vowels left, high vowels on top.
+    x->setReverse(true);
+    y->setReverse(true);
+    x->setRange(7, 16);
+    x->setTickCount(10);
+    x->setLabelFormat("%.0f");
+    // Room below the lowest vowels for their symbols.
+    y->setRange(1, 9);
+    y->setTickCount(9);
+    y->setLabelFormat("%.0f");
+    chart->addAxis(x, Qt::AlignTop);
+    chart->addAxis(y, Qt::AlignRight);
+    for (QScatterSeries* s : {means, prototypes}) {
+        chart->addSeries(s);
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+    chart->legend()->setFont(symbolFont(fontPixels));
+    QChartView view(chart);
+    std::vector<QGraphicsSimpleTextItem*> items;
+    for (const auto& s : symbols) {
+        auto* item = new QGraphicsSimpleTextItem(s.second, chart);
+        item->setFont(symbolFont(28));
+        item->setBrush(worldColor.darker(150));
+        items.push_back(item);
+    }
+    return save(view, dir, "typology_chart_" + std::to_string(size), written, error, [&]() {
+        for (std::size_t k = 0; k < symbols.size(); ++k)
+            items[k]->setPos(chart->mapToPosition(symbols[k].first, prototypes) + QPointF(8, -34));
+    });
+}
+
+}  // namespace
+
+bool plotTypology(const std::string& sweepDir, const std::string& dir, std::vector<std::string>& written,
+                  std::string& error)
+{
+    TsvTable typology, systems;
+    if (!readTsvFile(sweepDir + "/typology.tsv", typology, error) ||
+        !readTsvFile(sweepDir + "/systems.tsv", systems, error))
+        return false;
+    const int id = typology.column("run_id"), size = typology.column("system_size"),
+              configuration = typology.column("configuration");
+    const int categoryRun = systems.column("run_id"), f1 = systems.column("f1_bark"),
+              f2 = systems.column("f2_prime_bark"), share = systems.column("share");
+    if (id < 0 || size < 0 || configuration < 0 || categoryRun < 0 || f1 < 0 || f2 < 0 || share < 0) {
+        error = sweepDir + ": typology.tsv or systems.tsv lacks a column (rerun 'nolva-sweep typology " + sweepDir + "')";
+        return false;
+    }
+    std::vector<Run> runs;
+    for (const auto& row : typology.rows) {
+        double n = 0.0;
+        if (!readTsvNumber(row[static_cast<std::size_t>(size)], n) || std::isnan(n)) {
+            error = sweepDir + "/typology.tsv: run " + row[static_cast<std::size_t>(id)] + " has no system size";
+            return false;
+        }
+        const std::string& text = row[static_cast<std::size_t>(configuration)];
+        runs.push_back({row[static_cast<std::size_t>(id)], static_cast<int>(n), text == tsvMissing ? "" : text});
+    }
+    if (runs.empty()) {
+        error = sweepDir + "/typology.tsv: no runs";
+        return false;
+    }
+    // The categories that make up each run's system, as the comparison
+    // counted them.
+    std::map<std::string, std::vector<Category>> categories;
+    const double counted = MeasureOptions{}.share;
+    for (const auto& row : systems.rows) {
+        double f1Bark = 0.0, f2Bark = 0.0, s = 0.0;
+        if (readTsvNumber(row[static_cast<std::size_t>(share)], s) && s >= counted &&
+            readTsvNumber(row[static_cast<std::size_t>(f1)], f1Bark) &&
+            readTsvNumber(row[static_cast<std::size_t>(f2)], f2Bark))
+            categories[row[static_cast<std::size_t>(categoryRun)]].push_back({f1Bark, f2Bark});
+    }
+
+    const std::optional<WorldInventories> world = loadWorldInventories(error);
+    if (!world)
+        return false;
+    if (!plotSizes(runs, *world, dir, written, error))
+        return false;
+    std::set<int> sizes;
+    for (const Run& r : runs)
+        sizes.insert(r.size);
+    for (int n : sizes) {
+        if (n == 0)
+            continue;
+        if (!plotConfigurations(n, runs, *world, dir, written, error) ||
+            !plotChart(n, runs, categories, *world, dir, written, error))
+            return false;
+    }
+    return true;
+}

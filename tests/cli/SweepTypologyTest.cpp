@@ -1,0 +1,140 @@
+// A sweep's vowel systems beside the world's languages: typology.tsv comes
+// with every merge and again from `nolva-sweep typology DIR`, one row per
+// finished run, and agrees with the runner's own comparison of the run's
+// final population.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CliTestSupport.h"
+
+namespace {
+
+const char* const experiment = "name = \"typology\"\n"
+                               "games = 3000\n"
+                               "seeds = 2\n"
+                               "\n"
+                               "[vary]\n"
+                               "lambda = [0.2, 0.5]\n"
+                               "\n"
+                               "[fixed]\n"
+                               "formantNoise = 0.15\n";
+
+const char* const header =
+    "run_id\tseed\tlambda\tsystem_size\tconfiguration\tsame_size_languages\tsame_configuration_languages\t"
+    "configuration_share\tmost_common_configuration\tmost_common_languages\tdistance_to_most_common_bark\t"
+    "closest_language\tclosest_iso639_3\tclosest_distance_bark";
+
+class SweepTypology : public ScratchDirectoryTest {
+protected:
+    Result program(const std::string& binary, const std::vector<std::string>& args)
+    {
+        std::string line = quote(binary);
+        for (const std::string& a : args)
+            line += " " + quote(a);
+        return shell(line);
+    }
+};
+
+TEST_F(SweepTypology, GivesEachRunsSystemBesideTheWorld)
+{
+    writeFile(path("typology.toml"), experiment);
+    const std::string results = path("results with blanks");
+    const Result swept = program(NOLVA_SWEEP, {path("typology.toml"), "-o", results, "-j", "2", "--quiet"});
+    ASSERT_EQ(swept.status, 0) << swept.err;
+    const std::string merged = readFile(results + "/typology.tsv");
+    const std::vector<TableRow> rows = checkTidyTable(results + "/typology.tsv", header);
+    ASSERT_EQ(rows.size(), 4u);
+
+    const std::vector<TableRow> final = readTable(results + "/final.tsv");
+    const auto sizeColumn = std::find(final[0].begin(), final[0].end(), "system_size") - final[0].begin();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const TableRow& row = rows[r];
+        SCOPED_TRACE(row[0]);
+        EXPECT_EQ(row[0], final[r + 1][0]);
+        EXPECT_EQ(row[3], final[r + 1][static_cast<std::size_t>(sizeColumn)]);
+        const double sameSize = std::stod(row[5]), same = std::stod(row[6]);
+        if (sameSize > 0) {
+            EXPECT_DOUBLE_EQ(std::stod(row[7]), same / sameSize);
+            EXPECT_NE(row[8], "NA");
+        } else {
+            EXPECT_EQ(row[7], "NA");
+            EXPECT_EQ(row[10], "NA");
+        }
+
+        // The runner, on the run's final population at the run's lambda,
+        // finds the same closest language at the same distance.
+        const Result runner = program(NOLVA_SIM, {"-e", "open " + results + "/runs/" + row[0] + "/population.nolva",
+                                                  "-e", "set lambda " + row[2], "-e", "typology " + path("one.tsv")});
+        ASSERT_EQ(runner.status, 0) << runner.err;
+        const std::vector<TableRow> languages = readTable(path("one.tsv"));
+        ASSERT_GT(languages.size(), 1u);
+        EXPECT_EQ(languages[1][3], row[11]);
+        EXPECT_EQ(languages[1][9], row[13]);
+    }
+
+    // Again by itself, byte for byte.
+    std::filesystem::remove(results + "/typology.tsv");
+    const Result again = program(NOLVA_SWEEP, {"typology", results});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(readFile(results + "/typology.tsv"), merged);
+
+    // A run whose tables disagree is named, and the old table stays.
+    writeFile(results + "/runs/" + rows[0][0] + "/systems.tsv", "category\tsymbol\n1\ti\n");
+    const Result damaged = program(NOLVA_SWEEP, {"typology", results});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.err.find("/runs/" + rows[0][0]), std::string::npos) << damaged.err;
+    EXPECT_EQ(readFile(results + "/typology.tsv"), merged);
+
+    EXPECT_EQ(program(NOLVA_SWEEP, {"typology"}).status, 2);
+    EXPECT_EQ(program(NOLVA_SWEEP, {"typology", dir}).status, 1);
+}
+
+}  // namespace
+
+#ifdef NOLVA_PLOT
+namespace {
+
+TEST_F(SweepTypology, DrawsTheSizesAndEverySizesConfigurationsAndChart)
+{
+    writeFile(path("typology.toml"), experiment);
+    const std::string results = path("results");
+    ASSERT_EQ(program(NOLVA_SWEEP, {path("typology.toml"), "-o", results, "--quiet"}).status, 0);
+    const Result r = program(NOLVA_SWEEP, {"plot", results});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::set<std::string> sizes;
+    for (const TableRow& row : checkTidyTable(results + "/typology.tsv", header))
+        sizes.insert(row[3]);
+    std::vector<std::string> names = {"typology_sizes"};
+    for (const std::string& size : sizes)
+        if (size != "0") {
+            names.push_back("typology_configurations_" + size);
+            names.push_back("typology_chart_" + size);
+        }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string png = results + "/plots/" + name + ".png";
+        EXPECT_NE(r.out.find(png + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(readFile(png).substr(1, 3), "PNG");
+        EXPECT_NE(readFile(results + "/plots/" + name + ".svg").find("<svg"), std::string::npos);
+    }
+    EXPECT_NE(readFile(results + "/plots/typology_sizes.svg").find("world's languages (UPSID, 451)"), std::string::npos);
+
+    // Without the world's table the other pictures are still drawn, and the
+    // program says why these are not.
+    std::filesystem::create_directories(path("data/typology"));
+    writeFile(path("data/typology/vowel-inventories.tsv"), "broken\n");
+    const Result broken = shell("NOLVA_DATA_DIR=" + quote(path("data")) + " " + quote(NOLVA_SWEEP) + " plot " +
+                                quote(results));
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.err.find("vowel-inventories.tsv: line 1: the header"), std::string::npos) << broken.err;
+    EXPECT_NE(broken.out.find("/plots/success_over_games.png\n"), std::string::npos) << broken.out;
+}
+
+}  // namespace
+#endif

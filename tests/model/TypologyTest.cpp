@@ -1,0 +1,249 @@
+// The population's vowel system beside the world's languages: prototypes,
+// configurations, the perceptual distance, the world's table.
+
+#include "ModelTestSupport.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "model/Typology.h"
+#include "model/VowelSymbol.h"
+#include "model/VowelSystem.h"
+
+namespace {
+
+constexpr char I = '\x69', E = '\x65', OpenE = '\x45', A = '\x8C', O = '\x6F', U = '\x75', Y = '\x79',
+               BackA = '\x41', Schwa = '\xAB';
+constexpr double lambda = 0.3;
+
+std::vector<Percept> at(std::initializer_list<char> codes)
+{
+    return prototypeVowels(Configuration(codes)).percepts;
+}
+
+const WorldInventories& world()
+{
+    static const WorldInventories inventories = [] {
+        std::ifstream in(NOLVA_WORLD_INVENTORIES, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string error;
+        auto read = parseWorldInventories(text, error);
+        if (!read)
+            throw std::runtime_error(NOLVA_WORLD_INVENTORIES ": " + error);
+        return *read;
+    }();
+    return inventories;
+}
+
+TEST(TypologyPrototypes, EachLiesInItsOwnRegionAndTheCornersAreTheCubesCorners)
+{
+    ASSERT_EQ(regionPrototypes().size(), 22u);
+    std::set<char> codes;
+    for (const RegionPrototype& p : regionPrototypes()) {
+        EXPECT_EQ(vowelSymbol(Phoneme('a', p.position, p.height, p.rounding)), p.code)
+            << vowelSymbolUtf8(p.code);
+        codes.insert(p.code);
+    }
+    EXPECT_EQ(codes.size(), 22u);
+    const RegionPrototype* i = regionPrototype(I);
+    const RegionPrototype* u = regionPrototype(U);
+    ASSERT_TRUE(i && u);
+    EXPECT_EQ(std::tie(i->position, i->height, i->rounding), std::make_tuple(0.0, 1.0, 0.0));
+    EXPECT_EQ(std::tie(u->position, u->height, u->rounding), std::make_tuple(1.0, 1.0, 1.0));
+    EXPECT_EQ(regionPrototype('z'), nullptr);
+
+    // The percept is the synthesiser's own, noise-free.
+    const FormantVector f = articulationToFormants(0.0, 1.0, 0.0);
+    EXPECT_EQ(prototypePercept(I).f1, barkF1(f));
+    EXPECT_EQ(prototypePercept(I).f2Prime, barkF2Prime(f));
+}
+
+TEST(TypologyConfiguration, IsWrittenRoundTheTriangleAndReadsBack)
+{
+    EXPECT_EQ(configurationText(configurationOf({U, A, I, O, E})), "i e ɐ o u");
+    EXPECT_EQ(configurationText(configurationOf({BackA, U, Schwa, Y, OpenE, E})), "e ɛ y ə ɑ u");
+    EXPECT_EQ(configurationText(configurationOf({E, E, I})), "i e e");
+    EXPECT_EQ(configurationText({}), "");
+
+    EXPECT_EQ(parseConfiguration("u o ɐ e i"), configurationOf({I, E, A, O, U}));
+    EXPECT_EQ(parseConfiguration("  i  u "), configurationOf({I, U}));
+    EXPECT_EQ(parseConfiguration(""), Configuration{});
+    EXPECT_EQ(parseConfiguration("i x u"), std::nullopt);
+    EXPECT_EQ(parseConfiguration("i\tu"), std::nullopt);
+}
+
+// The distance table: what each kind of difference between two systems costs.
+TEST(TypologyDistance, CostsWhatEachDifferenceIsWorth)
+{
+    const Percept i = prototypePercept(I);
+    const Percept e = prototypePercept(E);
+    Percept eMoved = e;
+    eMoved.f1 = eMoved.f1 + 0.5;
+    Percept eF2 = e;
+    eF2.f2Prime = eF2.f2Prime - 2.0;
+    const double p = unmatchedVowelPenalty;
+
+    struct Case {
+        const char* what;
+        std::vector<Percept> a, b;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"identical systems", at({I, E, A, O, U}), at({I, E, A, O, U}), 0.0},
+        {"the same vowels in another order", at({U, O, A, E, I}), at({I, E, A, O, U}), 0.0},
+        {"two empty systems", {}, {}, 0.0},
+        {"one vowel moved in F1", {i, e}, {i, eMoved}, 0.5},
+        {"one vowel moved in F2', shrunk by lambda", {i, e}, {i, eF2}, std::sqrt(lambda * (2.0 * 2.0))},
+        {"a missing vowel", at({I, E, A, O, U}), at({I, A, O, U}), p},
+        {"against nothing", at({I, A, U}), {}, 3 * p},
+        {"two categories in one region", {i, e, eMoved}, {i, e}, p},
+        {"a pair too far apart to match", at({I}), at({A}), 2 * p},
+        {"moved and missing at once", {i, eMoved}, at({I, E, A}), 0.5 + p},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(systemDistance(c.a, c.b, lambda), c.expected, 1e-12) << c.what;
+        EXPECT_EQ(systemDistance(c.a, c.b, lambda), systemDistance(c.b, c.a, lambda)) << c.what << ": symmetry";
+    }
+
+    // The matching is the cheapest over all pairings, not the greedy one: the
+    // nearest pair (0.6 with 0.4, 0.2 apart) would leave 0 and 1.0 a whole
+    // Bark apart, 1.2 in all; pairing 0 with 0.4 and 0.6 with 1.0 costs 0.8.
+    const std::vector<Percept> a = {{3.0, 12.0}, {3.6, 12.0}};
+    const std::vector<Percept> b = {{3.4, 12.0}, {4.0, 12.0}};
+    EXPECT_NEAR(systemDistance(a, b, lambda), 0.8, 1e-12);
+}
+
+TEST(TypologyDistance, IsSymmetricToTheBitWhateverTheOrder)
+{
+    const std::vector<std::vector<Percept>> systems = {
+        at({I, E, A, O, U}), at({U, I, A}), at({I, OpenE, A, BackA, O, U, Y}), at({E, O}), at({Schwa})};
+    for (const auto& a : systems)
+        for (const auto& b : systems) {
+            std::vector<Percept> reversed(b.rbegin(), b.rend());
+            EXPECT_EQ(systemDistance(a, b, lambda), systemDistance(b, a, lambda));
+            EXPECT_EQ(systemDistance(a, b, lambda), systemDistance(a, reversed, lambda));
+        }
+}
+
+// What the derivation gives, checked against the figures published with the
+// source files.
+TEST(TypologyWorld, HoldsTheWorldsLanguagesAsTheSourceCountsThem)
+{
+    const WorldInventories& w = world();
+    EXPECT_EQ(w.languages().size(), 451u);
+    const std::map<int, int> bySize = {{3, 24}, {4, 36}, {5, 131}, {6, 97}, {7, 85}, {8, 29},
+                                       {9, 31}, {10, 8}, {11, 8}, {12, 1},  {13, 1}};
+    for (int size = 0; size <= 14; ++size) {
+        const auto found = bySize.find(size);
+        EXPECT_EQ(w.languagesOfSize(size), found == bySize.end() ? 0 : found->second) << size << " vowels";
+    }
+    EXPECT_EQ(configurationText(w.mostCommonConfiguration(5)), "i e ɐ o u");
+    EXPECT_EQ(w.languagesWith(configurationOf({I, E, A, O, U})), 75);
+    EXPECT_EQ(configurationText(w.mostCommonConfiguration(3)), "i ɐ u");
+    EXPECT_EQ(w.languagesWith(configurationOf({I, A, U})), 17);
+    EXPECT_TRUE(w.mostCommonConfiguration(14).empty());
+
+    const WorldLanguage& first = w.languages().front();
+    EXPECT_EQ(first.name, "Greek");
+    EXPECT_EQ(first.upsidNumber, 2000);
+    EXPECT_EQ(first.iso639_3, "ell");
+    EXPECT_EQ(configurationText(first.configuration), "i ɛ ɑ ɔ u");
+    for (const WorldLanguage& l : w.languages())
+        EXPECT_EQ(l.iso639_3.size(), 3u) << l.name;
+}
+
+class TypologyPopulation : public ModelTest {};
+
+// A population that speaks /i e a o u/ exactly at the prototypes.
+TEST_F(TypologyPopulation, AtTheFiveVowelPrototypesIsTheWorldsCommonestFiveVowelSystem)
+{
+    std::vector<Phoneme> repertoire;
+    for (char code : {I, E, A, O, U}) {
+        const RegionPrototype* p = regionPrototype(code);
+        repertoire.push_back(used(p->position, p->height, p->rounding, 10, 9));
+    }
+    Array<Agent> population;
+    for (int k = 0; k < 10; ++k)
+        population.append(agentWith(repertoire));
+
+    const SystemVowels system = systemVowels(measureVowelSystem(population));
+    const TypologyComparison c = compareWithWorld(system, world(), params.lambda, 451);
+    EXPECT_EQ(c.systemSize, 5);
+    EXPECT_EQ(configurationText(c.configuration), "i e ɐ o u");
+    EXPECT_EQ(c.sameSizeLanguages, 131);
+    EXPECT_EQ(c.sameConfigurationLanguages, 75);
+    EXPECT_DOUBLE_EQ(c.configurationShare, 75.0 / 131.0);
+    EXPECT_EQ(c.mostCommonConfiguration, c.configuration);
+    EXPECT_EQ(c.mostCommonLanguages, 75);
+    // Category means are sums over ten agents' vowels divided by ten, so equal
+    // to the prototype's percept up to the last bits.
+    EXPECT_NEAR(c.distanceToMostCommon, 0.0, 1e-12);
+
+    // The 75 languages with these qualities come first, at distance 0, in the
+    // order of their UPSID numbers; then the others.
+    ASSERT_EQ(c.closest.size(), 451u);
+    for (std::size_t k = 0; k < c.closest.size(); ++k) {
+        const WorldLanguage& l = world().languages()[c.closest[k].language];
+        if (k < 75) {
+            EXPECT_EQ(l.configuration, c.configuration) << l.name;
+            EXPECT_NEAR(c.closest[k].distance, 0.0, 1e-12) << l.name;
+        } else {
+            EXPECT_NE(l.configuration, c.configuration) << l.name;
+            EXPECT_GT(c.closest[k].distance, 0.1) << l.name;
+        }
+        if (k > 0 && c.closest[k].distance == c.closest[k - 1].distance) {
+            EXPECT_LT(world().languages()[c.closest[k - 1].language].upsidNumber, l.upsidNumber);
+        }
+    }
+    EXPECT_EQ(compareWithWorld(system, world(), params.lambda, 3).closest.size(), 3u);
+}
+
+TEST_F(TypologyPopulation, OfAnUnknownSizeHasNoShareAndNoCommonestSystem)
+{
+    const TypologyComparison none = compareWithWorld(SystemVowels{}, world(), params.lambda);
+    EXPECT_EQ(none.systemSize, 0);
+    EXPECT_TRUE(std::isnan(none.configurationShare));
+    EXPECT_TRUE(none.mostCommonConfiguration.empty());
+    EXPECT_TRUE(std::isnan(none.distanceToMostCommon));
+    ASSERT_EQ(none.closest.size(), 5u);
+    // Nothing against three vowels is closest: three penalties.
+    EXPECT_DOUBLE_EQ(none.closest[0].distance, 3 * unmatchedVowelPenalty);
+}
+
+TEST(TypologyTable, RefusesBadTextWithItsLine)
+{
+    const std::string header = "language\tupsid_number\tiso639_3\tvowel_qualities\tregions\tipa\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", "empty"},
+        {"another header", "name\tnumber\n", "line 1: the header"},
+        {"no languages", header, "no languages"},
+        {"too few fields", header + "Greek\t2000\tell\t3\ti ɐ u\n", "line 2: 6 tab-separated fields"},
+        {"a bad number", header + "Greek\t20x0\tell\t3\ti ɐ u\ti a u\n", "line 2: UPSID number"},
+        {"a bad count", header + "Greek\t2000\tell\tthree\ti ɐ u\ti a u\n", "line 2: vowel count"},
+        {"not a region", header + "Greek\t2000\tell\t3\ti ä u\ti a u\n", "line 2: \"i ä u\" holds"},
+        {"count and regions differ", header + "Greek\t2000\tell\t4\ti ɐ u\ti a u\n", "line 2: 3 regions for 4"},
+        {"a region twice", header + "Greek\t2000\tell\t3\ti i u\ti ɪ u\n", "line 2: a region appears twice"},
+        {"no name", header + "\t2000\tell\t3\ti ɐ u\ti a u\n", "line 2: no language name"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseWorldInventories(c.text, error)) << c.what;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
+    }
+
+    std::string error;
+    const auto ok = parseWorldInventories(header + "Greek\t2000\tNA\t3\tu ɐ i\ti a u\r\n\n", error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->languages()[0].iso639_3, "");
+    EXPECT_EQ(configurationText(ok->languages()[0].configuration), "i ɐ u");
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// The Vowel System window's words on the world's languages: they follow the
+// population, and say why when the world's table is missing.
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include "document/TypologyTable.h"
+#include "views/TypologyCaption.h"
+#include "views/VowelSystemView.h"
+#include "ViewTestSupport.h"
+
+TEST(VowelSystemWindow, SaysHowCommonTheSystemIsAndWhichLanguagesAreClosest)
+{
+    resetParametersToStartup();
+    setRandomState(3);
+    CVornixDoc doc;
+    doc.OnNewDocument();
+    doc.soundOn = 0;
+    params.numberOfCycles = 3000;
+    doc.OnGamesMultiple();
+    CVowelSystemView window(&doc);
+
+    std::string error;
+    const std::optional<WorldInventories> world = loadWorldInventories(error);
+    ASSERT_TRUE(world) << error;
+    const TypologyComparison c = compareWithWorld(systemVowels(window.measurement()), *world, params.lambda, 3);
+    const QString text = window.typology()->text();
+    EXPECT_TRUE(text.startsWith("Among the world's languages (UPSID): " +
+                                QString::fromStdString(configurationShareText(c)) + "."))
+        << text.toStdString();
+    ASSERT_EQ(c.closest.size(), 3u);
+    for (const LanguageDistance& d : c.closest)
+        EXPECT_TRUE(text.contains(QString::fromStdString(languageDistanceText(*world, d)))) << text.toStdString();
+
+    // It follows the document: a new one has no vowels, which no language has.
+    doc.OnNewDocument();
+    window.refresh();
+    EXPECT_TRUE(window.typology()->text().contains("no vowels: no language has 0 vowel qualities"))
+        << window.typology()->text().toStdString();
+
+    EXPECT_EQ(typologyCaption(window.measurement(), nullptr, "typology/vowel-inventories.tsv: not found", 0.3),
+              "No comparison with the world's languages: typology/vowel-inventories.tsv: not found");
+}
