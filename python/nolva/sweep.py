@@ -52,6 +52,25 @@ CATEGORY_TYPES = {
     "success_ratio": _FLOAT,
 }
 
+# The comparison with the world's vowel inventories (typology.tsv).
+TYPOLOGY_TYPES = {
+    "system_size": _INT,
+    "configuration": _TEXT,
+    "same_size_languages": _INT,
+    "same_configuration_languages": _INT,
+    "configuration_share": _FLOAT,
+    "most_common_configuration": _TEXT,
+    "most_common_languages": _INT,
+    "distance_to_most_common_bark": _FLOAT,
+    "closest_language": _TEXT,
+    "closest_iso639_3": _TEXT,
+    "closest_distance_bark": _FLOAT,
+}
+
+# A column no table above names is real when its name says it holds a
+# measure (a share, a ratio, a unit); otherwise its values decide.
+_REAL_NAME = re.compile(r"(share|ratio|mean|_bark|_hz|_s)\Z")
+
 # What a sweep puts before them: the run and the values of its varied
 # parameters, one column each under the parameter's snake_case name.
 RUN_TYPES = {"run_id": _TEXT, "seed": _INT}
@@ -115,7 +134,8 @@ def frame(columns, types, where="table"):
     suggest."""
     series = []
     for name, values in columns.items():
-        kind = types.get(name) or PARAMETER_TYPES.get(name) or _guess(values)
+        kind = (types.get(name) or PARAMETER_TYPES.get(name) or (_FLOAT if _REAL_NAME.search(name) else None)
+                or _guess(values))
         series.append(_convert(name, values, kind, where))
     if not series:
         return pd.DataFrame()
@@ -212,6 +232,6 @@ def read_sweep(directory):
         final=table("final.tsv", MEASUREMENT_TYPES),
         trace=table("trace.tsv", MEASUREMENT_TYPES),
         systems=table("systems.tsv", CATEGORY_TYPES),
-        typology=table("typology.tsv", {}, required=False),
+        typology=table("typology.tsv", TYPOLOGY_TYPES, required=False),
         runs=table("runs.tsv", {}, required=False),
     )

@@ -38,7 +38,10 @@ def sweep(tmp_path_factory):
 
 def test_types_and_shapes(sweep):
     r = nolva.read_sweep(sweep)
-    assert len(r.final) == 4 and len(r.trace) == 12 and len(r.runs) == 4 and r.typology is None
+    assert len(r.final) == 4 and len(r.trace) == 12 and len(r.runs) == 4
+    if r.typology is not None:
+        assert r.typology.run_id.tolist() == r.final.run_id.tolist()
+        assert r.typology.configuration_share.dtype == "float64"
     assert list(r.final.columns[:4]) == ["run_id", "seed", "formant_noise", "number_of_cycles"]
     types = r.final.dtypes.astype(str).to_dict()
     assert types == {"run_id": "string", "seed": "int64", "formant_noise": "float64",
@@ -82,7 +85,7 @@ def test_na_infinities_and_unknown_tables(tmp_path):
         "p1-s1\t1\t0.1\t100\t0\t1\tNA\tNA\tNA\t0\t0\t0\t1.25",
         "p1-s2\t2\t1\t100\t3\t0.5\t2.5\t2\t3\t4\t2\t3\tInf",
         "p1-s3\t3\t0.30000000000000004\t100\t3\t0.5\t2.5\t2\t3\t4\t2\t3\t-Inf",
-    ], {"typology.tsv": "run_id\tnearest\tdistance\tcount\nx\tNA\t0.5\t3\ny\tfive\tNA\tNA\n"})
+    ], {"typology.tsv": "run_id\tnearest\tdistance\tcount\tnew_share\nx\tNA\t0.5\t3\t0\ny\tfive\tNA\tNA\tNA\n"})
     r = nolva.read_sweep(d)
     assert r.final.vowels_min.isna().tolist() == [True, False, False]
     assert math.isnan(r.final.vowels_mean[0])
@@ -92,7 +95,7 @@ def test_na_infinities_and_unknown_tables(tmp_path):
     assert r.trace.empty and list(r.trace.columns) == HEADER.split()
     assert r.trace.games.dtype == "int64"
     t = r.typology
-    assert t.dtypes.astype(str).tolist() == ["string", "string", "float64", "Int64"]
+    assert t.dtypes.astype(str).tolist() == ["string", "string", "float64", "Int64", "float64"]
     assert t.nearest.isna().tolist() == [True, False] and t["count"].isna().tolist() == [False, True]
 
 
