@@ -211,7 +211,11 @@ int main(int argc, char** argv)
     auto run = [&](long long lineNumber, const std::string& line) {
         if (isCommentOrEmpty(line))
             return;
-        if (const auto error = runner.execute(line))
+        const auto error = runner.execute(line);
+        for (const std::string& warning : runner.takeWarnings())
+            std::fprintf(stderr, "%s: line %lld: warning: %s\n", programName, lineNumber,
+                         printablePath(warning).c_str());
+        if (error)
             failWith("line " + std::to_string(lineNumber) + ": " + *error);
     };
 

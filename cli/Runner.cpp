@@ -129,7 +129,7 @@ void Runner::adopt(std::unique_ptr<CVornixDoc> fresh)
         bar.update(done, total);
         afterGame();
     };
-    tracing.seenGames = doc->gamesPlayed;
+    seenGames = doc->gamesPlayed;
 }
 
 // A trace is appended to, so it is opened in place rather than replaced; like
@@ -162,48 +162,57 @@ static std::FILE* openTraceFile(const std::string& path, std::string& refusal)
     return file;
 }
 
-CommandResult Runner::startTrace(const std::string& path, int every)
+CommandResult Runner::startTrace(TraceKind kind, const std::string& path, int every)
 {
-    tracing.stop();
+    Trace& trace = traceOf(kind);
+    trace.stop();
     std::string refusal;
     std::FILE* file = openTraceFile(path, refusal);
     if (!file)
         return refusal;
-    tracing.file = file;
-    tracing.path = path;
-    tracing.every = every;
-    tracing.sinceRow = 0;
-    tracing.seenGames = doc->gamesPlayed;
+    trace.file = file;
+    trace.path = path;
+    trace.every = every;
+    trace.sinceRow = 0;
+    seenGames = doc->gamesPlayed;
     // A new or empty file starts with the header.
     if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0)
-        tracing.write(measurementHeader());
+        trace.write((kind == TraceKind::Measurement ? measurementHeader() : "games\t" + categoryHeader()) + '\n');
     return traceError();
 }
 
 void Runner::afterGame()
 {
-    if (!doc || doc->gamesPlayed == tracing.seenGames)
+    if (!doc || doc->gamesPlayed == seenGames)
         return;
-    tracing.seenGames = doc->gamesPlayed;
-    if (!tracing.file || ++tracing.sinceRow < tracing.every)
+    seenGames = doc->gamesPlayed;
+    const bool measurementDue = tracing.file && ++tracing.sinceRow >= tracing.every;
+    const bool systemsDue = systemsTracing.file && ++systemsTracing.sinceRow >= systemsTracing.every;
+    if (!measurementDue && !systemsDue)
         return;
-    tracing.sinceRow = 0;
-    tracing.write(measurementRow(doc->measure()));
+    const VowelSystemMeasurement m = doc->measure();
+    if (measurementDue) {
+        tracing.sinceRow = 0;
+        tracing.write(measurementRow(m) + '\n');
+    }
+    if (systemsDue) {
+        systemsTracing.sinceRow = 0;
+        systemsTracing.write(categoryRows(m, std::to_string(doc->gamesPlayed) + '\t'));
+    }
 }
 
 CommandResult Runner::traceError()
 {
-    if (tracing.error.empty())
-        return std::nullopt;
-    std::string error;
-    std::swap(error, tracing.error);
-    return error;
+    for (Trace* trace : {&tracing, &systemsTracing})
+        if (!trace->error.empty())
+            return std::exchange(trace->error, {});
+    return std::nullopt;
 }
 
-void Runner::Trace::write(const std::string& row)
+void Runner::Trace::write(const std::string& rows)
 {
     errno = 0;
-    if (std::fputs((row + '\n').c_str(), file) < 0 || std::fflush(file) != 0) {
+    if (std::fputs(rows.c_str(), file) < 0 || std::fflush(file) != 0) {
         error = path + ": " + (errno ? std::strerror(errno) : "cannot be written");
         stop();
     }

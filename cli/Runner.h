@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/Nolvadoc.h"
@@ -31,7 +32,7 @@ private:
 
 // The headless runner: one document driven by command lines, each looked up
 // in the command table (cli/RunnerCommands). It owns what lives between
-// commands: the document, the progress bar and the open trace.
+// commands: the document, the progress bar and the open traces.
 class Runner {
 public:
     explicit Runner(bool showProgress) : bar(showProgress) {}
@@ -52,36 +53,48 @@ public:
     void makeNewDocument();
     CommandResult openDocument(const std::string& path);
     ProgressBar& progress() { return bar; }
-    // After every game step of single, multiple and step: writes the trace's
-    // row when it is due.
+    // After every game step of single, multiple and step: writes the rows of
+    // the traces that are due.
     void afterGame();
-    // Starts tracing the measurement to path every `every` games, appending;
-    // a running trace stops first.
-    CommandResult startTrace(const std::string& path, int every);
-    void stopTrace() { tracing.stop(); }
-    // Why the trace stopped during the last command, if it failed.
+    // What a trace appends: the measurement's row, or the table of its
+    // categories, each row after the games played.
+    enum class TraceKind { Measurement, Systems };
+    // Starts tracing to path every `every` games, appending; a running trace
+    // of that kind stops first.
+    CommandResult startTrace(TraceKind kind, const std::string& path, int every);
+    void stopTrace(TraceKind kind) { traceOf(kind).stop(); }
+    // Why a trace stopped during the last command, if it failed.
     CommandResult traceError();
+
+    // A warning of the command that runs: the program reports it with the
+    // line and goes on.
+    void warn(const std::string& message) { warnings.push_back(message); }
+    std::vector<std::string> takeWarnings() { return std::exchange(warnings, {}); }
 
 private:
     void adopt(std::unique_ptr<CVornixDoc> fresh);
 
-    // The open trace, if any. A failed write stops it; the command that played
+    // An open trace, if any. A failed write stops it; the command that played
     // the game reports why.
     struct Trace {
         std::FILE* file = nullptr;
         std::string path;
         long long every = 0;
         long long sinceRow = 0;
-        long long seenGames = 0;
         std::string error;
 
         ~Trace() { stop(); }
-        void write(const std::string& row);
+        void write(const std::string& rows);
         void stop();
     };
+    Trace& traceOf(TraceKind kind) { return kind == TraceKind::Measurement ? tracing : systemsTracing; }
 
     ProgressBar bar;
     Trace tracing;
+    Trace systemsTracing;
+    // The games played when the traces last looked.
+    long long seenGames = 0;
+    std::vector<std::string> warnings;
     std::unique_ptr<CVornixDoc> doc;
 };
 

@@ -12,6 +12,7 @@
 #include "document/MeasureTable.h"
 #include "document/ParameterTable.h"
 #include "io/FileReplacement.h"
+#include "io/Tsv.h"
 #include "model/Agent.h"
 #include "model/Parameters.h"
 #include "model/Statistics.h"
@@ -149,10 +150,23 @@ CommandResult log(Runner& runner, const CommandCall& call)
     return std::nullopt;
 }
 
+// A step finds no game to play while fewer than two agents are left (both
+// partners of a game may die); the user hears of it rather than reading a
+// shorter run as a full one.
+void reportGamesPlayed(Runner& runner, long long asked, long long gamesBefore)
+{
+    const long long played = runner.document().gamesPlayed - gamesBefore;
+    if (played < asked)
+        runner.warn(std::to_string(played) + " of " + std::to_string(asked) +
+                    " games played: fewer than two agents were left for the rest");
+}
+
 CommandResult single(Runner& runner, const CommandCall&)
 {
+    const long long before = runner.document().gamesPlayed;
     runner.document().OnGamesSingle();
     runner.afterGame();
+    reportGamesPlayed(runner, 1, before);
     return runner.traceError();
 }
 
@@ -166,8 +180,10 @@ CommandResult multiple(Runner& runner, const CommandCall& call)
             return message;
         cycles.put(params, value);
     }
+    const long long before = runner.document().gamesPlayed;
     runner.document().OnGamesMultiple();
     runner.progress().finish();
+    reportGamesPlayed(runner, params.numberOfCycles, before);
     return runner.traceError();
 }
 
@@ -181,6 +197,7 @@ CommandResult step(Runner& runner, const CommandCall& call)
             return message;
     }
     CVornixDoc& doc = runner.document();
+    const long long before = doc.gamesPlayed;
     doc.continuousPlay = 1;
     for (int i = 0; i < steps; ++i) {
         doc.continuousStep();
@@ -188,6 +205,7 @@ CommandResult step(Runner& runner, const CommandCall& call)
         runner.afterGame();
     }
     runner.progress().finish();
+    reportGamesPlayed(runner, steps, before);
     return runner.traceError();
 }
 
@@ -206,11 +224,24 @@ CommandResult set(Runner& runner, const CommandCall& call)
     return std::nullopt;
 }
 
-CommandResult addAgent(Runner& runner, const CommandCall&)
+CommandResult addAgent(Runner& runner, const CommandCall& call)
 {
-    runner.document().OnAgentAdd();
+    int count = 1;
+    if (call.arguments() == 1) {
+        std::string message;
+        // As many as the agent commands can address.
+        if (!readIntegerField(call.argument(0), 0, agentToDeleteHighest, count, message))
+            return message;
+    }
+    for (int i = 0; i < count; ++i)
+        runner.document().OnAgentAdd();
     return std::nullopt;
 }
+
+// Every parameter with its value, as a table: the rows `set` knows, in its
+// order, then the four that no command sets but that shape the run all the
+// same. Values in their shortest exact form, so `set` takes them back.
+CommandResult parametersCommand(Runner&, const CommandCall& call);
 
 CommandResult removeAgent(Runner& runner, const CommandCall& call)
 {
@@ -293,10 +324,21 @@ CommandResult systems(Runner& runner, const CommandCall& call)
     return writeMeasurement(categoryHeader() + '\n' + categoryRows(m), call.rest);
 }
 
-CommandResult trace(Runner& runner, const CommandCall& call)
+CommandResult agents(Runner& runner, const CommandCall& call)
+{
+    return writeMeasurement(agentHeader() + '\n' + agentRows(runner.document().population), call.rest);
+}
+
+CommandResult vowels(Runner& runner, const CommandCall& call)
+{
+    const CVornixDoc& doc = runner.document();
+    return writeMeasurement(vowelHeader() + '\n' + vowelRows(doc.population, doc.measure()), call.rest);
+}
+
+CommandResult startOrStopTrace(Runner& runner, const CommandCall& call, Runner::TraceKind kind)
 {
     if (call.arguments() == 1 && call.argument(0) == "off") {
-        runner.stopTrace();
+        runner.stopTrace(kind);
         return runner.traceError();
     }
     if (call.arguments() < 2)
@@ -309,7 +351,33 @@ CommandResult trace(Runner& runner, const CommandCall& call)
     std::string message;
     if (!readIntegerField(everyText, 1, 2147483647, every, message))
         return message;
-    return runner.startTrace(path, every);
+    return runner.startTrace(kind, path, every);
+}
+
+CommandResult trace(Runner& runner, const CommandCall& call)
+{
+    return startOrStopTrace(runner, call, Runner::TraceKind::Measurement);
+}
+
+CommandResult traceSystems(Runner& runner, const CommandCall& call)
+{
+    return startOrStopTrace(runner, call, Runner::TraceKind::Systems);
+}
+
+CommandResult parametersCommand(Runner&, const CommandCall& call)
+{
+    std::string table = "parameter\tvalue\n";
+    const auto row = [&table](const std::string& name, const std::string& value) {
+        table += name + '\t' + value + '\n';
+    };
+    for (const ParameterInfo& p : parameterTable())
+        row(p.name, p.kind == ParameterKind::Integer ? std::to_string(static_cast<long long>(p.get(params)))
+                                                     : tsvNumber(p.get(params)));
+    row("cleanUpMinUses", std::to_string(params.cleanUpMinUses));
+    row("randomPhonemeTrials", std::to_string(params.randomPhonemeTrials));
+    row("reservedRate", tsvNumber(params.reservedRate));
+    row("imitationMaxPasses", std::to_string(params.imitationMaxPasses));
+    return writeMeasurement(table, call.rest);
 }
 
 constexpr int any = RunnerCommand::anyNumber;
@@ -330,7 +398,9 @@ constexpr RunnerCommand commands[] = {
     {"multiple", "multiple [N]", "play numberOfCycles games (first set it to N)", 0, 1, needsDocument, multiple},
     {"step", "step [N]", "play N continuous steps (default 1, 0 plays none)", 0, 1, needsDocument, step},
     {"set", "set NAME VALUE", "set a parameter as its dialog would", 2, 2, needsDocument, set},
-    {"add-agent", "add-agent", "add a new agent", 0, 0, needsDocument, addAgent},
+    {"params", "params [PATH]", "every parameter and its value, as a table (TSV)", 0, any, needsDocument,
+     parametersCommand},
+    {"add-agent", "add-agent [N]", "add a new agent, or N of them (0..5000)", 0, 1, needsDocument, addAgent},
     {"remove-agent", "remove-agent I", "remove agent I (0..5000)", 1, 1, needsDocument, removeAgent},
     {"wav", "wav POSITION HEIGHT ROUNDING PATH", "write that vowel as a WAV file", 4, any, needsDocument, wav},
     {"state", "state", "print the state of the last game", 0, 0, needsDocument, state},
@@ -339,8 +409,14 @@ constexpr RunnerCommand commands[] = {
     {"measure", "measure [PATH]", "print the measurement of the vowel system, or\n"
                                   "write it to PATH as a one-row table (TSV)", 0, any, needsDocument, measure},
     {"systems", "systems [PATH]", "the vowel system's categories as a table (TSV)", 0, any, needsDocument, systems},
+    {"agents", "agents [PATH]", "every agent: place, age, step size, vowels (TSV)", 0, any, needsDocument, agents},
+    {"vowels", "vowels [PATH]", "every agent's vowels with formants, symbol, counts\n"
+                                "and category (TSV)", 0, any, needsDocument, vowels},
     {"trace", "trace PATH EVERY | trace off", "from now on, append the measurement to PATH\n"
                                               "every EVERY games (TSV)", 1, any, needsDocument, trace},
+    {"trace-systems", "trace-systems PATH EVERY | trace-systems off",
+     "from now on, append the categories to PATH every\nEVERY games, each row after its games (TSV)", 1, any,
+     needsDocument, traceSystems},
     {"typology", "typology [PATH]", "the vowel system beside the world's languages, or\n"
                                     "every language by its distance in PATH (TSV)", 0, any, needsDocument, typologyCommand},
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "model/Synthesiser.h"
 #include "model/VowelSymbol.h"
 
 namespace {
@@ -47,15 +48,63 @@ std::string categoryHeader()
            "success_ratio";
 }
 
-std::string categoryRows(const VowelSystemMeasurement& m)
+std::string categoryRows(const VowelSystemMeasurement& m, std::string_view prefix)
 {
     std::string out;
     int number = 0;
     for (const VowelCategory& c : m.categories) {
+        out.append(prefix);
         out += integer(++number) + '\t' + vowelSymbolUtf8(c.symbol) + '\t' + tsvNumber(c.f1Bark) + '\t' +
                tsvNumber(c.f2PrimeBark) + '\t' + tsvNumber(c.position) + '\t' + tsvNumber(c.height) + '\t' +
                tsvNumber(c.rounding) + '\t' + integer(c.agents) + '\t' + tsvNumber(c.share) + '\t' +
                integer(c.vowels) + '\t' + tsvNumber(c.successRatio) + '\n';
+    }
+    return out;
+}
+
+std::string agentHeader()
+{
+    return "agent\tx\ty\tage_games\tstep_size\tvowels";
+}
+
+std::string agentRows(const Array<Agent>& population, std::string_view prefix)
+{
+    std::string out;
+    for (int i = 0; i < population.getCount(); ++i) {
+        const Agent& a = population.at(i);
+        out.append(prefix);
+        out += integer(i) + '\t' + tsvNumber(a.posX) + '\t' + tsvNumber(a.posY) + '\t' + integer(a.age) + '\t' +
+               tsvNumber(a.stepSize) + '\t' + integer(a.phonemeCount()) + '\n';
+    }
+    return out;
+}
+
+std::string vowelHeader()
+{
+    return "agent\tvowel\tposition\theight\trounding\tf1_hz\tf2_hz\tf3_hz\tf4_hz\tf1_bark\tf2_prime_bark\t"
+           "symbol\tuses\tsuccesses\tcategory";
+}
+
+std::string vowelRows(const Array<Agent>& population, const VowelSystemMeasurement& m, std::string_view prefix)
+{
+    std::string out;
+    for (int i = 0; i < population.getCount(); ++i) {
+        const Agent& a = population.at(i);
+        for (int k = 0; k < a.phonemeCount(); ++k) {
+            const Phoneme& p = a.phonemes.at(k);
+            const FormantVector& f = a.formants.at(k);
+            int category = -1;
+            if (static_cast<std::size_t>(i) < m.categoryOfVowel.size() &&
+                static_cast<std::size_t>(k) < m.categoryOfVowel[static_cast<std::size_t>(i)].size())
+                category = m.categoryOfVowel[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+            out.append(prefix);
+            out += integer(i) + '\t' + integer(k) + '\t' + tsvNumber(p.position) + '\t' + tsvNumber(p.height) +
+                   '\t' + tsvNumber(p.rounding) + '\t' + tsvNumber(f.F1) + '\t' + tsvNumber(f.F2) + '\t' +
+                   tsvNumber(f.F3) + '\t' + tsvNumber(f.F4) + '\t' + tsvNumber(barkF1(f)) + '\t' +
+                   tsvNumber(barkF2Prime(f)) + '\t' + vowelSymbolUtf8(vowelSymbol(p)) + '\t' + integer(p.useCount) +
+                   '\t' + integer(p.successCount) + '\t' +
+                   (category >= 0 ? integer(category + 1) : std::string(tsvMissing)) + '\n';
+        }
     }
     return out;
 }

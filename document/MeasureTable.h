@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "io/Tsv.h"
 #include "model/VowelSystem.h"
@@ -12,9 +13,26 @@
 std::string measurementHeader();
 std::string measurementRow(const VowelSystemMeasurement& m);
 
-// One row per category, numbered from 1 in the order of the measurement.
+// One row per category, numbered from 1 in the order of the measurement;
+// every row starts with prefix.
 std::string categoryHeader();
-std::string categoryRows(const VowelSystemMeasurement& m);
+std::string categoryRows(const VowelSystemMeasurement& m, std::string_view prefix = {});
+
+// The population as it stands, one row per agent: its index (as remove-agent
+// counts), its place in the agent space, its age in games, its step size and
+// how many vowels it has. Every row starts with prefix (for example a run id
+// and a tab), as the header should.
+std::string agentHeader();
+std::string agentRows(const Array<Agent>& population, std::string_view prefix = {});
+
+// One row per vowel of every agent: the agent, the vowel's index in its
+// repertoire, its articulation, its noise-free formants in Hz, F1 and F2' in
+// Bark, its symbol, its uses and successes, and the number of its category in
+// the measurement m of the same population (as categoryRows numbers them; NA
+// for the vowels of agents a sampled measurement left out).
+std::string vowelHeader();
+std::string vowelRows(const Array<Agent>& population, const VowelSystemMeasurement& m,
+                      std::string_view prefix = {});
 
 // The measurement for people, several lines.
 std::string measurementText(const VowelSystemMeasurement& m);

@@ -33,8 +33,10 @@
 //
 // The result must not depend on the order of the agents. The vowels are
 // therefore sorted by their values before grouping, and ties are broken by
-// that order; identical vowels are at distance 0 and, for any cut above 0,
-// always end in the same category, whoever owns them.
+// that order; identical vowels are at distance 0 and always end in the same
+// category, whoever owns them. Groups at distance 0 are joined whatever the
+// cut: at formant noise 0 the cut is 0, and "closer than 0" would leave every
+// vowel a category of its own, identical ones included.
 
 namespace {
 
@@ -46,6 +48,7 @@ struct MeasuredVowel {
     double rounding = 0.0;
     double successRatio = 0.0;
     int agent = 0;
+    int phoneme = 0;  // its index in the agent's repertoire
 
     auto key() const { return std::tie(f1, f2Prime, position, height, rounding, successRatio); }
 };
@@ -112,7 +115,7 @@ std::vector<std::vector<int>> averageLinkage(const std::vector<MeasuredVowel>& v
             }
         }
 
-        if (nearest < 0 || !(best < cut)) {
+        if (nearest < 0 || !(best < cut || best == 0.0)) {
             open[static_cast<std::size_t>(a)] = 0;
             --openCount;
             chain.pop_back();
@@ -195,7 +198,7 @@ VowelSystemMeasurement measureVowelSystem(const Array<Agent>& population, const 
         for (int k = 0; k < agent.phonemeCount(); ++k) {
             const Phoneme& p = agent.phonemes.at(k);
             const FormantVector& f = agent.formants.at(k);
-            vowels.push_back({barkF1(f), barkF2Prime(f), p.position, p.height, p.rounding, p.successRatio(), 0});
+            vowels.push_back({barkF1(f), barkF2Prime(f), p.position, p.height, p.rounding, p.successRatio(), 0, k});
         }
         std::sort(vowels.begin(), vowels.end(), vowelLess);
         const int count = agent.phonemeCount();
@@ -243,7 +246,8 @@ VowelSystemMeasurement measureVowelSystem(const Array<Agent>& population, const 
         }
     std::stable_sort(vowels.begin(), vowels.end(), vowelLess);
 
-    for (const auto& group : averageLinkage(vowels, m.cut)) {
+    const std::vector<std::vector<int>> groups = averageLinkage(vowels, m.cut);
+    for (const auto& group : groups) {
         VowelCategory c;
         std::vector<int> owners;
         for (int index : group) {
@@ -272,9 +276,28 @@ VowelSystemMeasurement measureVowelSystem(const Array<Agent>& population, const 
             ++m.systemSize;
         m.categories.push_back(c);
     }
-    std::sort(m.categories.begin(), m.categories.end(), [](const VowelCategory& a, const VowelCategory& b) {
+    // The categories in their order, and each vowel's place among them.
+    std::vector<std::size_t> order(m.categories.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+        const VowelCategory& a = m.categories[i];
+        const VowelCategory& b = m.categories[j];
         return std::make_tuple(-a.share, -a.f2PrimeBark, a.f1Bark, a.rounding) <
                std::make_tuple(-b.share, -b.f2PrimeBark, b.f1Bark, b.rounding);
     });
+    std::vector<VowelCategory> sorted;
+    m.categoryOfVowel.resize(static_cast<std::size_t>(m.agents));
+    for (int i = 0; i < m.agents; ++i)
+        m.categoryOfVowel[static_cast<std::size_t>(i)].assign(
+            static_cast<std::size_t>(population.at(i).phonemeCount()), -1);
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        sorted.push_back(m.categories[order[rank]]);
+        for (int index : groups[order[rank]]) {
+            const MeasuredVowel& v = vowels[static_cast<std::size_t>(index)];
+            m.categoryOfVowel[static_cast<std::size_t>(v.agent)][static_cast<std::size_t>(v.phoneme)] =
+                static_cast<int>(rank);
+        }
+    }
+    m.categories = std::move(sorted);
     return m;
 }

@@ -13,9 +13,10 @@
 
 struct MeasureOptions {
     // Categories are not joined at or beyond this perceptual distance (Bark,
-    // weighted by lambda as in perception). Default: the merge threshold of
-    // the current formant noise, the distance below which agents themselves
-    // would merge two vowels.
+    // weighted by lambda as in perception), except that vowels at distance 0
+    // (identical percepts) are always one category, even at a cut of 0.
+    // Default: the merge threshold of the current formant noise, the distance
+    // below which agents themselves would merge two vowels.
     std::optional<double> cut;
     // A category counts towards the system size when at least this share of
     // the measured agents has a vowel in it.
@@ -65,6 +66,9 @@ struct VowelSystemMeasurement {
     std::vector<VowelCategory> categories;
     // Categories that at least `share` of the measured agents have.
     int systemSize = 0;
+    // For agent i's vowel k, the index of its category in `categories`, or -1
+    // for the vowels of agents left out of a sample.
+    std::vector<std::vector<int>> categoryOfVowel;
 };
 
 VowelSystemMeasurement measureVowelSystem(const Array<Agent>& population,

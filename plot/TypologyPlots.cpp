@@ -50,6 +50,10 @@ constexpr int fontPixels = 15;
 // the world's, which may overlap.
 constexpr std::size_t mostRunConfigurations = 10;
 constexpr std::size_t mostWorldConfigurations = 5;
+// The height a configuration's pair of bars needs, and that of the title,
+// axis and legend around them.
+constexpr int configurationRow = 40;
+constexpr int configurationChrome = 200;
 
 const QColor runColor(0x1f, 0x77, 0xb4);
 const QColor worldColor(0xd6, 0x27, 0x28);
@@ -92,9 +96,9 @@ Axis* titled(Axis* a, const QString& title, const QFont& labels = pictureFont())
 // Writes name.svg and name.png; false with error when the PNG cannot be
 // written.
 bool save(QChartView& view, const std::string& dir, const std::string& name, std::vector<std::string>& written,
-          std::string& error, const std::function<void()>& afterLayout = {})
+          std::string& error, const std::function<void()>& afterLayout = {}, QSize size = pictureSize)
 {
-    view.resize(pictureSize);
+    view.resize(size);
     view.setRenderHint(QPainter::Antialiasing);
     view.show();
     QApplication::processEvents();
@@ -103,8 +107,8 @@ bool save(QChartView& view, const std::string& dir, const std::string& name, std
     const std::string svgPath = dir + "/" + name + ".svg";
     QSvgGenerator svg;
     svg.setFileName(QString::fromStdString(svgPath));
-    svg.setSize(pictureSize);
-    svg.setViewBox(QRect(QPoint(0, 0), pictureSize));
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setTitle(view.chart()->title());
     {
         QPainter painter(&svg);
@@ -150,7 +154,8 @@ double percentTick(double top)
 void roundUpPercentAxis(QValueAxis* axis, double highest)
 {
     const double tick = percentTick(highest);
-    axis->setRange(0, std::max(tick, std::ceil(highest * 1.08 / tick) * tick));
+    // A little room above the highest bar, but never past 100 %.
+    axis->setRange(0, std::min(100.0, std::max(tick, std::ceil(highest * 1.08 / tick) * tick)));
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
     axis->setTickInterval(tick);
@@ -253,20 +258,29 @@ bool plotConfigurations(int size, const std::vector<Run>& runs, const WorldInven
     auto* series = new QHorizontalBarSeries;
     series->append(theirs);
     series->append(ours);
-    const int others = static_cast<int>(runCounts.size() + worldCounts.size()) - 2 * static_cast<int>(shown.size());
+    std::set<std::string> every;
+    for (const auto& entry : runCounts)
+        every.insert(entry.first);
+    for (const auto& entry : worldCounts)
+        every.insert(entry.first);
+    const bool leftOut = every.size() > shown.size();
     QChart* chart = newChart(QString("Configurations of %1 vowels: the runs beside the world's languages").arg(size));
     chart->addSeries(series);
     auto* categories = titled(new QBarCategoryAxis, "", symbolFont(fontPixels + 3));
     categories->append(labels);
     auto* share = titled(new QValueAxis, QString("share of its side (%)%1")
-                                             .arg(others > 0 ? "; the rarest configurations are left out" : ""));
+                                             .arg(leftOut ? "; the rarest configurations are left out" : ""));
     roundUpPercentAxis(share, highest);
     chart->addAxis(categories, Qt::AlignLeft);
     chart->addAxis(share, Qt::AlignBottom);
     series->attachAxis(categories);
     series->attachAxis(share);
     QChartView view(chart);
-    return save(view, dir, "typology_configurations_" + std::to_string(size), written, error);
+    // Taller than the other pictures when the configurations need the room:
+    // Qt elides a category's label that has less height than its font.
+    const QSize room(pictureSize.width(),
+                     std::max(pictureSize.height(), configurationChrome + configurationRow * static_cast<int>(shown.size())));
+    return save(view, dir, "typology_configurations_" + std::to_string(size), written, error, {}, room);
 }
 
 bool plotChart(int size, const std::vector<Run>& runs, const std::map<std::string, std::vector<Category>>& categories,

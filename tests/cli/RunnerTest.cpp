@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include "cli/RunnerCommands.h"
 #include "document/FieldParser.h"
+#include "document/ParameterTable.h"
 #include "document/GameLog.h"
 #include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
@@ -545,6 +547,131 @@ TEST_F(Runner, MeasureAndTraceErrors)
         EXPECT_EQ(full.status, 1);
         EXPECT_EQ(full.err, "nolva-sim: line 1: /dev/full: not a regular file\n");
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Runner, ParamsListsEveryParameterSoThatSetTakesItBack)
+{
+    const Result r = run({"-e", "set formantNoise 0.071", "-e", "set numberOfCycles 250", "-e", "params", "-e",
+                          "params " + path("params.tsv")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(path("params.tsv")), r.out);
+    const auto rows = checkTidyTable(path("params.tsv"), "parameter\tvalue");
+    std::map<std::string, std::string> values;
+    for (const auto& row : rows)
+        values[row[0]] = row[1];
+    EXPECT_EQ(values.size(), rows.size());
+    // The rows of set, then the four no command sets.
+    EXPECT_EQ(rows.size(), parameterTable().size() + 4);
+    EXPECT_EQ(values["formantNoise"], "0.071");
+    EXPECT_EQ(values["numberOfCycles"], "250");
+    EXPECT_EQ(values["imitationMaxPasses"], "1000");
+    std::vector<std::string> setAll;
+    for (const ParameterInfo& p : parameterTable()) {
+        ASSERT_TRUE(values.count(p.name)) << p.name;
+        setAll.insert(setAll.end(), {"-e", "set " + std::string(p.name) + " " + values[p.name]});
+    }
+    setAll.insert(setAll.end(), {"-e", "params"});
+    const Result again = run(setAll);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, r.out);
+}
+
+TEST_F(Runner, AddsAgentsByTheNumber)
+{
+    const struct {
+        std::string command;
+        std::string agents;
+    } cases[] = {{"add-agent", "agents=21\t"}, {"add-agent 7", "agents=27\t"}, {"add-agent 0", "agents=20\t"}};
+    for (const auto& c : cases) {
+        const Result r = run({"-e", c.command, "-e", "state"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(c.agents, 0), 0u) << c.command << ": " << r.out;
+    }
+    // Seven at once are seven one by one, draws included.
+    EXPECT_EQ(run({"-e", "add-agent 3", "-e", "multiple 50", "-e", "state"}).out,
+              run({"-e", "add-agent", "-e", "add-agent", "-e", "add-agent", "-e", "multiple 50", "-e", "state"}).out);
+    for (const std::string bad : {"add-agent -1", "add-agent 5001", "add-agent x"}) {
+        const Result r = run({"-e", bad});
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_EQ(r.err.rfind("nolva-sim: line 1: Please enter an integer", 0), 0u) << r.err;
+    }
+}
+
+// Both partners of a game may die: from three agents one is left, and the
+// games asked for after that are not played. The run says so and goes on.
+TEST_F(Runner, SaysWhenFewerGamesWerePlayedThanAsked)
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < 17; ++i)
+        args.insert(args.end(), {"-e", "remove-agent 0"});
+    args.insert(args.end(), {"-e", "set chanceOfDying 1", "-e", "multiple 10", "-e", "step 3", "-e", "single",
+                             "-e", "add-agent", "-e", "single", "-e", "measure"});
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "nolva-sim: line 19: warning: 1 of 10 games played: fewer than two agents were left for the rest\n"
+              "nolva-sim: line 20: warning: 0 of 3 games played: fewer than two agents were left for the rest\n"
+              "nolva-sim: line 21: warning: 0 of 1 games played: fewer than two agents were left for the rest\n");
+    EXPECT_EQ(r.out.rfind("games             2\n", 0), 0u) << r.out;
+}
+
+TEST_F(Runner, TablesOfAgentsAndVowels)
+{
+    const Result r = run({"-e", "set formantNoise 0.15", "-e", "add-agent 4", "-e", "multiple 2000", "-e",
+                          "agents " + path("agents.tsv"), "-e", "vowels " + path("vowels.tsv"), "-e",
+                          "systems " + path("systems.tsv"), "-e", "state"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto agents = checkTidyTable(path("agents.tsv"), "agent\tx\ty\tage_games\tstep_size\tvowels");
+    const auto vowels = checkTidyTable(path("vowels.tsv"),
+                                       "agent\tvowel\tposition\theight\trounding\tf1_hz\tf2_hz\tf3_hz\tf4_hz\t"
+                                       "f1_bark\tf2_prime_bark\tsymbol\tuses\tsuccesses\tcategory");
+    const auto categories = checkTidyTable(path("systems.tsv"), categoryHeader());
+    ASSERT_EQ(agents.size(), 24u);
+    std::size_t vowelCount = 0;
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        EXPECT_EQ(agents[i][0], std::to_string(i));
+        vowelCount += std::stoul(agents[i][5]);
+    }
+    ASSERT_EQ(vowels.size(), vowelCount);
+    // Every vowel in a category of the measurement, the categories' vowel
+    // counts made of them.
+    std::map<std::string, int> perCategory;
+    for (const auto& v : vowels)
+        ++perCategory[v.back()];
+    ASSERT_EQ(perCategory.size(), categories.size());
+    for (const auto& c : categories)
+        EXPECT_EQ(std::to_string(perCategory[c[0]]), c[9]) << "category " << c[0];
+    EXPECT_EQ(std::stod(vowels[0][5]), std::stod(vowels[0][5]));  // Hz read back as numbers
+    // Without a path they go to standard output.
+    const Result out = run({"-e", "agents", "-e", "vowels"});
+    EXPECT_EQ(out.out.rfind("agent\tx\ty\tage_games\tstep_size\tvowels\n0\t", 0), 0u) << out.out;
+}
+
+TEST_F(Runner, TracesTheCategoriesOverTime)
+{
+    const Result r = run({"-e", "trace-systems " + path("ts.tsv") + " 300", "-e", "multiple 700", "-e",
+                          "trace-systems off", "-e", "multiple 400"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = checkTidyTable(path("ts.tsv"), "games\t" + categoryHeader());
+    std::set<std::string> games;
+    for (const auto& row : rows)
+        games.insert(row[0]);
+    EXPECT_EQ(games, (std::set<std::string>{"300", "600"}));
+    // The rows at 600 games are the category table of that moment.
+    const Result at600 = run({"-e", "multiple 600", "-e", "systems " + path("s600.tsv")});
+    ASSERT_EQ(at600.status, 0) << at600.err;
+    std::string traced = categoryHeader() + '\n';
+    for (const auto& row : rows)
+        if (row[0] == "600")
+            traced += joinColumns(TableRow(row.begin() + 1, row.end())) + '\n';
+    EXPECT_EQ(traced, readFile(path("s600.tsv")));
+    // The same errors as the measurement's trace.
+    const Result bad = run({"-e", "trace-systems " + path("t.tsv") + " 0"});
+    EXPECT_EQ(bad.err, "nolva-sim: line 1: Please enter an integer between 1 and 2147483647.\n");
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include "ModelTestSupport.h"
 
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <random>
+#include <set>
+#include <string>
 
 #include "model/VowelSymbol.h"
 #include "model/VowelSystem.h"
@@ -106,7 +110,7 @@ TEST_F(VowelSystem, CutAndShareAreOptions)
         {"share of one third", {std::nullopt, 1.0 / 3.0, 3000}, 3, 3},        // every category
         {"share of one", {std::nullopt, 1.0, 3000}, 3, 0},                    // none has all three agents
         {"cut that joins all", {100.0, 0.5, 3000}, 1, 1},                    // one category, everyone
-        {"cut of zero", {0.0, 0.5, 3000}, 4, 0},                              // even the two a stay apart
+        {"cut of zero", {0.0, 0.5, 3000}, 3, 1},                              // only the two a, identical, join
     };
     for (const Case& c : cases) {
         const VowelSystemMeasurement m = measureVowelSystem(population, c.options);
@@ -165,6 +169,185 @@ TEST_F(VowelSystem, LargePopulationsAreSampledByWholeAgents)
     const VowelSystemMeasurement reversed = measureVowelSystem(populationOf(repertoires), options);
     EXPECT_DOUBLE_EQ(reversed.categories[0].height, m.categories[0].height);
     EXPECT_DOUBLE_EQ(reversed.categories[0].f1Bark, m.categories[0].f1Bark);
+}
+
+// The defining rule of the grouping, pinned three ways: against a plain
+// average linkage written from its definition, on a hand-worked case where
+// the neighbouring rules split differently, and by the cut as a number.
+
+// Vowels whose percepts are given: F1 in the linear part of the Bark scale
+// (below 2 Bark, bark = (hz - 51) / 110), F2..F4 the same for all, so that
+// the distance between two of them is the difference of their F1 in Bark.
+Agent agentHearing(const std::vector<double>& f1Bark)
+{
+    Agent agent;
+    for (double bark : f1Bark) {
+        agent.phonemes.append(Phoneme('D', 0.5, 0.5, 0.5));
+        agent.formants.append(FormantVector{51.0 + 110.0 * bark, 1500.0, 2500.0, 3500.0});
+    }
+    return agent;
+}
+
+using Partition = std::set<std::set<std::pair<int, int>>>;
+
+// The measurement's categories as sets of (agent, vowel).
+Partition partitionOf(const VowelSystemMeasurement& m)
+{
+    std::vector<std::set<std::pair<int, int>>> categories(m.categories.size());
+    for (std::size_t agent = 0; agent < m.categoryOfVowel.size(); ++agent)
+        for (std::size_t k = 0; k < m.categoryOfVowel[agent].size(); ++k) {
+            const int c = m.categoryOfVowel[agent][k];
+            EXPECT_GE(c, 0);
+            if (c >= 0)
+                categories[static_cast<std::size_t>(c)].insert({int(agent), int(k)});
+        }
+    for (std::size_t c = 0; c < categories.size(); ++c)
+        EXPECT_EQ(static_cast<int>(categories[c].size()), m.categories[c].vowels) << "category " << c;
+    return Partition(categories.begin(), categories.end());
+}
+
+// Average linkage from its definition: join the two groups whose members are
+// nearest on average (the mean over all pairs of members, computed afresh),
+// while that mean is below the cut. O(n^3) with a table of member distances.
+Partition plainAverageLinkage(const Array<Agent>& population, double cut, double lambda)
+{
+    std::vector<std::pair<int, int>> vowels;
+    std::vector<Percept> percepts;
+    for (int i = 0; i < population.getCount(); ++i)
+        for (int k = 0; k < population.at(i).phonemeCount(); ++k) {
+            vowels.push_back({i, k});
+            percepts.push_back(perceive(population.at(i).formants.at(k)));
+        }
+    const std::size_t n = vowels.size();
+    std::vector<double> distance(n * n);
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = 0; b < n; ++b) {
+            const double d1 = percepts[a].f1 - percepts[b].f1;
+            const double d2 = percepts[a].f2Prime - percepts[b].f2Prime;
+            distance[a * n + b] = std::sqrt(d1 * d1 + lambda * (d2 * d2));
+        }
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t a = 0; a < n; ++a)
+        groups.push_back({a});
+    for (;;) {
+        double best = std::numeric_limits<double>::infinity();
+        std::size_t joinA = 0, joinB = 0;
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            for (std::size_t h = g + 1; h < groups.size(); ++h) {
+                double sum = 0.0;
+                for (std::size_t a : groups[g])
+                    for (std::size_t b : groups[h])
+                        sum += distance[a * n + b];
+                const double mean = sum / double(groups[g].size() * groups[h].size());
+                if (mean < best) {
+                    best = mean;
+                    joinA = g;
+                    joinB = h;
+                }
+            }
+        if (!(best < cut))
+            break;
+        groups[joinA].insert(groups[joinA].end(), groups[joinB].begin(), groups[joinB].end());
+        groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(joinB));
+    }
+    Partition partition;
+    for (const auto& g : groups) {
+        std::set<std::pair<int, int>> members;
+        for (std::size_t a : g)
+            members.insert(vowels[a]);
+        partition.insert(members);
+    }
+    return partition;
+}
+
+TEST_F(VowelSystem, GroupsAsPlainAverageLinkageDoes)
+{
+    struct Case {
+        int agents;
+        int vowelsPerAgent;
+        double formantNoise;
+        double lambda;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {2, 3, 0.1, 0.3, 1},   {5, 4, 0.1, 0.3, 2},  {8, 5, 0.05, 0.3, 3}, {8, 5, 0.2, 0.3, 4},
+        {10, 4, 0.15, 1.0, 5}, {6, 6, 0.3, 0.0, 6},  {12, 3, 0.1, 0.5, 7}, {20, 2, 0.25, 0.3, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        std::mt19937 draw(c.seed);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        // Vowels scattered around a few targets, as agents that partly agree
+        // hold them.
+        std::vector<Phoneme> targets;
+        for (int t = 0; t < 4; ++t)
+            targets.push_back(used(unit(draw), unit(draw), unit(draw), 1, 1));
+        std::vector<std::vector<Phoneme>> repertoires;
+        for (int agent = 0; agent < c.agents; ++agent) {
+            std::vector<Phoneme> r;
+            for (int k = 0; k < c.vowelsPerAgent; ++k) {
+                const Phoneme& t = targets[static_cast<std::size_t>(unit(draw) * 4)];
+                r.push_back(used(t.position + (unit(draw) - 0.5) * 0.2, t.height + (unit(draw) - 0.5) * 0.2,
+                                 t.rounding + (unit(draw) - 0.5) * 0.2, 2, 1));
+            }
+            repertoires.push_back(r);
+        }
+        params.formantNoise = c.formantNoise;
+        params.lambda = c.lambda;
+        const Array<Agent> population = populationOf(repertoires);
+        const VowelSystemMeasurement m = measureVowelSystem(population);
+        EXPECT_EQ(partitionOf(m), plainAverageLinkage(population, m.cut, c.lambda));
+    }
+}
+
+// F1 at 0, 0.2, 0.48 and 1 Bark. Every rule first joins 0 and 0.2. Then
+// average linkage: 0.48 at (0.48 + 0.28) / 2 = 0.38 from them; complete
+// linkage: at 0.48; single linkage: at 0.28. Once the three are one group, 1
+// lies (1 + 0.8 + 0.52) / 3 = 0.7733 from it on average, and 0.71 by the
+// unweighted mean of the two parts ((0.9 + 0.52) / 2, WPGMA).
+TEST_F(VowelSystem, AverageLinkageIsNeitherSingleNorCompleteNorUnweighted)
+{
+    Array<Agent> population;
+    for (double bark : {0.0, 0.2, 0.48, 1.0})
+        population.append(agentHearing({bark}));
+    const std::set<std::pair<int, int>> a{{0, 0}}, b{{1, 0}}, c{{2, 0}}, d{{3, 0}};
+    const std::set<std::pair<int, int>> ab{{0, 0}, {1, 0}}, abc{{0, 0}, {1, 0}, {2, 0}};
+    const std::set<std::pair<int, int>> abcd{{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+    const struct {
+        double cut;
+        Partition expected;
+        const char* others;
+    } cases[] = {
+        {0.1, {a, b, c, d}, "no rule joins anything"},
+        {0.3, {ab, c, d}, "single linkage would join 0.48 too"},
+        {0.4, {abc, d}, "complete linkage would leave 0.48 apart"},
+        {0.75, {abc, d}, "WPGMA would join 1 too"},
+        {0.8, {abcd}, "every rule joins all"},
+    };
+    for (const auto& k : cases) {
+        const VowelSystemMeasurement m = measureVowelSystem(population, {k.cut, 0.5, 3000});
+        EXPECT_EQ(partitionOf(m), k.expected) << "cut " << k.cut << ": " << k.others;
+    }
+}
+
+TEST_F(VowelSystem, TheCutIsTheMergeThresholdOfTheNoise)
+{
+    // ln(1.1 / 0.9) / 0.1719 Bark at formant noise 0.1.
+    EXPECT_NEAR(measureVowelSystem(Array<Agent>()).cut, 1.1673687926826717, 1e-15);
+}
+
+TEST_F(VowelSystem, IdenticalVowelsAreOneCategoryAtNoiseZero)
+{
+    params.formantNoise = 0.0;
+    const VowelSystemMeasurement m = measureVowelSystem(populationOf({{i(), a()}, {a(), i()}, {i(), u()}}));
+    EXPECT_EQ(m.cut, 0.0);
+    ASSERT_EQ(m.categories.size(), 3u);
+    EXPECT_EQ(m.categories[0].vowels, 3);  // i
+    EXPECT_EQ(m.systemSize, 2);            // i and a
+    // A vowel a hair away is another category at cut 0.
+    Phoneme nearA = a();
+    nearA.height = 1e-6;
+    EXPECT_EQ(measureVowelSystem(populationOf({{a()}, {nearA}})).categories.size(), 2u);
 }
 
 }  // namespace
