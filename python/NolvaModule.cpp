@@ -4,7 +4,6 @@
 // (nolva/__init__.py) turns the columns given here into pandas tables and
 // adds the conveniences of the language.
 
-#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -70,12 +69,6 @@ bool endsWith(const std::string& text, const std::string& end)
     if (message == unexpectedFileFormatMessage)
         throwFailure(printablePath(path) + ": " + message);
     throwFailure(message);
-}
-
-template <class T>
-py::array_t<T> column(const std::vector<T>& values)
-{
-    return py::array_t<T>(static_cast<py::ssize_t>(values.size()), values.data());
 }
 
 // The state one simulation runs on: parameters, random generator, counters.
@@ -315,150 +308,28 @@ public:
         return d;
     }
 
-    // Every agent's vowels, one entry per vowel, as columns.
-    py::dict vowelColumns() const
+    // One of the runner's tables as text: `measure PATH`, `systems`,
+    // `agents` or `vowels`; with a path also written there, replacing the
+    // file as the runner does.
+    std::string table(const std::string& kind, const std::optional<std::string>& path) const
     {
         idle();
-        std::vector<long long> agent, phoneme, successes, uses;
-        std::vector<double> position, height, rounding, f1, f2, f3, f4, f1Bark, f2PrimeBark;
-        std::vector<std::string> symbol, origin;
-        for (int i = 0; i < doc->population.getCount(); ++i) {
-            const Agent& a = doc->population.at(i);
-            for (int j = 0; j < a.phonemes.getCount(); ++j) {
-                const Phoneme& p = a.phonemes.at(j);
-                const FormantVector& f = a.formants.at(j);
-                agent.push_back(i);
-                phoneme.push_back(j);
-                symbol.push_back(vowelSymbolUtf8(vowelSymbol(p)));
-                origin.push_back(std::string(1, p.origin));
-                position.push_back(p.position);
-                height.push_back(p.height);
-                rounding.push_back(p.rounding);
-                f1.push_back(f.F1);
-                f2.push_back(f.F2);
-                f3.push_back(f.F3);
-                f4.push_back(f.F4);
-                f1Bark.push_back(hzToBark(f.F1));
-                f2PrimeBark.push_back(barkF2Prime(f));
-                successes.push_back(p.successCount);
-                uses.push_back(p.useCount);
-            }
+        std::string text;
+        if (kind == "measure") {
+            text = measurementHeader() + '\n' + measurementRow(doc->measure()) + '\n';
+        } else if (kind == "systems") {
+            text = categoryHeader() + '\n' + categoryRows(doc->measure());
+        } else if (kind == "agents") {
+            text = agentHeader() + '\n' + agentRows(doc->population);
+        } else if (kind == "vowels") {
+            text = vowelHeader() + '\n' + vowelRows(doc->population, doc->measure());
+        } else {
+            throw py::value_error("no table '" + kind + "'");
         }
-        py::dict d;
-        d["agent"] = column(agent);
-        d["phoneme"] = column(phoneme);
-        d["symbol"] = symbol;
-        d["origin"] = origin;
-        d["position"] = column(position);
-        d["height"] = column(height);
-        d["rounding"] = column(rounding);
-        d["f1_hz"] = column(f1);
-        d["f2_hz"] = column(f2);
-        d["f3_hz"] = column(f3);
-        d["f4_hz"] = column(f4);
-        d["f1_bark"] = column(f1Bark);
-        d["f2_prime_bark"] = column(f2PrimeBark);
-        d["successes"] = column(successes);
-        d["uses"] = column(uses);
-        return d;
-    }
-
-    py::dict agentColumns() const
-    {
-        idle();
-        std::vector<long long> agent, age, vowels;
-        std::vector<double> x, y, stepSize;
-        std::vector<std::string> name;
-        for (int i = 0; i < doc->population.getCount(); ++i) {
-            const Agent& a = doc->population.at(i);
-            agent.push_back(i);
-            // How the runner's tables name an agent: its letter where that
-            // prints in plain ASCII, its index otherwise.
-            const char letter = agentLetter(i);
-            name.push_back(letter > 32 && letter < 127 ? std::string(1, letter) : "#" + std::to_string(i));
-            x.push_back(a.posX);
-            y.push_back(a.posY);
-            age.push_back(a.age);
-            stepSize.push_back(a.stepSize);
-            vowels.push_back(a.phonemeCount());
-        }
-        py::dict d;
-        d["agent"] = column(agent);
-        d["name"] = py::cast(name);
-        d["x"] = column(x);
-        d["y"] = column(y);
-        d["age"] = column(age);
-        d["step_size"] = column(stepSize);
-        d["vowels"] = column(vowels);
-        return d;
-    }
-
-    // The measurement as the runner's table gives it: the header and the row,
-    // or the categories' header and rows.
-    std::pair<std::string, std::string> measurementTable(bool categories) const
-    {
-        const VowelSystemMeasurement m = doc->measure();
-        if (categories)
-            return {categoryHeader(), categoryRows(m)};
-        return {measurementHeader(), measurementRow(m) + '\n'};
-    }
-
-    py::dict measurementColumns(bool categories) const
-    {
-        idle();
-        const VowelSystemMeasurement m = doc->measure();
-        py::dict d;
-        if (!categories) {
-            const bool anyAgent = m.agents > 0;
-            d["games"] = m.games;
-            d["agents"] = m.agents;
-            d["average_success"] = m.averageSuccess;
-            d["vowels_mean"] = m.vowelsMean;
-            d["vowels_min"] = anyAgent ? py::object(py::int_(m.vowelsMin)) : py::object(py::none());
-            d["vowels_max"] = anyAgent ? py::object(py::int_(m.vowelsMax)) : py::object(py::none());
-            d["categories"] = m.categories.size();
-            d["system_size"] = m.systemSize;
-            d["agents_measured"] = m.agentsMeasured;
-            d["cut_bark"] = m.cut;
-            return d;
-        }
-        std::vector<long long> number, agents, vowels;
-        std::vector<std::string> symbol;
-        std::vector<double> f1, f2, position, height, rounding, share, success;
-        for (const VowelCategory& c : m.categories) {
-            number.push_back(static_cast<long long>(number.size()) + 1);
-            symbol.push_back(vowelSymbolUtf8(c.symbol));
-            f1.push_back(c.f1Bark);
-            f2.push_back(c.f2PrimeBark);
-            position.push_back(c.position);
-            height.push_back(c.height);
-            rounding.push_back(c.rounding);
-            agents.push_back(c.agents);
-            share.push_back(c.share);
-            vowels.push_back(c.vowels);
-            success.push_back(c.successRatio);
-        }
-        d["category"] = column(number);
-        d["symbol"] = symbol;
-        d["f1_bark"] = column(f1);
-        d["f2_prime_bark"] = column(f2);
-        d["position"] = column(position);
-        d["height"] = column(height);
-        d["rounding"] = column(rounding);
-        d["agents"] = column(agents);
-        d["share"] = column(share);
-        d["vowels"] = column(vowels);
-        d["success_ratio"] = column(success);
-        return d;
-    }
-
-    void writeTable(bool categories, const std::string& path) const
-    {
-        idle();
-        const auto [header, rows] = measurementTable(categories);
         std::string error;
-        if (!replaceFileContents(path, header + '\n' + rows, error))
+        if (path && !replaceFileContents(*path, text, error))
             throwFailure(error);
+        return text;
     }
 
     long long gamesPlayed() const
@@ -611,14 +482,11 @@ PYBIND11_MODULE(_nolva, m)
           py::arg("core"));
     m.def("stats", [](const py::capsule& core) { return simulationIn(core).stats(); },
           py::arg("core"));
-    m.def("vowel_columns", [](const py::capsule& core) { return simulationIn(core).vowelColumns(); },
-          py::arg("core"));
-    m.def("agent_columns", [](const py::capsule& core) { return simulationIn(core).agentColumns(); },
-          py::arg("core"));
-    m.def("measurement_columns", [](const py::capsule& core, bool categories) { return simulationIn(core).measurementColumns(categories); },
-          py::arg("core"), py::arg("categories"));
-    m.def("write_table", [](const py::capsule& core, bool categories, const std::string& path) { return simulationIn(core).writeTable(categories, path); },
-          py::arg("core"), py::arg("categories"), py::arg("path"));
+    m.def("table",
+          [](const py::capsule& core, const std::string& kind, const std::optional<std::string>& path) {
+              return simulationIn(core).table(kind, path);
+          },
+          py::arg("core"), py::arg("kind"), py::arg("path"));
     m.def("games_played", [](const py::capsule& core) { return simulationIn(core).gamesPlayed(); },
           py::arg("core"));
     m.def("agent_count", [](const py::capsule& core) { return simulationIn(core).agentCount(); },

@@ -22,8 +22,8 @@ import os
 import pandas as pd
 
 from . import _nolva
-from .sweep import (CATEGORY_TYPES, MEASUREMENT_TYPES, SweepResults, frame as _frame, read_sweep,
-                    read_table)
+from .sweep import (AGENT_TYPES, CATEGORY_TYPES, MEASUREMENT_TYPES, VOWEL_TYPES, SweepResults,
+                    parse_table as _parse_table, read_sweep, read_table)
 
 __version__ = _nolva.__version__
 __all__ = ["Simulation", "Parameters", "open", "read_sweep", "read_table", "SweepResults",
@@ -290,18 +290,19 @@ class Simulation:
 
     @property
     def agents(self):
-        """The agents as a DataFrame: agent (index), name (its letter, or
-        #index beyond the letters), x and y (place in the agent space), age,
-        step_size, vowels (repertoire size)."""
-        return pd.DataFrame(_nolva.agent_columns(self._core))
+        """The agents as a DataFrame, the runner's `agents` table: agent (the
+        index remove_agent takes), x and y (place in the agent space),
+        age_games, step_size, vowels (repertoire size)."""
+        return self._table("agents")
 
-    def vowels(self):
-        """Every agent's vowels as a DataFrame, one row per vowel: agent,
-        phoneme (index in the agent's repertoire), symbol (IPA), origin,
-        position, height, rounding (articulation, 0..1), f1_hz..f4_hz
-        (noise-free formants), f1_bark and f2_prime_bark (as perceived),
-        successes and uses."""
-        return pd.DataFrame(_nolva.vowel_columns(self._core))
+    def vowels(self, path=None):
+        """Every agent's vowels as a DataFrame, the runner's `vowels` table:
+        agent, vowel (index in the agent's repertoire), position, height,
+        rounding (articulation, 0..1), f1_hz..f4_hz (noise-free formants),
+        f1_bark and f2_prime_bark (as perceived), symbol (IPA), uses,
+        successes and category (its category in systems()). With a path,
+        also writes the runner's table there."""
+        return self._table("vowels", path)
 
     def measure(self, path=None):
         """The measurement of the vowel system (the runner's `measure`) as a
@@ -309,36 +310,24 @@ class Simulation:
         average_success, vowels_mean, vowels_min, vowels_max, categories,
         system_size, agents_measured, cut_bark. With a path, also writes it
         there as the runner's one-row table."""
-        if path is not None:
-            _nolva.write_table(self._core, False, _path(path))
-        return _typed(_nolva.measurement_columns(self._core, False), MEASUREMENT_TYPES, single_row=True)
+        return self._table("measure", path)
 
     def systems(self, path=None):
         """The vowel system's categories (the runner's `systems`) as a
         DataFrame, most shared first: category, symbol, f1_bark,
         f2_prime_bark, position, height, rounding, agents, share, vowels,
         success_ratio. With a path, also writes the runner's table there."""
-        if path is not None:
-            _nolva.write_table(self._core, True, _path(path))
-        return _typed(_nolva.measurement_columns(self._core, True), CATEGORY_TYPES)
+        return self._table("systems", path)
+
+    def _table(self, kind, path=None):
+        # The very text the runner writes, read back as read_table reads it:
+        # the same columns, every number the same double.
+        text = _nolva.table(self._core, kind, None if path is None else _path(path))
+        return _parse_table(text, _TABLE_TYPES[kind], kind)
 
 
-def _typed(columns, types, single_row=False):
-    """A DataFrame with the column types read_sweep gives the same columns."""
-    data = {}
-    for name, values in columns.items():
-        kind = types[name]
-        if single_row:
-            values = [values]
-        if kind == "int-or-na":
-            data[name] = pd.array(list(values), dtype="Int64")
-        elif kind == "int":
-            data[name] = pd.Series(values, dtype="int64")
-        elif kind == "float":
-            data[name] = pd.Series(values, dtype="float64")
-        else:
-            data[name] = pd.array(list(values), dtype="string")
-    return pd.DataFrame(data)
+_TABLE_TYPES = {"measure": MEASUREMENT_TYPES, "systems": CATEGORY_TYPES, "agents": AGENT_TYPES,
+                "vowels": VOWEL_TYPES}
 
 
 def _seed_and_share(seed, share):

@@ -71,6 +71,34 @@ TYPOLOGY_TYPES = {
 # measure (a share, a ratio, a unit); otherwise its values decide.
 _REAL_NAME = re.compile(r"(share|ratio|mean|_bark|_hz|_s)\Z")
 
+# The population (the runner's `agents` and `vowels`, Simulation.agents and
+# Simulation.vowels()).
+AGENT_TYPES = {
+    "agent": _INT,
+    "x": _FLOAT,
+    "y": _FLOAT,
+    "age_games": _INT,
+    "step_size": _FLOAT,
+    "vowels": _INT,
+}
+VOWEL_TYPES = {
+    "agent": _INT,
+    "vowel": _INT,
+    "position": _FLOAT,
+    "height": _FLOAT,
+    "rounding": _FLOAT,
+    "f1_hz": _FLOAT,
+    "f2_hz": _FLOAT,
+    "f3_hz": _FLOAT,
+    "f4_hz": _FLOAT,
+    "f1_bark": _FLOAT,
+    "f2_prime_bark": _FLOAT,
+    "symbol": _TEXT,
+    "uses": _INT,
+    "successes": _INT,
+    "category": _INT_OR_NA,  # NA for an agent a sampled measurement left out
+}
+
 # What a sweep puts before them: the run and the values of its varied
 # parameters, one column each under the parameter's snake_case name.
 RUN_TYPES = {"run_id": _TEXT, "seed": _INT}
@@ -157,6 +185,11 @@ def read_table(path, types=None):
             text = f.read()
         except UnicodeDecodeError as e:
             raise ValueError(f"{path}: not a table of text: {e}") from None
+    return parse_table(text, known, path)
+
+
+def parse_table(text, types, path="table"):
+    """A DataFrame from the text of a table (see read_table)."""
     if not text:
         raise ValueError(f"{path}: empty (a table starts with a header row)")
     lines = text.split("\n")
@@ -173,7 +206,7 @@ def read_table(path, types=None):
             raise ValueError(f"{path}: line {number}: {len(fields)} fields where the header has {len(header)}")
         for values, field in zip(lists, fields):
             values.append(field)
-    return frame(columns, known, where=path)
+    return frame(columns, types, where=path)
 
 
 @dataclasses.dataclass

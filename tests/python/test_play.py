@@ -59,13 +59,12 @@ def test_tables_describe_the_population():
     s.play(2000)
     vowels = s.vowels()
     agents = s.agents
-    assert list(vowels.columns) == ["agent", "phoneme", "symbol", "origin", "position", "height", "rounding",
-                                    "f1_hz", "f2_hz", "f3_hz", "f4_hz", "f1_bark", "f2_prime_bark",
-                                    "successes", "uses"]
-    assert list(agents.columns) == ["agent", "name", "x", "y", "age", "step_size", "vowels"]
+    assert list(vowels.columns) == ["agent", "vowel", "position", "height", "rounding", "f1_hz", "f2_hz", "f3_hz",
+                                    "f4_hz", "f1_bark", "f2_prime_bark", "symbol", "uses", "successes", "category"]
+    assert list(agents.columns) == ["agent", "x", "y", "age_games", "step_size", "vowels"]
     assert len(agents) == s.agent_count == s.state["agents"] > 20
     assert vowels.groupby("agent").size().reindex(agents.agent, fill_value=0).tolist() == agents.vowels.tolist()
-    assert vowels.agent.dtype == "int64" and vowels.f1_hz.dtype == "float64"
+    assert vowels.agent.dtype == "int64" and vowels.f1_hz.dtype == "float64" and vowels.category.dtype == "Int64"
     assert ((vowels.successes <= vowels.uses) & vowels.position.between(0, 1)).all()
     assert (vowels.f1_hz < vowels.f2_hz).all()
     m = s.measure()
@@ -75,6 +74,8 @@ def test_tables_describe_the_population():
     assert len(systems) == m.categories[0]
     assert (systems.category == range(1, len(systems) + 1)).all()
     assert systems.symbol.dtype == "string"
+    # Every vowel lies in one of the categories.
+    assert set(vowels.category) == set(systems.category)
 
 
 def test_an_empty_population_measures_with_na(tmp_path):

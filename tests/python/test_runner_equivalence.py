@@ -39,6 +39,8 @@ save {d}/b.vow
 dump {d}/dump 2.txt
 measure {d}/measure 2.tsv
 systems {d}/systems 2.tsv
+vowels {d}/vowels.tsv
+agents {d}/agents.tsv
 state
 stats
 """
@@ -66,7 +68,8 @@ def python_run(d):
     s.save(f"{d}/b.vow")
     s.dump(f"{d}/dump 2.txt")
     second = s.measure(f"{d}/measure 2.tsv"), s.systems(f"{d}/systems 2.tsv"), s.state, s.stats
-    return first, second
+    s.vowels(f"{d}/vowels.tsv")
+    return first, second, s.agents
 
 
 def parse_line(line):
@@ -83,11 +86,13 @@ def test_same_script_same_bytes(tmp_path, sim_runner):
     script.write_text(RUNNER_SCRIPT.format(d=runner_dir))
     out = sim_runner("--seed", "7", "--log", str(runner_dir / "game log.txt"), str(script)).stdout.decode()
 
-    first, second = python_run(python_dir)
+    first, second, agents = python_run(python_dir)
 
-    files = sorted(p.name for p in runner_dir.iterdir() if p.name != "script.txt")
+    pdt.assert_frame_equal(agents, nolva.read_table(runner_dir / "agents.tsv", nolva.sweep.AGENT_TYPES),
+                           check_exact=True)
+    files = sorted(p.name for p in runner_dir.iterdir() if p.name not in ("script.txt", "agents.tsv"))
     assert files == sorted(p.name for p in python_dir.iterdir())
-    assert len(files) == 10
+    assert len(files) == 11
     for name in files:
         assert read_bytes(runner_dir / name) == read_bytes(python_dir / name), name
     assert os.path.getsize(runner_dir / "game log.txt") > 0
