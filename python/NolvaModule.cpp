@@ -1,7 +1,7 @@
 // The C++ half of the Python package `nolva`: one simulation document per
 // Python object, driven through the same document calls the runner makes, so
 // that a script gives the runner's bytes. The package's Python half
-// (nolva/__init__.py) turns the columns given here into pandas tables and
+// (nolva/__init__.py) reads the runner's tables given here into pandas and
 // adds the conveniences of the language.
 
 #include <pybind11/pybind11.h>
@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "document/FieldParser.h"
 #include "document/GameLog.h"
@@ -426,6 +425,31 @@ py::list parameterRows()
     return rows;
 }
 
+// Binds a method of the simulation as a function of the module that takes
+// the simulation's capsule first.
+template <class R, class... A, class... Extra>
+void defineCall(py::module_& m, const char* name, R (PySimulation::*method)(A...), const Extra&... extra)
+{
+    m.def(
+        name,
+        [method](const py::capsule& core, A... args) -> R {
+            return (simulationIn(core).*method)(std::forward<A>(args)...);
+        },
+        py::arg("core"), extra...);
+}
+
+template <class R, class... A, class... Extra>
+void defineCall(py::module_& m, const char* name, R (PySimulation::*method)(A...) const,
+                const Extra&... extra)
+{
+    m.def(
+        name,
+        [method](const py::capsule& core, A... args) -> R {
+            return (simulationIn(core).*method)(std::forward<A>(args)...);
+        },
+        py::arg("core"), extra...);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_nolva, m)
@@ -444,55 +468,33 @@ PYBIND11_MODULE(_nolva, m)
               if (!share.is_none())
                   engine = simulationIn(share).sharedEngine();
               auto made = std::make_unique<PySimulation>(seed, engine, openPath);
-              py::capsule core(made.get(), capsuleName,
-                               [](PyObject* c) { delete static_cast<PySimulation*>(PyCapsule_GetPointer(c, capsuleName)); });
+              py::capsule core(made.get(), capsuleName, [](PyObject* c) {
+                  delete static_cast<PySimulation*>(PyCapsule_GetPointer(c, capsuleName));
+              });
               made.release();
               return core;
           },
           py::arg("seed"), py::arg("share"), py::arg("open_path"));
-    m.def("new", [](const py::capsule& core) { return simulationIn(core).newDocument(); },
-          py::arg("core"));
-    m.def("open", [](const py::capsule& core, const std::string& path) { return simulationIn(core).open(path); },
-          py::arg("core"), py::arg("path"));
-    m.def("save", [](const py::capsule& core, const std::string& path) { return simulationIn(core).save(path); },
-          py::arg("core"), py::arg("path"));
-    m.def("dump", [](const py::capsule& core, const std::string& path) { return simulationIn(core).dump(path); },
-          py::arg("core"), py::arg("path"));
-    m.def("set_logging", [](const py::capsule& core, bool on) { return simulationIn(core).setLogging(on); },
-          py::arg("core"), py::arg("on"));
-    m.def("log_to", [](const py::capsule& core, const std::string& path) { return simulationIn(core).logTo(path); },
-          py::arg("core"), py::arg("path"));
-    m.def("play", [](const py::capsule& core, long long games) { return simulationIn(core).play(games); },
-          py::arg("core"), py::arg("games"));
-    m.def("single", [](const py::capsule& core) { return simulationIn(core).single(); },
-          py::arg("core"));
-    m.def("step", [](const py::capsule& core, long long steps) { return simulationIn(core).step(steps); },
-          py::arg("core"), py::arg("steps"));
-    m.def("add_agent", [](const py::capsule& core) { return simulationIn(core).addAgent(); },
-          py::arg("core"));
-    m.def("remove_agent", [](const py::capsule& core, long long index) { return simulationIn(core).removeAgent(index); },
-          py::arg("core"), py::arg("index"));
-    m.def("set_parameter", [](const py::capsule& core, const std::string& name, const std::string& text) { return simulationIn(core).setParameter(name, text); },
-          py::arg("core"), py::arg("name"), py::arg("text"));
-    m.def("parameter", [](const py::capsule& core, const std::string& name) { return simulationIn(core).parameter(name); },
-          py::arg("core"), py::arg("name"));
-    m.def("wav", [](const py::capsule& core, double position, double height, double rounding, const std::string& path) { return simulationIn(core).wav(position, height, rounding, path); },
-          py::arg("core"), py::arg("position"), py::arg("height"), py::arg("rounding"), py::arg("path"));
-    m.def("state", [](const py::capsule& core) { return simulationIn(core).state(); },
-          py::arg("core"));
-    m.def("stats", [](const py::capsule& core) { return simulationIn(core).stats(); },
-          py::arg("core"));
-    m.def("table",
-          [](const py::capsule& core, const std::string& kind, const std::optional<std::string>& path) {
-              return simulationIn(core).table(kind, path);
-          },
-          py::arg("core"), py::arg("kind"), py::arg("path"));
-    m.def("games_played", [](const py::capsule& core) { return simulationIn(core).gamesPlayed(); },
-          py::arg("core"));
-    m.def("agent_count", [](const py::capsule& core) { return simulationIn(core).agentCount(); },
-          py::arg("core"));
-    m.def("modified", [](const py::capsule& core) { return simulationIn(core).modified(); },
-          py::arg("core"));
-    m.def("path", [](const py::capsule& core) { return simulationIn(core).path(); },
-          py::arg("core"));
+    defineCall(m, "new", &PySimulation::newDocument);
+    defineCall(m, "open", &PySimulation::open, py::arg("path"));
+    defineCall(m, "save", &PySimulation::save, py::arg("path"));
+    defineCall(m, "dump", &PySimulation::dump, py::arg("path"));
+    defineCall(m, "set_logging", &PySimulation::setLogging, py::arg("on"));
+    defineCall(m, "log_to", &PySimulation::logTo, py::arg("path"));
+    defineCall(m, "play", &PySimulation::play, py::arg("games"));
+    defineCall(m, "single", &PySimulation::single);
+    defineCall(m, "step", &PySimulation::step, py::arg("steps"));
+    defineCall(m, "add_agent", &PySimulation::addAgent);
+    defineCall(m, "remove_agent", &PySimulation::removeAgent, py::arg("index"));
+    defineCall(m, "set_parameter", &PySimulation::setParameter, py::arg("name"), py::arg("text"));
+    defineCall(m, "parameter", &PySimulation::parameter, py::arg("name"));
+    defineCall(m, "wav", &PySimulation::wav, py::arg("position"), py::arg("height"), py::arg("rounding"),
+               py::arg("path"));
+    defineCall(m, "state", &PySimulation::state);
+    defineCall(m, "stats", &PySimulation::stats);
+    defineCall(m, "table", &PySimulation::table, py::arg("kind"), py::arg("path"));
+    defineCall(m, "games_played", &PySimulation::gamesPlayed);
+    defineCall(m, "agent_count", &PySimulation::agentCount);
+    defineCall(m, "modified", &PySimulation::modified);
+    defineCall(m, "path", &PySimulation::path);
 }
