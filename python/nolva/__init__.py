@@ -18,10 +18,25 @@ results directory reads with nolva.read_sweep(directory).
 import collections.abc
 import numbers
 import os
+import sys
 
-import pandas as pd
 
-from . import _nolva
+def _wrong_interpreter(missing):
+    from ._built_for import INTERPRETER, VERSION
+    return ImportError(
+        f"nolva: {missing} for {sys.executable} (Python {sys.version.split()[0]}). The module was built for "
+        f"{INTERPRETER} (Python {VERSION}): run that interpreter, or build the module for this one with "
+        f"cmake -DPython_EXECUTABLE={sys.executable} and numpy and pandas installed for it.")
+
+
+try:
+    import pandas as pd
+except ImportError:
+    raise _wrong_interpreter("pandas cannot be imported") from None
+try:
+    from . import _nolva
+except ImportError as e:
+    raise _wrong_interpreter(f"the compiled module cannot be loaded ({e})") from None
 from .sweep import (AGENT_TYPES, CATEGORY_TYPES, MEASUREMENT_TYPES, VOWEL_TYPES, SweepResults,
                     parse_table as _parse_table, read_sweep, read_table)
 
