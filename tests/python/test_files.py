@@ -144,3 +144,20 @@ def test_agents_to_remove(saved):
         s.play(-1)
     with pytest.raises(TypeError):
         s.play(1.5)
+
+
+def test_a_game_log_that_loses_lines_is_an_error(sim_runner, tmp_path):
+    # The runner fails when the log drops lines; Python says so after the
+    # games, which stay played.
+    if not os.path.exists("/dev/full"):
+        pytest.skip("no /dev/full here")
+    done = sim_runner("--log", "/dev/full", "-e", "log on", "-e", "multiple 10", check=False)
+    assert done.returncode == 1 and b"No space left on device" in done.stderr
+    s = nolva.Simulation()
+    s.log("/dev/full")
+    with pytest.raises(OSError, match="No space left on device"):
+        s.play(10)
+    assert s.games_played == 10
+    s.log(None)
+    s.play(5)
+    assert s.games_played == 15
