@@ -162,22 +162,56 @@ static std::FILE* openTraceFile(const std::string& path, std::string& refusal)
     return file;
 }
 
+// The first line of a file, up to limit bytes; empty when it cannot be read.
+static std::string firstLine(const std::string& path, std::size_t limit)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string text(limit, '\0');
+    const ssize_t got = ::pread(fd, text.data(), limit, 0);
+    ::close(fd);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return text.substr(0, text.find('\n'));
+}
+
+static bool sameFile(std::FILE* a, std::FILE* b)
+{
+    struct stat sa, sb;
+    return a && b && ::fstat(::fileno(a), &sa) == 0 && ::fstat(::fileno(b), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 CommandResult Runner::startTrace(TraceKind kind, const std::string& path, int every)
 {
     Trace& trace = traceOf(kind);
+    const Trace& other = traceOf(kind == TraceKind::Measurement ? TraceKind::Systems : TraceKind::Measurement);
     trace.stop();
     std::string refusal;
     std::FILE* file = openTraceFile(path, refusal);
     if (!file)
         return refusal;
+    // Rows are appended to a table of their own kind only: two tables in one
+    // file would be read as one with rows of two widths.
+    const std::string header = kind == TraceKind::Measurement ? measurementHeader() : "games\t" + categoryHeader();
+    const bool empty = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0;
+    std::string why;
+    if (sameFile(file, other.file))
+        why = "the other trace writes it";
+    else if (!empty && firstLine(path, header.size() + 1) != header)
+        why = "holds another table";
+    if (!why.empty()) {
+        std::fclose(file);
+        return printablePath(path) + ": " + why;
+    }
     trace.file = file;
     trace.path = path;
     trace.every = every;
     trace.sinceRow = 0;
     seenGames = doc->gamesPlayed;
     // A new or empty file starts with the header.
-    if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0)
-        trace.write((kind == TraceKind::Measurement ? measurementHeader() : "games\t" + categoryHeader()) + '\n');
+    if (empty)
+        trace.write(header + '\n');
     return traceError();
 }
 

@@ -91,7 +91,9 @@ std::string typologyText(const TypologyComparison& c, const WorldInventories& wo
             name.append(32 - width, ' ');
         out += name + " " + fixed(d.distance, 2) + "  " + configurationText(l.configuration) + '\n';
     }
-    out += "(" + std::to_string(world.languages().size()) + " languages of UPSID; vowels heard at their region's prototype)\n";
+    const std::size_t languages = world.languages().size();
+    out += "(" + std::to_string(languages) + (languages == 1 ? " language" : " languages") +
+           " of UPSID; their vowels heard at their region's prototype)\n";
     return out;
 }
 
@@ -104,7 +106,9 @@ std::string typologyHeader()
 std::string typologyRows(const SystemVowels& system, const WorldInventories& world, double lambda)
 {
     const Configuration mine = configurationOf(system.regions);
-    const std::string prefix = std::to_string(mine.size()) + '\t' + tsvEscape(configurationText(mine)) + '\t';
+    // A system without vowels has no configuration: NA, as in the sweep's table.
+    const std::string prefix = std::to_string(mine.size()) + '\t' +
+                               (mine.empty() ? std::string(tsvMissing) : tsvEscape(configurationText(mine))) + '\t';
     std::string out;
     int rank = 0;
     for (const LanguageDistance& d : distancesToWorld(system, world, lambda)) {

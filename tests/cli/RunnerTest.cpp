@@ -674,4 +674,29 @@ TEST_F(Runner, TracesTheCategoriesOverTime)
     EXPECT_EQ(bad.err, "nolva-sim: line 1: Please enter an integer between 1 and 2147483647.\n");
 }
 
+// Rows go only into a table of their own kind: one file for both traces, or
+// a trace appended to another table, would mix rows of two widths.
+TEST_F(Runner, TracesKeepToTheirOwnTables)
+{
+    const std::string t = path("t.tsv");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-e", "trace " + t + " 5", "-e", "trace-systems " + t + " 5"},
+         "nolva-sim: line 2: " + t + ": the other trace writes it\n"},
+        {{"-e", "trace-systems " + t + " 5"}, "nolva-sim: line 1: " + t + ": holds another table\n"},
+        {{"-e", "trace " + path("ts.tsv") + " 5"}, "nolva-sim: line 1: " + path("ts.tsv") + ": holds another table\n"},
+    };
+    writeFile(path("ts.tsv"), "games\t" + categoryHeader() + "\n");
+    for (const auto& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
+    // Its own table is appended to.
+    ASSERT_EQ(run({"-e", "trace-systems " + path("ts.tsv") + " 5", "-e", "multiple 5"}).status, 0);
+    EXPECT_EQ(checkTidyTable(path("ts.tsv"), "games\t" + categoryHeader()).front()[0], "5");
+}
+
 }  // namespace

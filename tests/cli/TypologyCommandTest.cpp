@@ -56,6 +56,15 @@ TEST_F(TypologyCommand, WritesEveryLanguageByItsDistance)
     }
     EXPECT_GT(sameSize, 0);
     EXPECT_LE(same, sameSize);
+
+    // A new document has no vowels yet: no configuration, every vowel of a
+    // language unmatched.
+    ASSERT_EQ(run({"-e", "typology " + path("none.tsv")}).status, 0);
+    const std::vector<TableRow> none = checkTidyTable(path("none.tsv"), typologyHeader);
+    ASSERT_EQ(none.size(), 451u);
+    EXPECT_EQ(none[0][0], "0");
+    EXPECT_EQ(none[0][1], "NA");
+    EXPECT_EQ(none[0][9], "3");
 }
 
 TEST_F(TypologyCommand, PrintsTheSystemBesideTheWorldForPeople)
