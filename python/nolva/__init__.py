@@ -9,7 +9,7 @@ them: the same seed and the same steps give the same bytes.
     s.play(20000)
     print(s.measure())          # the runner's `measure` as a one-row DataFrame
     s.vowels()                  # every agent's vowels
-    s.save("run.vow")
+    s.save("run.nolva")
 
 Results are pandas DataFrames with the runner's column names; a sweep's
 results directory reads with nolva.read_sweep(directory).
@@ -30,7 +30,7 @@ def _wrong_interpreter(missing):
 
 
 try:
-    import pandas as pd
+    import pandas  # noqa: F401  (every table is a DataFrame)
 except ImportError:
     raise _wrong_interpreter("pandas cannot be imported") from None
 try:
@@ -44,9 +44,6 @@ __version__ = _nolva.__version__
 __all__ = ["Simulation", "Parameters", "open", "read_sweep", "read_table", "SweepResults",
            "parameter_names"]
 
-_builtin_open = open
-
-
 def _snake(name):
     return "".join("_" + c.lower() if c.isupper() else c for c in name)
 
@@ -54,11 +51,7 @@ def _snake(name):
 _ROWS = _nolva.parameter_rows()
 # Both spellings of every parameter lead to its row: the runner's
 # (formantNoise) and Python's (formant_noise).
-_ROW_OF = {}
-for _row in _ROWS:
-    _ROW_OF[_row["name"]] = _row
-    _ROW_OF[_snake(_row["name"])] = _row
-del _row
+_ROW_OF = {name: row for row in _ROWS for name in (row["name"], _snake(row["name"]))}
 
 
 def parameter_names():

@@ -7,7 +7,6 @@ NA), real numbers float64 read back to the very double that was written,
 text the pandas string type.
 """
 
-import csv
 import dataclasses
 import math
 import os

@@ -3,7 +3,6 @@ draws its figure."""
 
 import base64
 import os
-import shutil
 import subprocess
 import sys
 

@@ -4,7 +4,6 @@ in them are what the same steps in Python give."""
 import math
 import subprocess
 
-import pandas as pd
 import pandas.testing as pdt
 import pytest
 

@@ -4,8 +4,6 @@ bytes two runner processes give."""
 import threading
 import time
 
-import pytest
-
 import nolva
 from conftest import read_bytes
 
