@@ -20,6 +20,7 @@ const CommandInfo commands[] = {
     {ID_LOG_GAMES, "Log &Games", "Log scores, number of phonemes and number of agents", nullptr, {}},
     {ID_LOG_AGENTS, "&Log Agents", "Write phonemes of agents to textfile", nullptr, {}},
     {ID_FILE_EXPORT, "&Export...", "Save the active plot as a picture, or the history or vowel system as a table", nullptr, {}},
+    {ID_FILE_EXPORT_FILM, "Export &Film...", "Play games and save the vowels over them as a film (MP4 or animated GIF)", nullptr, {}},
     {ID_FILE_PRINT, "&Print...\tCtrl+P", "Print the active document", "Print", Qt::CTRL | Qt::Key_P},
     {ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages", nullptr, {}},
     {ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options", nullptr, {}},
@@ -51,6 +52,7 @@ const CommandInfo commands[] = {
     {ID_PARAMETERS_STATISTICS, "&Statistics", "Gives information on game statistics.", nullptr, {}},
     {ID_PARAMETERS_DISTANCE, "&Distance", "Change distance parameters", nullptr, {}},
     {ID_TOGGLE_SOUND, "&Toggle", "Toggle sound.", nullptr, {}},
+    {ID_HELP_GUIDE, "&User Guide\tF1", "How to use Nolva: the window, the runner, experiments", nullptr, Qt::Key_F1},
     {ID_APP_ABOUT, "&About Nolva...", "Display program information, version number and copyright",
      "About", {}},
 };
@@ -67,7 +69,7 @@ const std::vector<MenuInfo>& documentMenuTable()
     static const std::vector<MenuInfo> table = {
         {"&File",
          {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, separator, ID_LOG_GAMES,
-          ID_LOG_AGENTS, ID_FILE_EXPORT, separator, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
+          ID_LOG_AGENTS, ID_FILE_EXPORT, ID_FILE_EXPORT_FILM, separator, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
           ID_FILE_PRINT_SETUP, separator, recentFileBlock, separator, ID_APP_EXIT}},
         {"&View",
          {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADD, separator, ID_VIEW_ACTUAL_SIZE,
@@ -81,7 +83,7 @@ const std::vector<MenuInfo>& documentMenuTable()
          {ID_PARAMETERS_SYNTHESISE, ID_PARAMETERS_AGENT, ID_PARAMETERS_SIMULATION,
           ID_PARAMETERS_STATISTICS, ID_PARAMETERS_DISTANCE}},
         {"Sound", {ID_TOGGLE_SOUND}},
-        {"&Help", {ID_APP_ABOUT}},
+        {"&Help", {ID_HELP_GUIDE, separator, ID_APP_ABOUT}},
     };
     return table;
 }
@@ -96,7 +98,7 @@ const std::vector<MenuInfo>& mainMenuTable()
         {"&Edit", {ID_EDIT_UNDO, separator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}},
         {"&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}},
         {"&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}},
-        {"&Help", {ID_APP_ABOUT}},
+        {"&Help", {ID_HELP_GUIDE, separator, ID_APP_ABOUT}},
     };
     return table;
 }

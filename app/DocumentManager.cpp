@@ -78,6 +78,8 @@ DocumentManager::OpenDocument* DocumentManager::entryOf(const CVornixDoc* doc)
 CVornixDoc* DocumentManager::adopt(std::unique_ptr<CVornixDoc> doc)
 {
     CVornixDoc* raw = doc.get();
+    // History opened at any time shows the run from its first game.
+    raw->keepHistory();
     OpenDocument entry;
     entry.doc = std::move(doc);
     // A Save As changes the title of every window on the document.

@@ -15,6 +15,9 @@ namespace {
 // filtering itself is done with "*".
 const QString allFilesLabel = QStringLiteral("All Files (*.*)");
 const QString allFilesFilter = QStringLiteral("All Files (*)");
+// The populations' own extension, which the sweeps and the desktop's file
+// type use too. Older files without it open all the same.
+const QString populationFilter = QStringLiteral("Nolva Populations (*.nolva)");
 
 }  // namespace
 
@@ -29,13 +32,18 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, FileQuestion questio
         dialog->setWindowTitle(QObject::tr("Open"));
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setNameFilter(allFilesFilter);
+        // Every file shown first: a population saved without the extension
+        // is found at once.
+        dialog->setNameFilters({allFilesFilter, populationFilter});
         break;
     case FileQuestion::SaveAs:
         dialog->setWindowTitle(QObject::tr("Save As"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setNameFilter(allFilesFilter);
+        dialog->setNameFilters({populationFilter, allFilesFilter});
+        // "run1" is saved as "run1.nolva"; a name with an extension of its
+        // own keeps it.
+        dialog->setDefaultSuffix(QStringLiteral("nolva"));
         break;
     case FileQuestion::LogAgents:
         // It writes a file: a save dialog, which asks before replacing one.
@@ -47,8 +55,9 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, FileQuestion questio
     }
     if (question != FileQuestion::LogAgents) {
         if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
-            if (combo->count() == 1)
-                combo->setItemText(0, allFilesLabel);
+            for (int i = 0; i < combo->count(); ++i)
+                if (combo->itemText(i) == allFilesFilter)
+                    combo->setItemText(i, allFilesLabel);
     }
     if (!suggestedName.isEmpty())
         dialog->selectFile(suggestedName);

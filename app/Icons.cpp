@@ -99,6 +99,17 @@ void drawAbout(QPainter& p)
     p.drawText(QRectF(1.5, 1.5, 13, 13), Qt::AlignCenter, QStringLiteral("?"));
 }
 
+void drawSound(QPainter& p)
+{
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(QColor(90, 90, 90));
+    p.drawPolygon(QPolygonF({{1.5, 6.0}, {4.5, 6.0}, {8.5, 2.5}, {8.5, 13.5}, {4.5, 10.0}, {1.5, 10.0}}));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(30, 90, 200), 1.3));
+    p.drawArc(QRectF(7.0, 4.5, 5.0, 7.0), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(7.0, 2.0, 8.0, 12.0), -60 * 16, 120 * 16);
+}
+
 QIcon drawn(Drawing draw)
 {
     QIcon icon;
@@ -134,6 +145,11 @@ QIcon commandIcon(int commandId)
         if (e.id == commandId)
             return QIcon::fromTheme(QString::fromLatin1(e.themeName), drawn(e.draw));
     return QIcon();
+}
+
+QIcon soundIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("audio-volume-high"), drawn(drawSound));
 }
 
 QIcon applicationIcon()

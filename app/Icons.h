@@ -9,3 +9,6 @@ QIcon commandIcon(int commandId);
 
 // The program's icon: the vowel triangle.
 QIcon applicationIcon();
+
+// The loudspeaker of the Sound Each Game switch.
+QIcon soundIcon();

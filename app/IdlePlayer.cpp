@@ -10,7 +10,7 @@ constexpr int pausedPollMs = 50;
 
 }  // namespace
 
-IdlePlayer::IdlePlayer(std::function<void()> pass, std::function<bool()> wanted)
+IdlePlayer::IdlePlayer(std::function<int()> pass, std::function<bool()> wanted)
     : pass(std::move(pass)), wanted(std::move(wanted))
 {
     timer.setInterval(0);
@@ -40,11 +40,13 @@ void IdlePlayer::tick()
         return;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
         timer.setInterval(pausedPollMs);
+        ++waiting;
         return;
     }
-    timer.setInterval(0);
+    waiting = 0;
     inPass = true;
-    pass();
+    const int wait = pass();
     inPass = false;
+    timer.setInterval(wait > 0 ? wait : 0);
     update();
 }

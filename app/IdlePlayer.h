@@ -12,11 +12,16 @@
 class IdlePlayer : public QObject {
     Q_OBJECT
 public:
-    // pass: one idle pass; wanted: whether passes should run now.
-    IdlePlayer(std::function<void()> pass, std::function<bool()> wanted);
+    // pass: one idle pass, giving the milliseconds to wait before the next
+    // (0: as soon as the loop is idle again); wanted: whether passes should
+    // run now.
+    IdlePlayer(std::function<int()> pass, std::function<bool()> wanted);
     ~IdlePlayer() override;
 
     bool active() const { return timer.isActive(); }
+    // Passes that found a modal window or a menu open and waited, since the
+    // last pass that ran.
+    int waitingPasses() const { return waiting; }
 
 public slots:
     // Starts or stops the passes as wanted() says.
@@ -25,8 +30,9 @@ public slots:
 private:
     void tick();
 
-    std::function<void()> pass;
+    std::function<int()> pass;
     std::function<bool()> wanted;
     QTimer timer;
     bool inPass = false;
+    int waiting = 0;
 };

@@ -13,18 +13,27 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QPushButton>
+#include <QSlider>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
+#include <chrono>
 
 #include "app/CommandTable.h"
 #include "app/DocCommands.h"
 #include "app/DocWindow.h"
 #include "app/DocumentManager.h"
 #include "app/ExportCommand.h"
+#include "app/FilmExport.h"
+#include "app/UserGuide.h"
 #include "app/FileDialogs.h"
+#include "app/GameSound.h"
 #include "app/Icons.h"
 #include "app/KeyIndicators.h"
 #include "app/Modal.h"
+#include "app/Pace.h"
 #include "app/PhonInfo.h"
 #include "app/PrintSetup.h"
 #include "app/RecentFiles.h"
@@ -33,6 +42,7 @@
 #include "app/WindowList.h"
 #include "document/Nolvadoc.h"
 #include "views/ChildFrm.h"
+#include "views/GameMark.h"
 #include "views/Nolvaview.h"
 #include "views/PaintSurface.h"
 #include "views/PlotFrame.h"
@@ -42,13 +52,31 @@ namespace {
 
 // How often a long batch shows how far it is.
 constexpr qint64 progressIntervalMs = 250;
+// A pass of paced continuous play gives the window back after this long.
+constexpr auto passBudget = std::chrono::milliseconds(15);
+// How long the last game stays marked after play has stopped.
+constexpr int markFadeMs = 1500;
+
+int millisecondsUntil(Pacer::Clock::duration wait)
+{
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    return static_cast<int>(std::min<long long>(ms, 1000));
+}
+
+bool isWithin(const QObject* object, const QWidget* area)
+{
+    for (; object; object = object->parent())
+        if (object == area)
+            return true;
+    return false;
+}
 
 // While a batch holds the program: of all input, only Esc and the Stop
 // button get through, so no other command can start inside the batch.
 class BatchInputFilter : public QObject {
 public:
-    BatchInputFilter(QPushButton* stop, std::function<void()> onStop)
-        : stop(stop), onStop(std::move(onStop))
+    BatchInputFilter(QPushButton* stop, QWidget* speed, std::function<void()> onStop)
+        : stop(stop), speed(speed), onStop(std::move(onStop))
     {
     }
 
@@ -64,7 +92,8 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
-            return watched != stop;
+            // The pace may change while a batch runs.
+            return watched != stop && !isWithin(watched, speed);
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
@@ -81,6 +110,7 @@ protected:
 
 private:
     QPushButton* stop;
+    QWidget* speed;
     std::function<void()> onStop;
 };
 
@@ -107,6 +137,18 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     docs = std::make_unique<DocumentManager>(mdi, this, *recent);
     research = new ResearchWindows(this);
     windowList = new WindowList(mdi, this);
+    paceControl = new PaceControl(this);
+    gameSound = std::make_unique<GameSound>();
+    markFade = new QTimer(this);
+    markFade->setSingleShot(true);
+    markFade->setInterval(markFadeMs);
+    connect(markFade, &QTimer::timeout, this, [this] {
+        const CVornixDoc* marked = gameMark().document;
+        clearGameMark();
+        for (CVornixDoc* doc : documents())
+            if (doc == marked)
+                doc->UpdateAllViews();
+    });
     readSettings();
     createActions();
     createMenus();
@@ -122,6 +164,8 @@ CMainFrame::~CMainFrame()
 {
     // The document windows and their documents go while the window they
     // report to is still whole.
+    gameSound->finish();
+    clearGameMark();
     docs->destroyAll();
 }
 
@@ -134,7 +178,7 @@ QAction* CMainFrame::action(int commandId) const
 void CMainFrame::createActions()
 {
     actions = createCommandActions(this);
-    aboutMain = makeCommandAction(this, ID_APP_ABOUT, tr("&About Vornix..."),
+    aboutMain = makeCommandAction(this, ID_APP_ABOUT, tr("&About Nolva..."),
                                   tr("Display program information, version number and copyright"));
 
     // One check mark each for all documents: it shows the last toggle.
@@ -175,7 +219,11 @@ void CMainFrame::createActions()
     on(ID_TOGGLE_SOUND, [this] { OnToggleSound(); });
     on(ID_LOG_AGENTS,
        [this] { onActiveDocument([this](CVornixDoc& d) { DocCommands::OnLogAgents(d, this); }); });
-    on(ID_GAMES_SINGLE, [this] { onActiveDocument([](CVornixDoc& d) { d.OnGamesSingle(); }); });
+    on(ID_GAMES_SINGLE, [this] {
+        // One sound at a time on the output.
+        gameSound->finish();
+        onActiveDocument([](CVornixDoc& d) { d.OnGamesSingle(); });
+    });
     on(ID_GAMES_MULTIPLE, [this] { onActiveDocument([this](CVornixDoc& d) { OnGamesMultiple(d); }); });
     on(ID_GAMES_CONTINUOUS, [this] {
         onActiveDocument([this](CVornixDoc& d) {
@@ -195,6 +243,7 @@ void CMainFrame::createActions()
         updateCommands();
     });
     on(ID_FILE_EXPORT, [this] { OnFileExport(); });
+    on(ID_FILE_EXPORT_FILM, [this] { onActiveDocument([this](CVornixDoc& d) { exportFilm(*this, d); }); });
     on(ID_VIEW_ACTUAL_SIZE, [this](bool on) {
         setPlotsAtActualSize(on);
         for (CVornixDoc* doc : documents())
@@ -227,6 +276,17 @@ void CMainFrame::createActions()
         onActiveDocument([this](CVornixDoc& d) { DocCommands::OnParametersDistance(d, this); });
     });
     on(ID_APP_ABOUT, [this] { emit aboutRequested(); });
+    // The guide stays open beside the window while the user tries things.
+    on(ID_HELP_GUIDE, [this] {
+        auto* guide = findChild<CUserGuide*>();
+        if (!guide) {
+            guide = new CUserGuide(this);
+            guide->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        guide->show();
+        guide->raise();
+        guide->activateWindow();
+    });
     connect(aboutMain, &QAction::triggered, this, [this] { emit aboutRequested(); });
 
     // A recent file that cannot be opened any more leaves the list.
@@ -249,6 +309,9 @@ void CMainFrame::createMenus()
     // Start from the main menu; updateMenus switches.
     for (QMenu* m : mainMenus)
         menuBar()->addMenu(m);
+    for (QMenu* m : documentMenus)
+        if (m->title() == QLatin1String("&Games"))
+            paceControl->addToMenu(m);
 }
 
 void CMainFrame::createToolBar()
@@ -259,6 +322,8 @@ void CMainFrame::createToolBar()
     tools->setMovable(true);
     tools->setAllowedAreas(Qt::AllToolBarAreas);
     for (int id : toolBarCommands()) {
+        if (id == ID_APP_ABOUT)
+            paceControl->addToToolBar(tools);
         if (id == separator)
             tools->addSeparator();
         else
@@ -293,7 +358,15 @@ void CMainFrame::connectDocuments()
 {
     connect(docs.get(), &DocumentManager::documentsChanged, this, &CMainFrame::idleWorkChanged);
     connect(docs.get(), &DocumentManager::documentsChanged, this, &CMainFrame::updatePlayingPane);
+    connect(this, &CMainFrame::idleWorkChanged, this, [this] {
+        if (!playingDocument())
+            paceControl->stopped();
+    });
     connect(docs.get(), &DocumentManager::documentClosing, research, &ResearchWindows::documentClosing);
+    connect(docs.get(), &DocumentManager::documentClosing, this, [](const CVornixDoc* doc) {
+        if (gameMark().document == doc)
+            clearGameMark();
+    });
     connect(docs.get(), &DocumentManager::titleChanged, this, &CMainFrame::updateTitles);
     connect(docs.get(), &DocumentManager::titleChanged, windowList, &WindowList::rebuild);
     connect(docs.get(), &DocumentManager::windowAdded, this, [this](CDocWindow* window) {
@@ -316,6 +389,8 @@ void CMainFrame::readSettings()
     QSettings settings;
     recent->read(settings);
     printing->read(settings);
+    paceControl->read(settings);
+    connect(paceControl, &PaceControl::changed, this, &CMainFrame::writeSettings, Qt::UniqueConnection);
 }
 
 void CMainFrame::writeSettings() const
@@ -323,6 +398,7 @@ void CMainFrame::writeSettings() const
     QSettings settings;
     recent->write(settings);
     printing->write(settings);
+    paceControl->write(settings);
     settings.sync();
 }
 
@@ -461,7 +537,7 @@ void CMainFrame::updateCommands()
     const bool haveDoc = window != nullptr;
     for (int id : {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_WINDOW_NEW, ID_WINDOW_CASCADE,
                    ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, ID_WINDOW_NEXT, ID_WINDOW_CLOSE,
-                   ID_FILE_EXPORT, ID_VIEW_HISTORY, ID_VIEW_VOWEL_SYSTEM})
+                   ID_FILE_EXPORT, ID_FILE_EXPORT_FILM, ID_VIEW_HISTORY, ID_VIEW_VOWEL_SYSTEM})
         action(id)->setEnabled(haveDoc);
     // The mark shows whether the active document has continuous play on.
     action(ID_GAMES_CONTINUOUS)->setChecked(window && window->document() &&
@@ -524,7 +600,48 @@ void CMainFrame::updatePlayingPane()
         playingPane->setText(tr("Playing continuously: %1").arg(QString::fromStdString(playing->GetTitle())));
 }
 
+int CMainFrame::continuousPass()
+{
+    CVornixDoc* doc = playingDocument();
+    if (!doc)
+        return 0;
+    Pacer& pacer = paceControl->pacer();
+    if (!pacer.paced()) {
+        doc->continuousStep();
+        paceControl->playing(doc->gamesPlayed);
+        return 0;
+    }
+    const int listener = doc->addGameListener([this, doc] { watchGame(*doc); });
+    const auto start = Pacer::Clock::now();
+    auto now = start;
+    while (pacer.mayPlay(now)) {
+        doc->continuousStep();
+        now = Pacer::Clock::now();
+        // A watched game is shown before the next is played.
+        if (paceControl->marksGames() || now - start > passBudget)
+            break;
+    }
+    doc->removeListener(listener);
+    paceControl->playing(doc->gamesPlayed);
+    return millisecondsUntil(pacer.untilNext(Pacer::Clock::now()));
+}
+
+void CMainFrame::watchGame(const CVornixDoc& doc)
+{
+    if (!paceControl->marksGames())
+        return;
+    setGameMark(takeGameMark(doc));
+    markFade->start();
+    if (paceControl->soundsGames() && doc.soundOn)
+        gameSound->sound(doc);
+}
+
 void CMainFrame::OnGamesMultiple(CVornixDoc& doc)
+{
+    runBatch(doc, true, nullptr);
+}
+
+void CMainFrame::runBatch(CVornixDoc& doc, bool paced, const std::function<bool()>& afterGame)
 {
     // The menu has closed: let the window show what lay under it before the
     // batch holds the program.
@@ -533,22 +650,45 @@ void CMainFrame::OnGamesMultiple(CVornixDoc& doc)
     inBatch = true;
     stopRequested = false;
     stopButton->show();
-    BatchInputFilter filter(stopButton, [this] { stopRequested = true; });
+    BatchInputFilter filter(stopButton, paceControl->slider() ? paceControl->slider()->parentWidget() : nullptr,
+                            [this] { stopRequested = true; });
     qApp->installEventFilter(&filter);
     // The first game is shown at once, however short the batch.
     QElapsedTimer sinceShown;
-    doc.batchProgress = [this, &doc, &sinceShown](int done, int total) {
-        if (sinceShown.isValid() && sinceShown.elapsed() < progressIntervalMs)
-            return;
-        sinceShown.start();
-        statusBar()->showMessage(tr("Game %1 of %2").arg(done).arg(total));
-        // Paints, and lets Esc and the Stop button in; nothing else.
-        QCoreApplication::processEvents();
+    Pacer unpaced;
+    Pacer& pacer = paced ? paceControl->pacer() : unpaced;
+    pacer.setRate(pacer.rate());  // counting starts with this batch
+    pacer.mayPlay(Pacer::Clock::now());
+    const int listener = paced ? doc.addGameListener([this, &doc] { watchGame(doc); }) : 0;
+    doc.batchProgress = [this, &doc, &sinceShown, &pacer, paced, &afterGame](int done, int total) {
+        if (afterGame && !afterGame())
+            stopRequested = true;
+        // At a slow pace every game is shown.
+        const bool watched = paced && paceControl->marksGames();
+        if (watched)
+            doc.UpdateAllViews();
+        if (watched || !sinceShown.isValid() || sinceShown.elapsed() >= progressIntervalMs) {
+            sinceShown.start();
+            statusBar()->showMessage(tr("Game %1 of %2").arg(done).arg(total));
+            // Paints, and lets Esc and the Stop button in; nothing else.
+            QCoreApplication::processEvents();
+        }
+        // The pace: the next game waits until it is due, the window painting
+        // and listening to Esc, Stop and the speed control meanwhile.
+        while (done < total && !stopRequested && !pacer.mayPlay(Pacer::Clock::now())) {
+            const int wait = std::min(millisecondsUntil(pacer.untilNext(Pacer::Clock::now())), 20);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, wait);
+            QThread::msleep(static_cast<unsigned long>(std::max(0, std::min(wait, 10))));
+        }
+        paceControl->playing(doc.gamesPlayed);
         if (stopRequested)
             doc.stopBatch();
     };
     doc.OnGamesMultiple();
     doc.batchProgress = nullptr;
+    if (listener)
+        doc.removeListener(listener);
+    paceControl->stopped();
     qApp->removeEventFilter(&filter);
     stopButton->hide();
     inBatch = false;

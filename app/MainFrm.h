@@ -3,12 +3,15 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CDocWindow;
+class GameSound;
+class PaceControl;
 class QLabel;
 class QPushButton;
 class ResearchWindows;
@@ -19,6 +22,7 @@ class PrintSetup;
 class QAction;
 class QMdiArea;
 class QMenu;
+class QTimer;
 class QToolBar;
 class RecentFiles;
 
@@ -71,6 +75,10 @@ public:
     // Games Multiple on a document: the batch holds the program, showing its
     // progress; Esc or the Stop button ends it after the current game.
     void OnGamesMultiple(CVornixDoc& doc);
+    // A batch of params.numberOfCycles games that holds the program as
+    // Multiple does; paced or not, and with a check after every game (false
+    // ends the batch after that game).
+    void runBatch(CVornixDoc& doc, bool paced, const std::function<bool()>& afterGame);
     // File Export: the active plot of the active document window.
     void OnFileExport();
     // Sound failed: one message for the command that failed, over this
@@ -82,6 +90,10 @@ public:
     CVornixDoc* playingDocument() const;
     bool batchRunning() const { return inBatch; }
     ResearchWindows& researchWindows() const { return *research; }
+    PaceControl& pace() const { return *paceControl; }
+    // One pass of continuous play at the chosen pace: the games now due of
+    // the playing document. Gives the milliseconds until the next is due.
+    int continuousPass();
 
     // Asks "Save changes to ...?" for a modified document. False means the
     // closing must stop (Cancel, or the save did not happen).
@@ -117,6 +129,9 @@ private:
     void updatePlayingPane();
     void updateTitles();
     void arrangeIcons();
+    // At a slow pace: marks (and with the switch on, sounds) the game that
+    // has just ended in doc; the mark fades a moment after play stops.
+    void watchGame(const CVornixDoc& doc);
 
     QMdiArea* mdi = nullptr;
     QToolBar* tools = nullptr;
@@ -138,4 +153,7 @@ private:
     bool inBatch = false;
     bool stopRequested = false;
     bool audioMessagePending = false;
+    PaceControl* paceControl = nullptr;
+    std::unique_ptr<GameSound> gameSound;
+    QTimer* markFade = nullptr;
 };

@@ -17,6 +17,9 @@
 #include "document/Nolvadoc.h"
 #include "sound/VowelPlayer.h"
 #include "sound/WavFile.h"
+#include "model/Synthesiser.h"
+#include "model/VowelSymbol.h"
+#include "views/AgentLabel.h"
 
 std::function<int(CPhonInfo&)> CPhonInfo::modalHook;
 
@@ -85,6 +88,11 @@ CPhonInfo::CPhonInfo(QWidget* parent) : QDialog(parent)
     grid->addWidget(heightEdit, 3, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Rounding:"), this), 4, 0);
     grid->addWidget(roundingEdit, 4, 1, 1, 2);
+    // The names the plots use, and what the agents hear.
+    perceptLabel = new QLabel(this);
+    perceptLabel->setObjectName(QStringLiteral("perceptLabel"));
+    perceptLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(perceptLabel, 5, 0, 1, 4);
 
     auto* okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setObjectName(QStringLiteral("okButton"));
@@ -163,6 +171,17 @@ void CPhonInfo::UpdateData(bool saveAndValidate)
     roundingEdit->setText(formatDouble(rounding));
     useEdit->setText(formatInteger(useCount));
     successEdit->setText(formatInteger(successCount));
+    QString names;
+    if (agentLetterByte != 0)
+        names = QStringLiteral("Agent %1 (number %2)").arg(agentLabelText(agentLetterByte)).arg(agentIndex);
+    if (vowelSymbolCode != 0)
+        names += (names.isEmpty() ? QString() : QStringLiteral(", vowel ")) + QString::fromUcs4(&vowelSymbolCode, 1);
+    if (hasPercept)
+        names += (names.isEmpty() ? QString() : QStringLiteral("\n")) +
+                 QStringLiteral("F1 %1 Bark, F2' %2 Bark")
+                     .arg(QString::number(perceptF1, 'f', 2), QString::number(perceptF2Prime, 'f', 2));
+    perceptLabel->setText(names);
+    perceptLabel->setVisible(!names.isEmpty());
 }
 
 int CPhonInfo::DoModal()
@@ -185,6 +204,12 @@ void CPhonInfo::inspect(QWidget* owner, const CVornixDoc& doc, PhonemePick pick)
     dialog.rounding = phoneme.rounding;
     dialog.useCount = phoneme.useCount;
     dialog.successCount = phoneme.successCount;
+    dialog.agentLetterByte = agentLetter(pick.agent);
+    dialog.vowelSymbolCode = vowelSymbolUnicode(vowelSymbol(phoneme));
+    const FormantVector& formants = doc.population.at(pick.agent).formants.at(pick.phoneme);
+    dialog.hasPercept = true;
+    dialog.perceptF1 = barkF1(formants);
+    dialog.perceptF2Prime = barkF2Prime(formants);
     dialog.DoModal();
 }
 

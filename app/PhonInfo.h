@@ -5,6 +5,7 @@
 
 #include "views/Nolvaview.h"
 
+class QLabel;
 class QLineEdit;
 
 // "Phoneme Information": one vowel of one agent with its counts and its
@@ -23,6 +24,13 @@ public:
     double position = 0.0;
     double height = 0.0;
     double rounding = 0.0;
+    // What the plots show of the vowel, when the dialog was opened on one:
+    // the agent's letter, the vowel's symbol and its percept in Bark.
+    char agentLetterByte = 0;
+    char32_t vowelSymbolCode = 0;
+    bool hasPercept = false;
+    double perceptF1 = 0.0;
+    double perceptF2Prime = 0.0;
 
     // Shows the members and runs the dialog modally.
     int DoModal();
@@ -59,4 +67,5 @@ private:
     QLineEdit* positionEdit;
     QLineEdit* heightEdit;
     QLineEdit* roundingEdit;
+    QLabel* perceptLabel;
 };

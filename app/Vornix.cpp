@@ -18,7 +18,7 @@
 #include "document/GameLog.h"
 #include "document/Nolvadoc.h"
 
-CVornixApp::CVornixApp() : idle([this] { OnIdle(); }, [this] { return oldestPlays(); }) {}
+CVornixApp::CVornixApp() : idle([this] { return OnIdle(); }, [this] { return oldestPlays(); }) {}
 
 CVornixApp::~CVornixApp() = default;
 
@@ -58,16 +58,13 @@ bool CVornixApp::InitInstance(const std::string& filePath)
     return true;
 }
 
-void CVornixApp::OnIdle()
+int CVornixApp::OnIdle()
 {
-    if (frame) {
-        // A batch that lets Esc in must not have games of another kind
-        // played inside it.
-        if (frame->batchRunning())
-            return;
-        if (CVornixDoc* doc = frame->playingDocument())
-            doc->continuousStep();
-    }
+    // A batch that lets Esc in must not have games of another kind played
+    // inside it.
+    if (!frame || frame->batchRunning())
+        return 0;
+    return frame->continuousPass();
 }
 
 bool CVornixApp::oldestPlays() const
@@ -89,12 +86,12 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
     auto* icon = new QLabel(this);
     icon->setPixmap(applicationIcon().pixmap(32, 32));
-    auto* version = new QLabel(tr("Trennic Version 2.1"), this);
+    auto* version = new QLabel(tr("Nolva Version %1").arg(QStringLiteral(NOLVA_VERSION)), this);
 
     // The log file named as it really is on this system.
     const QFileInfo log(QString::fromStdString(GameLog::instance().path()));
     const QString texts[] = {
-        tr("Trennic is a demonstration tool for the emergent phonology system. A population of "
+        tr("Nolva is a demonstration tool for the emergent phonology system. A population of "
            "agents that age develops a common vowel system by dynamic interaction through "
            "imitation games."),
         tr("Phonemes that have been used in a language game are colored green. New phonemes are "

@@ -28,14 +28,16 @@ public:
 
     // One idle pass: a continuous step of the oldest open document whose
     // continuousPlay is set, so choosing Continuous in any document plays it
-    // (after an older one that already plays).
-    void OnIdle();
+    // (after an older one that already plays). Gives the milliseconds until
+    // the next game is due at the chosen pace.
+    int OnIdle();
     void OnAppAbout();
 
     CMainFrame* mainFrame() const { return frame.get(); }
     // True while idle passes are being run, that is while an open document
     // plays continuously.
     bool idleLoopActive() const { return idle.active(); }
+    int idlePassesWaiting() const { return idle.waitingPasses(); }
 
 private:
     // Whether any document's switch asks for play.

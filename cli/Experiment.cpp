@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,9 @@
 #include "document/FieldParser.h"
 #include "document/MeasureTable.h"
 #include "document/ParameterTable.h"
+#include "document/VowelFile.h"
+#include "io/FileReplacement.h"
+#include "io/TextFile.h"
 
 namespace {
 
@@ -41,9 +45,13 @@ public:
             const auto* text = node->as_string();
             if (!text || text->get().empty())
                 return fail(*node, "name", "expected a non-empty text");
+            if (const std::string why = plainTextProblem(text->get()); !why.empty())
+                return fail(*node, "name", why);
             e.name = text->get();
         } else {
             e.name = std::filesystem::path(path).stem().string();
+            if (const std::string why = plainTextProblem(e.name); !why.empty())
+                return failAtFile("name", "the file's name " + why + "; give the experiment a name = \"...\"");
         }
 
         const auto* games = root.get("games");
@@ -67,9 +75,17 @@ public:
             if (file.is_relative())
                 file = std::filesystem::absolute(std::filesystem::path(path).parent_path() / file);
             e.start = file.lexically_normal().string();
-            std::ifstream probe(e.start, std::ios::binary);
-            if (!probe)
-                return fail(*start, "start", e.start + ": " + std::strerror(errno));
+            while (e.start.size() > 1 && e.start.back() == '/')
+                e.start.pop_back();
+            if (const std::string why = scriptPathProblem(e.start); !why.empty())
+                return fail(*start, "start", why);
+            // Read as the runner's open reads it, so that a FIFO, a device,
+            // a directory or a damaged file is refused here, before anything
+            // runs, instead of failing every run.
+            VowelFileContents contents;
+            std::string why;
+            if (!readVowelFile(e.start, contents, why))
+                return fail(*start, "start", why.rfind(e.start, 0) == 0 ? why : printablePath(e.start) + ": " + why);
         }
 
         if (const auto* vary = root.get("vary")) {
@@ -294,6 +310,26 @@ private:
 
 }  // namespace
 
+std::string plainTextProblem(std::string_view text)
+{
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) {
+            const char* name = c == '\n' ? "a line break" : c == '\r' ? "a carriage return" : c == '\t' ? "a tab"
+                                                                                                  : "a control character";
+            return std::string("contains ") + name + "; only plain text is allowed";
+        }
+    return {};
+}
+
+std::string scriptPathProblem(std::string_view path)
+{
+    if (std::string why = plainTextProblem(path); !why.empty())
+        return std::string(printableText(path)) + ": " + why + " in a path";
+    if (!path.empty() && (path.front() == ' ' || path.back() == ' '))
+        return "'" + std::string(path) + "': a path that begins or ends with a blank cannot be used";
+    return {};
+}
+
 std::string snakeCase(const std::string& name)
 {
     std::string out;
@@ -333,58 +369,110 @@ bool parseExperiment(const std::string& path, const std::string& text, Experimen
 
 bool loadExperiment(const std::string& path, Experiment& experiment, std::string& error)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": " + std::strerror(EISDIR);
-        return false;
-    }
     std::string text;
-    if (!readText(path, text)) {
-        error = path + ": " + std::strerror(errno);
+    if (!readRegularFile(path, text, error, largestExperimentBytes))
         return false;
-    }
     return parseExperiment(path, text, experiment, error);
 }
 
-std::vector<SweepRun> sweepRuns(const Experiment& e)
+void forEachRun(const Experiment& e, const std::function<void(const SweepRun&)>& visit)
 {
     std::size_t combinations = 1;
     for (const VariedParameter& v : e.varied)
         combinations *= v.values.size();
     const std::size_t width = std::to_string(combinations).size();
 
-    std::vector<SweepRun> runs;
+    SweepRun run;
+    run.values.resize(e.varied.size());
     for (std::size_t c = 0; c < combinations; ++c) {
         // The last varied parameter changes fastest.
-        std::vector<std::string> values(e.varied.size());
         std::size_t rest = c;
         for (std::size_t k = e.varied.size(); k-- > 0;) {
-            values[k] = e.varied[k].values[rest % e.varied[k].values.size()];
+            run.values[k] = e.varied[k].values[rest % e.varied[k].values.size()];
             rest /= e.varied[k].values.size();
         }
         std::string number = std::to_string(c + 1);
         number.insert(0, width - number.size(), '0');
-        for (std::uint32_t seed : e.seeds)
-            runs.push_back({"p" + number + "-s" + std::to_string(seed), seed, values});
+        for (std::uint32_t seed : e.seeds) {
+            run.id = "p" + number + "-s" + std::to_string(seed);
+            run.seed = seed;
+            visit(run);
+        }
     }
+}
+
+std::vector<SweepRun> sweepRuns(const Experiment& e)
+{
+    std::vector<SweepRun> runs;
+    forEachRun(e, [&](const SweepRun& run) { runs.push_back(run); });
     return runs;
 }
 
-std::string runScript(const Experiment& e, const SweepRun& run, const std::string& runDir)
+namespace {
+
+// Stand-ins in a script template: names and paths hold no control
+// characters (they are refused when read), so these cannot clash with them.
+constexpr char markRunId = '\x01';
+constexpr char markRunDir = '\x02';
+constexpr char markValue = '\x03';  // followed by the value's index and markEnd
+constexpr char markEnd = '\x04';
+
+}  // namespace
+
+std::string scriptTemplate(const Experiment& e)
 {
-    const auto output = [&](const std::string& name) { return runDir + "/" + name + partSuffix; };
-    std::string script = "# " + e.name + ", run " + run.id + "\n";
+    const auto output = [&](const std::string& name) { return std::string(1, markRunDir) + "/" + name + partSuffix; };
+    // The name is plain text (checked when it was read); a line break kept
+    // out here as well would otherwise turn the rest of it into commands.
+    std::string name = e.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    std::string script = "# " + name + ", run " + markRunId + "\n";
     if (!e.start.empty())
         script += "open " + e.start + "\n";
     for (std::size_t k = 0; k < e.varied.size(); ++k)
-        script += "set " + e.varied[k].name + " " + run.values[k] + "\n";
-    for (const auto& [name, value] : e.fixed)
-        script += "set " + name + " " + value + "\n";
+        script += "set " + e.varied[k].name + " " + markValue + std::to_string(k) + markEnd + "\n";
+    for (const auto& [parameter, value] : e.fixed)
+        script += "set " + parameter + " " + value + "\n";
     script += "trace " + output("trace.tsv") + " " + std::to_string(e.measureEvery) + "\n";
     script += "step " + std::to_string(e.games) + "\n";
     script += "trace off\n";
     script += "systems " + output("systems.tsv") + "\n";
     script += "save " + output("population.nolva") + "\n";
     script += "measure " + output("final.tsv") + "\n";
+    return script;
+}
+
+bool fillScript(const std::string& pattern, const std::string& runId, const std::string& runDir,
+                const std::vector<std::string>& values, std::string& script)
+{
+    script.clear();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == markRunId) {
+            script += runId;
+        } else if (c == markRunDir) {
+            script += runDir;
+        } else if (c == markValue) {
+            const std::size_t end = pattern.find(markEnd, i);
+            if (end == std::string::npos)
+                return false;
+            const std::size_t k = std::strtoul(pattern.c_str() + i + 1, nullptr, 10);
+            if (k >= values.size())
+                return false;
+            script += values[k];
+            i = end;
+        } else if (static_cast<unsigned char>(c) < 0x20 && c != '\n') {
+            return false;
+        } else {
+            script += c;
+        }
+    }
+    return true;
+}
+
+std::string runScript(const Experiment& e, const SweepRun& run, const std::string& runDir)
+{
+    std::string script;
+    fillScript(scriptTemplate(e), run.id, runDir, run.values, script);
     return script;
 }

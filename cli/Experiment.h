@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // An experiment: which parameters to vary over which values, which to fix,
@@ -59,6 +61,8 @@ bool parseExperiment(const std::string& path, const std::string& text, Experimen
 
 // Every run, the first varied parameter outermost and the seeds innermost.
 std::vector<SweepRun> sweepRuns(const Experiment& experiment);
+// The same one run at a time, without holding them all.
+void forEachRun(const Experiment& experiment, const std::function<void(const SweepRun&)>& visit);
 
 // What a run leaves in its directory, in the order in which they are kept:
 // final.tsv last, since it marks a finished run. The runner writes each under
@@ -68,6 +72,23 @@ inline constexpr const char* partSuffix = ".part";
 
 // The runner script of one run, writing its outputs into runDir.
 std::string runScript(const Experiment& experiment, const SweepRun& run, const std::string& runDir);
+// The scripts of all runs as one text with stand-ins for the run's id, its
+// directory and its values; a results directory keeps it, so that whoever
+// starts a run (on this machine or a cluster node) writes its script then.
+std::string scriptTemplate(const Experiment& experiment);
+// One run's script from the template; false when the template is damaged.
+bool fillScript(const std::string& pattern, const std::string& runId, const std::string& runDir,
+                const std::vector<std::string>& values, std::string& script);
+
+// An experiment file is a few lines; anything far larger is not one.
+inline constexpr std::size_t largestExperimentBytes = 1 << 20;
+
+// Why text cannot go into a runner script or a command line as it is (a
+// control character: a line break would start a new command), or "".
+std::string plainTextProblem(std::string_view text);
+// The same for a path the runner reads from a script line, which also loses
+// blanks at its ends.
+std::string scriptPathProblem(std::string_view path);
 
 // "formantNoise" -> "formant_noise".
 std::string snakeCase(const std::string& name);

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "cli/SweepEngine.h"
 #include "cli/SweepTypology.h"
 #include "io/FileReplacement.h"
+#include "io/TextFile.h"
 
 #ifndef NOLVA_VERSION
 #define NOLVA_VERSION "unknown"
@@ -38,7 +40,7 @@ namespace {
 const char* const usageText =
     "Usage: nolva-sweep [OPTION]... EXPERIMENT.toml\n"
     "  or:  nolva-sweep collect DIR\n"
-    "  or:  nolva-sweep plot DIR [RUN-ID]\n"
+    "  or:  nolva-sweep plot DIR [RUN-ID [--film]]\n"
     "  or:  nolva-sweep typology DIR\n"
     "Runs every combination of the experiment's parameter values with every seed,\n"
     "each run one nolva-sim process, and merges the results into DIR: trace.tsv,\n"
@@ -57,6 +59,8 @@ const char* const usageText =
     "  --chunk K           slurm: K runs per array task (default 1)\n"
     "  --no-wait           slurm: submit and return; then 'nolva-sweep collect DIR'\n"
     "  --dry-run           list the runs and their commands, run nothing\n"
+    "  --kill-after S      a run asked to stop is killed after S seconds (default\n"
+    "                      10; a second Ctrl-C kills at once)\n"
     "  --quiet             no progress\n"
     "  --help              show this text and exit\n"
     "  --version           show the version and exit\n"
@@ -64,6 +68,7 @@ const char* const usageText =
     "Commands:\n"
     "  collect DIR         merge whatever runs have finished\n"
     "  plot DIR [RUN-ID]   draw the results as SVG and PNG in DIR/plots\n"
+    "  plot DIR RUN-ID --film  play the run again and draw it as a film (MP4)\n"
     "  typology DIR        set the runs' vowel systems beside the world's languages\n"
     "                      in DIR/typology.tsv (also written with every merge)\n";
 
@@ -94,10 +99,22 @@ SweepOptions parseOptions(const std::vector<std::string>& args)
                 usageError("option '" + a + "' needs a value");
             return args[++i];
         };
+        if (a == "--") {
+            for (++i; i < args.size(); ++i) {
+                if (!o.experiment.empty())
+                    usageError("only one experiment file may be given");
+                o.experiment = args[i];
+            }
+            break;
+        }
         if (a == "-o")
             o.dir = value();
         else if (a == "-j")
             o.jobs = positiveNumber(a, value());
+        else if (a.size() > 2 && a.rfind("-j", 0) == 0)
+            o.jobs = positiveNumber("-j", a.substr(2));
+        else if (a == "--kill-after")
+            o.killAfter = positiveNumber(a, value());
         else if (a == "--engine")
             o.engine = value();
         else if (a == "--chunk")
@@ -128,7 +145,7 @@ SweepOptions parseOptions(const std::vector<std::string>& args)
     return o;
 }
 
-RunList runsOf(const SweepDirectory& sweep)
+RunList runsOf(SweepDirectory& sweep)
 {
     RunList list;
     std::string error;
@@ -137,10 +154,13 @@ RunList runsOf(const SweepDirectory& sweep)
     return list;
 }
 
-// The hidden worker every engine calls: runs the named runs, or the runs of
-// one array task, one after another.
+// The hidden worker the parallel and Slurm engines start: runs the named runs,
+// or the runs of one array task, one after another, as the local engine does.
 int runWorker(const std::vector<std::string>& args)
 {
+    // GNU parallel or the batch script started us; if it is killed, we and
+    // our run end too.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (args.size() < 2)
         usageError("usage: nolva-sweep run DIR RUN-ID... | run DIR --task I [--chunk K]");
     SweepDirectory sweep(args[0]);
@@ -158,17 +178,18 @@ int runWorker(const std::vector<std::string>& args)
             const auto found = std::find_if(list.runs.begin(), list.runs.end(),
                                             [&](const RunEntry& r) { return r.id == args[k]; });
             if (found == list.runs.end())
-                fatal(sweep.path() + ": no run '" + args[k] + "'");
+                fatal(printablePath(sweep.path()) + ": no run '" + printableText(args[k]) + "'");
             chosen.push_back(&*found);
         }
     }
-    bool ok = true;
+    Progress quiet(chosen.size(), 0, true);
+    const RunOutcome outcome = runRuns(sweep, chosen, 1, SweepOptions().killAfter, quiet);
+    if (outcome.interrupted)
+        return exitInterrupted;
     for (const RunEntry* run : chosen)
-        if (!sweep.runOne(*run)) {
-            note("run " + run->id + " failed; see " + sweep.runDir(run->id));
-            ok = false;
-        }
-    return ok ? 0 : exitFailed;
+        if (!sweep.isFinished(run->id) && outcome.busy == 0)
+            note("run " + run->id + " failed; see " + printablePath(sweep.runDir(run->id)));
+    return outcome.failed == 0 ? 0 : exitFailed;
 }
 
 int collectCommand(const std::vector<std::string>& args)
@@ -183,8 +204,8 @@ int collectCommand(const std::vector<std::string>& args)
 // beside it draws them.
 int plotCommand(const std::vector<std::string>& args)
 {
-    if (args.empty() || args.size() > 2)
-        usageError("usage: nolva-sweep plot DIR [RUN-ID]");
+    if (args.empty() || args.size() > 3 || (args.size() == 3 && args[2] != "--film"))
+        usageError("usage: nolva-sweep plot DIR [RUN-ID [--film]]");
     const std::string plotter = (fs::path(selfPath()).parent_path() / "nolva-plot").string();
     std::vector<char*> argv;
     std::vector<std::string> words = {plotter};
@@ -249,9 +270,13 @@ int main(int argc, char** argv)
     if (!loadExperiment(o.experiment, e, error))
         fatal(error);
     SweepDirectory sweep(o.dir);
+    // The directory's path goes into every run's script, one command a line.
+    if (const std::string why = scriptPathProblem(sweep.path()); !why.empty())
+        fatal("results directory " + why);
     if (o.dryRun)
         return dryRun(e, sweep);
-    if (!sweep.prepare(e, NOLVA_VERSION, error))
+    ignoreWriteSignals();
+    if (!sweep.lock(error) || !sweep.prepare(e, NOLVA_VERSION, error))
         fatal(error);
     const RunList list = runsOf(sweep);
     if (o.engine == "parallel")

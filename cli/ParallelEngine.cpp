@@ -1,15 +1,11 @@
 // The GNU parallel engine: the runs handed to GNU parallel, on this machine
-// or on others that share the results directory.
+// or on others that share the results directory. Each job is a worker,
+// `nolva-sweep run DIR RUN-ID`, that runs one run as the local engine does.
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -19,10 +15,9 @@
 #include "cli/SweepEngine.h"
 #include "io/FileReplacement.h"
 
-namespace fs = std::filesystem;
-
 int runParallel(const SweepDirectory& sweep, const RunList& list, const SweepOptions& o)
 {
+    using Clock = std::chrono::steady_clock;
     if (!haveProgram("parallel"))
         fatal("parallel: not found (install GNU parallel, Debian package 'parallel')");
     std::string ids;
@@ -31,9 +26,12 @@ int runParallel(const SweepDirectory& sweep, const RunList& list, const SweepOpt
     std::string error;
     if (!replaceFileContents(sweep.path() + "/run-ids.txt", ids, error))
         fatal(error);
-    // GNU parallel keeps the job log and reruns what failed or never ran; a
-    // finished run's command returns at once.
-    std::vector<std::string> words = {"parallel", "--will-cite", "-j", std::to_string(o.jobs),
+    // GNU parallel joins a command's words into one line for a shell; -q
+    // quotes each word, so a directory named with blanks, quotes or $(...)
+    // arrives as it is, and the run ids come quoted from their file.
+    // It keeps the job log and reruns what failed or never ran; a finished
+    // run's worker returns at once.
+    std::vector<std::string> words = {"parallel", "--will-cite", "-q", "-j", std::to_string(o.jobs),
                                       "--joblog", sweep.path() + "/parallel.joblog", "--resume-failed"};
     if (!o.quiet && ::isatty(STDERR_FILENO))
         words.push_back("--bar");
@@ -45,8 +43,62 @@ int runParallel(const SweepDirectory& sweep, const RunList& list, const SweepOpt
         words.push_back(w);
     words.push_back("::::");
     words.push_back(sweep.path() + "/run-ids.txt");
-    const int status = runProgram(words);
-    if (status < 0)
-        fatal("parallel: " + std::string(std::strerror(errno)));
+
+    // In a process group of its own, so that Ctrl-C reaches the sweep alone,
+    // which stops GNU parallel, which stops its workers, which stop their
+    // runs and tidy up; killed with us if we are killed.
+    catchStopSignals();
+    ChildSetup setup;
+    setup.input = "/dev/null";
+    setup.output = "";
+    setup.errors = "";
+    setup.ownGroup = true;
+    setup.deathSignal = SIGTERM;
+    const pid_t pid = spawnProgram(words, setup, error);
+    if (pid < 0)
+        fatal(error);
+    int stopsSeen = 0;
+    bool killed = false;
+    Clock::time_point stoppedAt;
+    int status = 0;
+    for (;;) {
+        const int stops = static_cast<int>(stopRequested);
+        if (stops > stopsSeen) {
+            if (stopsSeen == 0) {
+                stoppedAt = Clock::now();
+                kill(pid, SIGTERM);
+            }
+            if (stops > 1 && !killed) {
+                // GNU parallel kills its jobs at its second SIGTERM.
+                killed = true;
+                kill(pid, SIGTERM);
+            }
+            stopsSeen = stops;
+        }
+        if (stopsSeen > 0 && !killed &&
+            std::chrono::duration<double>(Clock::now() - stoppedAt).count() >= o.killAfter) {
+            killed = true;
+            kill(pid, SIGTERM);
+        }
+        const pid_t got = waitpid(pid, &status, stopsSeen > 0 ? WNOHANG : 0);
+        if (got == pid)
+            break;
+        if (got < 0 && errno != EINTR)
+            fatal(std::string("waiting for GNU parallel: ") + std::strerror(errno));
+        if (stopsSeen > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // A worker that GNU parallel had to kill left its run's partial files.
+    for (const RunEntry& run : list.runs)
+        if (!sweep.isFinished(run.id))
+            sweep.tidy(run);
+    if (stopsSeen > 0) {
+        std::size_t finished = 0;
+        for (const RunEntry& run : list.runs)
+            finished += sweep.isFinished(run.id) ? 1 : 0;
+        note("interrupted: " + std::to_string(finished) + " of " + std::to_string(list.runs.size()) +
+             " runs finished; run the same command again to finish the others");
+        return exitInterrupted;
+    }
     return collectAndReport(sweep, list);
 }

@@ -220,6 +220,11 @@ void Runner::afterGame()
     if (!doc || doc->gamesPlayed == seenGames)
         return;
     seenGames = doc->gamesPlayed;
+    if (follower)
+        if (std::optional<std::string> failure = follower(*doc)) {
+            follower = nullptr;
+            followerError = std::move(*failure);
+        }
     const bool measurementDue = tracing.file && ++tracing.sinceRow >= tracing.every;
     const bool systemsDue = systemsTracing.file && ++systemsTracing.sinceRow >= systemsTracing.every;
     if (!measurementDue && !systemsDue)
@@ -240,6 +245,8 @@ CommandResult Runner::traceError()
     for (Trace* trace : {&tracing, &systemsTracing})
         if (!trace->error.empty())
             return std::exchange(trace->error, {});
+    if (!followerError.empty())
+        return std::exchange(followerError, {});
     return std::nullopt;
 }
 

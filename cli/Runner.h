@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,12 @@ public:
     // Why a trace stopped during the last command, if it failed.
     CommandResult traceError();
 
+    // Something more that follows the games (the film): called after every
+    // game step with the document, like the traces; a message stops it and
+    // is reported as the traces' errors are.
+    using GameFollower = std::function<std::optional<std::string>(const CVornixDoc&)>;
+    void setGameFollower(GameFollower f) { follower = std::move(f); }
+
     // A warning of the command that runs: the program reports it with the
     // line and goes on.
     void warn(const std::string& message) { warnings.push_back(message); }
@@ -96,6 +103,8 @@ private:
     long long seenGames = 0;
     std::vector<std::string> warnings;
     std::unique_ptr<CVornixDoc> doc;
+    GameFollower follower;
+    std::string followerError;
 };
 
 // The words of a command line, split at blanks and tabs.

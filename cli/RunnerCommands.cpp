@@ -1,4 +1,5 @@
 #include "cli/RunnerCommands.h"
+#include "cli/RunnerFilm.h"
 #include "cli/RunnerTypology.h"
 
 #include <algorithm>
@@ -417,6 +418,9 @@ constexpr RunnerCommand commands[] = {
     {"trace-systems", "trace-systems PATH EVERY | trace-systems off",
      "from now on, append the categories to PATH every\nEVERY games, each row after its games (TSV)", 1, any,
      needsDocument, traceSystems},
+    {"film", "film PATH EVERY | film off", "from now on, append a snapshot of every agent's\n"
+                                         "vowels to PATH every EVERY games, for nolva-plot film", 1, any, needsDocument,
+     filmCommand},
     {"typology", "typology [PATH]", "the vowel system beside the world's languages, or\n"
                                     "every language by its distance in PATH (TSV)", 0, any, needsDocument, typologyCommand},
 };

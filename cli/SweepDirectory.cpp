@@ -1,22 +1,21 @@
 #include "cli/SweepDirectory.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cli/Spawn.h"
 #include "document/MeasureTable.h"
 #include "io/FileReplacement.h"
+#include "io/TextFile.h"
 #include "io/Tsv.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -25,6 +24,9 @@ namespace {
 constexpr const char* versionPrefix = "# nolva-sweep ";
 // The merged tables, each made of the runs' tables of the same name.
 const char* const tableNames[] = {"trace.tsv", "final.tsv", "systems.tsv"};
+// What a report shows of a failed runner's error output.
+constexpr int tailLines = 5;
+constexpr std::size_t tailBytes = 1000;
 
 std::string part(const std::string& path)
 {
@@ -32,49 +34,74 @@ std::string part(const std::string& path)
 }
 
 // Table rows without their header, each line ending in a newline.
-std::string rowsOf(const std::string& text)
+std::string_view rowsOf(std::string_view text)
 {
     const std::size_t end = text.find('\n');
-    if (end == std::string::npos)
-        return {};
-    std::string rows = text.substr(end + 1);
-    if (!rows.empty() && rows.back() != '\n')
-        rows += '\n';
-    return rows;
+    return end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
 }
 
-std::string prefixed(const std::string& prefix, const std::string& rows)
+void appendPrefixed(std::string& out, const std::string& prefix, std::string_view rows)
 {
-    std::string out;
     std::size_t start = 0;
     while (start < rows.size()) {
-        const std::size_t end = rows.find('\n', start);
-        out += prefix + rows.substr(start, end + 1 - start);
+        std::size_t end = rows.find('\n', start);
+        if (end == std::string_view::npos)
+            end = rows.size();
+        out += prefix;
+        out.append(rows.substr(start, end - start));
+        out += '\n';
         start = end + 1;
     }
-    return out;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Written in place without a flush to the disk: a script is made again from
+// the experiment whenever it is missing or differs, so losing one costs
+// nothing, and preparing a large sweep must not wait for the disk per run.
+bool writeSmallFile(const std::string& path, const std::string& text, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        error = pathError(path, errno);
+        return false;
+    }
+    const int failure = writeAll(fd, text);
+    if (::close(fd) != 0 && failure == 0) {
+        error = pathError(path, errno);
+        return false;
+    }
+    if (failure != 0) {
+        error = pathError(path, failure);
+        return false;
+    }
+    return true;
+}
+
+std::string lockHolder(int fd)
+{
+    char buffer[64] = {};
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    std::string pid = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' '))
+        pid.pop_back();
+    return pid.find_first_not_of("0123456789") == std::string::npos && !pid.empty() ? " (process " + pid + ")" : "";
 }
 
 }  // namespace
 
 bool readText(const std::string& path, std::string& text)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    std::string read;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        read.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    const int saved = errno;
-    std::fclose(file);
-    errno = saved;
-    if (failed)
-        return false;
-    text = std::move(read);
-    return true;
+    std::string error;
+    if (readRegularFile(path, text, error))
+        return true;
+    if (errno == 0)
+        errno = EINVAL;
+    return false;
 }
 
 std::string defaultSimulator()
@@ -106,6 +133,36 @@ std::string shellLine(const std::vector<std::string>& words)
     return line;
 }
 
+std::string errorOutputTail(const std::string& text)
+{
+    constexpr auto none = std::string_view::npos;
+    std::string_view rest(text);
+    while (!rest.empty() && rest.back() == '\n')
+        rest.remove_suffix(1);
+    std::vector<std::string_view> lines;
+    std::size_t end = rest.size();
+    std::size_t bytes = 0;
+    while (lines.size() < static_cast<std::size_t>(tailLines) && bytes < tailBytes) {
+        const std::size_t newline = end == 0 ? none : rest.rfind('\n', end - 1);
+        const std::size_t begin = newline == none ? 0 : newline + 1;
+        std::string_view line = rest.substr(begin, end - begin);
+        if (line.size() > tailBytes - bytes)
+            line = line.substr(line.size() - (tailBytes - bytes));
+        lines.push_back(line);
+        bytes += line.size();
+        if (newline == none)
+            break;
+        end = newline;
+    }
+    std::string out;
+    for (std::size_t k = lines.size(); k-- > 0;) {
+        out += printableText(lines[k], tailBytes);
+        if (k)
+            out += '\n';
+    }
+    return out;
+}
+
 SweepDirectory::SweepDirectory(std::string directory)
     : simulator(defaultSimulator()), dir(fs::absolute(directory).lexically_normal().string())
 {
@@ -113,9 +170,63 @@ SweepDirectory::SweepDirectory(std::string directory)
         dir.pop_back();
 }
 
+SweepDirectory::~SweepDirectory()
+{
+    if (lockFd >= 0)
+        ::close(lockFd);
+}
+
 bool SweepDirectory::isFinished(const std::string& id) const
 {
-    return fs::exists(runDir(id) + "/final.tsv");
+    return exists(runDir(id) + "/final.tsv");
+}
+
+bool SweepDirectory::lock(std::string& error)
+{
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        error = printablePath(dir) + ": " + ec.message();
+        return false;
+    }
+    const std::string path = dir + "/sweep.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        error = pathError(path, errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        error = why == EWOULDBLOCK ? printablePath(dir) + ": another nolva-sweep is working in this directory" +
+                                         lockHolder(fd) + "; wait for it to end, or choose another directory with -o"
+                                   : pathError(path, why);
+        ::close(fd);
+        return false;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0)
+        writeAll(fd, pid);
+    lockFd = fd;
+    return true;
+}
+
+void SweepDirectory::removeLeftovers(const std::string& rd) const
+{
+    for (const char* name : runOutputs)
+        ::unlink(part(rd + "/" + name).c_str());
+    ::unlink((rd + "/game.log").c_str());
+    // A save the runner did not finish leaves its temporary file behind.
+    if (DIR* folder = ::opendir(rd.c_str())) {
+        std::vector<std::string> stale;
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name.size() == 13 && name.rfind(".nolva-", 0) == 0)
+                stale.push_back(rd + "/" + name);
+        }
+        ::closedir(folder);
+        for (const std::string& path : stale)
+            ::unlink(path.c_str());
+    }
 }
 
 bool SweepDirectory::prepare(const Experiment& e, const std::string& version, std::string& error)
@@ -123,80 +234,84 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
     std::error_code ec;
     fs::create_directories(dir + "/runs", ec);
     if (ec) {
-        error = dir + ": " + ec.message();
+        error = printablePath(dir) + ": " + ec.message();
         return false;
     }
     // Rerunning the same experiment finishes it; another one would mix
     // results, so it needs a directory of its own.
     const std::string copy = dir + "/experiment.toml";
+    const std::string recorded = versionPrefix + version + "\n" + e.text;
     std::string earlier;
     if (readText(copy, earlier)) {
         if (earlier.rfind(versionPrefix, 0) == 0)
             earlier.erase(0, earlier.find('\n') + 1);
         if (earlier != e.text) {
-            error = dir + ": holds the results of another experiment (its experiment.toml differs from " + e.path +
-                    "); choose another directory with -o";
+            error = printablePath(dir) + ": holds the results of another experiment (its experiment.toml differs from " +
+                    printablePath(e.path) + "); choose another directory with -o";
             return false;
         }
     }
-    if (!replaceFileContents(copy, versionPrefix + version + "\n" + e.text, error))
+    std::string current;
+    if ((!readText(copy, current) || current != recorded) && !replaceFileContents(copy, recorded, error))
         return false;
 
+    // The run list and one script template: the runs' own directories and
+    // scripts are made when each run starts, so preparing costs one pass
+    // over the runs in memory however large the sweep, and a rerun writes
+    // nothing that has not changed.
     std::string list = "run_id\tseed";
     for (const VariedParameter& v : e.varied)
         list += "\t" + v.column;
     list += "\n";
-    for (const SweepRun& run : sweepRuns(e)) {
-        list += run.id + "\t" + std::to_string(run.seed);
-        for (const std::string& value : run.values)
-            list += "\t" + value;
-        list += "\n";
-        const std::string rd = runDir(run.id);
-        fs::create_directories(rd, ec);
-        if (ec) {
-            error = rd + ": " + ec.message();
-            return false;
+    forEachRun(e, [&](const SweepRun& run) {
+        list += run.id;
+        list += '\t';
+        list += std::to_string(run.seed);
+        for (const std::string& value : run.values) {
+            list += '\t';
+            list += value;
         }
-        const std::string script = runScript(e, run, rd);
-        if (!replaceFileContents(rd + "/script.txt", script, error))
-            return false;
-    }
+        list += '\n';
+    });
+    const std::string pattern = scriptTemplate(e);
+    std::string existing;
+    if (!(readText(dir + "/script-template.txt", existing) && existing == pattern) &&
+        !replaceFileContents(dir + "/script-template.txt", pattern, error))
+        return false;
+    if (readText(dir + "/runs.tsv", existing) && existing == list)
+        return true;
     return replaceFileContents(dir + "/runs.tsv", list, error);
 }
 
-bool SweepDirectory::readRuns(RunList& list, std::string& error) const
+bool SweepDirectory::readRuns(RunList& list, std::string& error)
 {
-    std::string text;
-    if (!readText(dir + "/runs.tsv", text)) {
-        error = dir + "/runs.tsv: " + std::strerror(errno ? errno : ENOENT) + " (not a sweep directory?)";
+    TsvTable table;
+    if (!readTsvFile(dir + "/runs.tsv", table, error)) {
+        error += " (not a sweep directory?)";
         return false;
     }
+    if (table.header.size() < 2 || table.header[0] != "run_id" || table.header[1] != "seed") {
+        error = printablePath(dir) + "/runs.tsv: damaged (no run_id and seed columns)";
+        return false;
+    }
+    if (!readRegularFile(dir + "/script-template.txt", pattern, error))
+        return false;
     list = RunList();
-    std::size_t start = 0;
-    bool header = true;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        const std::vector<std::string> cells =
-            splitTsvLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-        if (cells.size() < 2) {
-            error = dir + "/runs.tsv: damaged";
-            return false;
-        }
-        if (header) {
-            list.columns.assign(cells.begin() + 2, cells.end());
-            header = false;
-            continue;
-        }
+    list.columns.assign(table.header.begin() + 2, table.header.end());
+    list.runs.reserve(table.rows.size());
+    for (std::vector<std::string>& cells : table.rows) {
         RunEntry run;
-        run.id = cells[0];
-        run.seed = static_cast<std::uint32_t>(std::strtoul(cells[1].c_str(), nullptr, 10));
-        run.values.assign(cells.begin() + 2, cells.end());
-        if (run.values.size() != list.columns.size() || run.id.find('/') != std::string::npos) {
-            error = dir + "/runs.tsv: damaged";
+        run.id = std::move(cells[0]);
+        char* end = nullptr;
+        const unsigned long seed = std::strtoul(cells[1].c_str(), &end, 10);
+        if (run.id.empty() || run.id.find_first_of("/\\") != std::string::npos || run.id[0] == '.' ||
+            *end != '\0' || cells[1].empty() || seed > 4294967295UL) {
+            error = printablePath(dir) + "/runs.tsv: damaged (run '" + printableText(run.id) + "')";
             return false;
         }
-        list.runs.push_back(run);
+        run.seed = static_cast<std::uint32_t>(seed);
+        run.values.assign(std::make_move_iterator(cells.begin() + 2), std::make_move_iterator(cells.end()));
+        list.runs.push_back(std::move(run));
     }
     return true;
 }
@@ -207,87 +322,125 @@ std::vector<std::string> SweepDirectory::command(const RunEntry& run) const
     return {simulator, "--quiet", "--seed", std::to_string(run.seed), "--log", rd + "/game.log", rd + "/script.txt"};
 }
 
-pid_t SweepDirectory::start(const RunEntry& run, std::string& error) const
+SweepDirectory::Start SweepDirectory::start(const RunEntry& run, StartedRun& started, std::string& error) const
 {
     const std::string rd = runDir(run.id);
-    // What an earlier, interrupted attempt left goes first: the trace appends.
-    for (const char* name : runOutputs)
-        fs::remove(part(rd + "/" + name));
-    fs::remove(rd + "/failed.txt");
-
-    const std::vector<std::string> words = command(run);
-    std::vector<char*> argv;
-    for (const std::string& w : words)
-        argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string errPath = rd + "/stderr.txt";
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int failure = posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failure != 0) {
-        error = words[0] + ": " + std::strerror(failure);
-        return -1;
+    started = StartedRun();
+    started.run = &run;
+    if (::mkdir(rd.c_str(), 0755) != 0 && errno != EEXIST) {
+        error = pathError(rd, errno);
+        return Start::Failed;
     }
-    return pid;
+    const std::string lockPath = rd + "/run.lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        error = pathError(lockPath, errno);
+        return Start::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        if (errno == EWOULDBLOCK) {
+            error = "run " + run.id + " is being run by another process";
+            return Start::Busy;
+        }
+        error = pathError(lockPath, errno);
+        return Start::Failed;
+    }
+    // Finished by another process while we waited for it.
+    if (isFinished(run.id)) {
+        ::close(fd);
+        error = "run " + run.id + " has finished meanwhile";
+        return Start::Busy;
+    }
+    // What an earlier, interrupted attempt left goes first (the trace
+    // appends); only now, with the run ours, is that safe.
+    removeLeftovers(rd);
+    ::unlink((rd + "/failed.txt").c_str());
+    std::string script;
+    if (!fillScript(pattern, run.id, rd, run.values, script)) {
+        ::close(fd);
+        error = printablePath(dir) + "/script-template.txt: damaged";
+        return Start::Failed;
+    }
+    if (!writeSmallFile(rd + "/script.txt", script, error)) {
+        ::close(fd);
+        return Start::Failed;
+    }
+
+    ChildSetup setup;
+    setup.errors = rd + "/stderr.txt";
+    // nolva-sim cannot tidy up after itself anyway; what it leaves, the next
+    // attempt removes.
+    setup.deathSignal = SIGKILL;
+    const pid_t pid = spawnProgram(command(run), setup, error);
+    if (pid < 0) {
+        ::close(fd);
+        return Start::Failed;
+    }
+    started.pid = pid;
+    started.lock = fd;
+    return Start::Started;
 }
 
-bool SweepDirectory::finish(const RunEntry& run, int waitStatus, bool interrupted) const
+bool SweepDirectory::finish(StartedRun& started, int waitStatus, bool interrupted) const
 {
+    const RunEntry& run = *started.run;
     const std::string rd = runDir(run.id);
-    fs::remove(rd + "/game.log");
+    ::unlink((rd + "/game.log").c_str());
     const bool ended = WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0;
     bool complete = ended && !interrupted;
     for (const char* name : runOutputs)
-        complete = complete && fs::exists(part(rd + "/" + name));
+        complete = complete && exists(part(rd + "/" + name));
+    bool kept = false;
     if (complete) {
-        std::error_code ec;
+        kept = true;
         for (const char* name : runOutputs)
-            if (!ec)
-                fs::rename(part(rd + "/" + name), rd + "/" + name, ec);
-        if (!ec) {
-            if (fs::exists(rd + "/stderr.txt") && fs::file_size(rd + "/stderr.txt") == 0)
-                fs::remove(rd + "/stderr.txt");
-            return true;
+            if (kept && ::rename(part(rd + "/" + name).c_str(), (rd + "/" + name).c_str()) != 0)
+                kept = false;
+        if (kept) {
+            struct stat info {};
+            if (::stat((rd + "/stderr.txt").c_str(), &info) == 0 && info.st_size == 0)
+                ::unlink((rd + "/stderr.txt").c_str());
+            ::unlink((rd + "/failed.txt").c_str());
         }
     }
-    for (const char* name : runOutputs)
-        fs::remove(part(rd + "/" + name));
-    if (interrupted) {
-        fs::remove(rd + "/stderr.txt");
-        return false;
+    if (!kept) {
+        removeLeftovers(rd);
+        if (interrupted) {
+            ::unlink((rd + "/stderr.txt").c_str());
+        } else {
+            std::string why;
+            if (WIFEXITED(waitStatus))
+                why = "exit status " + std::to_string(WEXITSTATUS(waitStatus));
+            else if (WIFSIGNALED(waitStatus))
+                why = std::string("killed by signal ") + strsignal(WTERMSIG(waitStatus));
+            if (ended)
+                why = "its tables are missing";
+            recordFailure(run, why);
+        }
     }
-    std::string why;
-    if (WIFEXITED(waitStatus))
-        why = "exit status " + std::to_string(WEXITSTATUS(waitStatus));
-    else if (WIFSIGNALED(waitStatus))
-        why = std::string("killed by signal ") + strsignal(WTERMSIG(waitStatus));
-    if (ended)
-        why = "its tables are missing";
-    std::ofstream(rd + "/failed.txt", std::ios::binary | std::ios::trunc) << why << "\n" << shellLine(command(run)) << "\n";
-    return false;
+    if (started.lock >= 0)
+        ::close(started.lock);
+    started.lock = -1;
+    started.pid = -1;
+    return kept;
 }
 
-bool SweepDirectory::runOne(const RunEntry& run) const
+void SweepDirectory::recordFailure(const RunEntry& run, const std::string& why) const
 {
-    if (isFinished(run.id))
-        return true;
     std::string error;
-    const pid_t pid = start(run, error);
-    if (pid < 0) {
-        std::ofstream(runDir(run.id) + "/failed.txt", std::ios::binary | std::ios::trunc)
-            << error << "\n" << shellLine(command(run)) << "\n";
-        return false;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return finish(run, status, false);
+    writeSmallFile(runDir(run.id) + "/failed.txt", printableText(why) + "\n" + shellLine(command(run)) + "\n", error);
+}
+
+void SweepDirectory::tidy(const RunEntry& run) const
+{
+    const std::string rd = runDir(run.id);
+    const int fd = ::open((rd + "/run.lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && !isFinished(run.id))
+        removeLeftovers(rd);
+    ::close(fd);
 }
 
 bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string& error) const
@@ -295,26 +448,40 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
     std::string prefixHeader = "run_id\tseed";
     for (const std::string& c : list.columns)
         prefixHeader += "\t" + c;
-    std::string merged[3] = {prefixHeader + "\t" + measurementHeader() + "\n",
-                             prefixHeader + "\t" + measurementHeader() + "\n",
-                             prefixHeader + "\t" + categoryHeader() + "\n"};
+    const std::string headers[3] = {prefixHeader + "\t" + measurementHeader() + "\n",
+                                    prefixHeader + "\t" + measurementHeader() + "\n",
+                                    prefixHeader + "\t" + categoryHeader() + "\n"};
+    // Written run by run, so that merging a large sweep needs no more memory
+    // than its largest run.
+    FileReplacement merged[3];
+    for (int t = 0; t < 3; ++t)
+        if (!merged[t].open(dir + "/" + tableNames[t], error) || !merged[t].write(headers[t], error))
+            return false;
     summary = Summary();
+    std::string table, rows;
     for (const RunEntry& run : list.runs) {
         const std::string rd = runDir(run.id);
         if (!isFinished(run.id)) {
             std::string failure;
             if (readText(rd + "/failed.txt", failure)) {
-                std::string stderrText;
-                readText(rd + "/stderr.txt", stderrText);
                 const std::size_t firstLine = failure.find('\n');
-                std::string report = "run " + run.id + " failed (" + failure.substr(0, firstLine) + ")\n  command: " +
-                                     failure.substr(firstLine + 1);
-                if (!report.empty() && report.back() == '\n')
-                    report.pop_back();
-                if (!stderrText.empty()) {
-                    if (stderrText.back() == '\n')
-                        stderrText.pop_back();
-                    report += "\n  stderr: " + stderrText;
+                std::string report = "run " + run.id + " failed (" + printableText(failure.substr(0, firstLine)) +
+                                     ")\n  command: " + printableText(failure.substr(firstLine + 1));
+                if (report.size() >= 2 && report.compare(report.size() - 2, 2, "\\n") == 0)
+                    report.erase(report.size() - 2);
+                std::string stderrText;
+                if (readText(rd + "/stderr.txt", stderrText) && !stderrText.empty()) {
+                    const std::string tail = errorOutputTail(stderrText);
+                    if (tail.find('\n') == std::string::npos && tail.size() + 1 >= stderrText.size())
+                        report += "\n  stderr: " + tail;
+                    else
+                        report += "\n  stderr, the end (all of it in " + printablePath(rd) + "/stderr.txt):\n    " +
+                                  [&] {
+                                      std::string indented;
+                                      for (char c : tail)
+                                          indented += c == '\n' ? std::string("\n    ") : std::string(1, c);
+                                      return indented;
+                                  }();
                 }
                 summary.failures.push_back(report);
             } else {
@@ -322,22 +489,24 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
             }
             continue;
         }
+        // A failure recorded before the run finished says nothing any more.
+        ::unlink((rd + "/failed.txt").c_str());
         std::string prefix = run.id + "\t" + std::to_string(run.seed);
         for (const std::string& v : run.values)
             prefix += "\t" + v;
         prefix += "\t";
         for (int t = 0; t < 3; ++t) {
-            std::string table;
-            if (!readText(rd + "/" + tableNames[t], table)) {
-                error = rd + "/" + tableNames[t] + ": " + std::strerror(errno);
+            if (!readRegularFile(rd + "/" + tableNames[t], table, error))
                 return false;
-            }
-            merged[t] += prefixed(prefix, rowsOf(table));
+            rows.clear();
+            appendPrefixed(rows, prefix, rowsOf(table));
+            if (!merged[t].write(rows, error))
+                return false;
         }
         ++summary.finished;
     }
     for (int t = 0; t < 3; ++t)
-        if (!replaceFileContents(dir + "/" + tableNames[t], merged[t], error))
+        if (!merged[t].commit(error))
             return false;
     return true;
 }

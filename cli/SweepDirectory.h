@@ -11,10 +11,14 @@
 //
 //   experiment.toml        the experiment, with the program version on top
 //   runs.tsv               every run: run_id, seed, the varied parameters
-//   runs/<run-id>/         script.txt, and when the run has finished:
-//                          trace.tsv, systems.tsv, population.nolva (the
-//                          final population), final.tsv; failed.txt and
-//                          stderr.txt when it failed
+//   script-template.txt    the runs' scripts, with stand-ins for each run
+//   sweep.lock             held by the sweep working in the directory
+//   runs/<run-id>/         made when the run starts: script.txt, run.lock
+//                          (held while the run runs),
+//                          and when the run has finished: trace.tsv,
+//                          systems.tsv, population.nolva (the final
+//                          population), final.tsv; failed.txt and stderr.txt
+//                          when it failed
 //   trace.tsv final.tsv systems.tsv   every finished run's rows, merged
 //
 // A run is finished when runs/<run-id>/final.tsv exists. Its tables are
@@ -34,29 +38,52 @@ struct RunList {
     std::vector<RunEntry> runs;
 };
 
+// A run whose nolva-sim is running: its process and the lock that keeps
+// every other process off the run until it has been finished.
+struct StartedRun {
+    const RunEntry* run = nullptr;
+    pid_t pid = -1;
+    int lock = -1;
+};
+
 class SweepDirectory {
 public:
     explicit SweepDirectory(std::string dir);
+    ~SweepDirectory();
+    SweepDirectory(const SweepDirectory&) = delete;
+    SweepDirectory& operator=(const SweepDirectory&) = delete;
 
     const std::string& path() const { return dir; }
     std::string runDir(const std::string& id) const { return dir + "/runs/" + id; }
     bool isFinished(const std::string& id) const;
 
-    // Makes the directory for this experiment and writes its run list and
-    // scripts. A directory that holds another experiment is refused.
-    bool prepare(const Experiment& experiment, const std::string& version, std::string& error);
-    // Reads the run list that prepare wrote.
-    bool readRuns(RunList& list, std::string& error) const;
+    // Takes the directory for this process, so that a second sweep cannot
+    // work in it at the same time; false with error naming the holder.
+    bool lock(std::string& error);
 
-    // The nolva-sim command of a run, as a shell would show it.
+    // Makes the directory for this experiment and writes its run list and
+    // script template where they changed. A directory that holds another
+    // experiment is refused.
+    bool prepare(const Experiment& experiment, const std::string& version, std::string& error);
+    // Reads the run list and the script template that prepare wrote; a run
+    // can start only after this.
+    bool readRuns(RunList& list, std::string& error);
+
+    // The nolva-sim command of a run, as a list of words.
     std::vector<std::string> command(const RunEntry& run) const;
-    // Starts a run's nolva-sim; -1 and error when it cannot start.
-    pid_t start(const RunEntry& run, std::string& error) const;
+
+    enum class Start { Started, Busy, Failed };
+    // Starts a run's nolva-sim. Busy when another process holds the run;
+    // Failed with error when it cannot start (the caller records it).
+    Start start(const RunEntry& run, StartedRun& started, std::string& error) const;
     // After the process ended: keeps its tables (true), or records why it
-    // failed. An interrupted run is cleaned away instead.
-    bool finish(const RunEntry& run, int waitStatus, bool interrupted) const;
-    // start, wait, finish; a finished run is not run again.
-    bool runOne(const RunEntry& run) const;
+    // failed. An interrupted run is cleaned away instead. Releases the run.
+    bool finish(StartedRun& started, int waitStatus, bool interrupted) const;
+    // A run that could not start, recorded as failed with the reason.
+    void recordFailure(const RunEntry& run, const std::string& why) const;
+    // Removes what an unfinished run's killed process left (partial tables,
+    // temporary files), unless another process holds the run.
+    void tidy(const RunEntry& run) const;
 
     // Merges every finished run's tables into the directory's three tables.
     struct Summary {
@@ -69,14 +96,22 @@ public:
     std::string simulator;  // the nolva-sim to run
 
 private:
+    void removeLeftovers(const std::string& runDirectory) const;
+
     std::string dir;
+    std::string pattern;  // the runs' script template
+    int lockFd = -1;
 };
 
-// The whole file; false with errno set when it cannot be read (a directory
-// included).
+// The whole file; false with errno set when it cannot be read (a directory,
+// a FIFO and a device included).
 bool readText(const std::string& path, std::string& text);
 
 // The nolva-sim beside this program, unless $NOLVA_SIM names another.
 std::string defaultSimulator();
-// Words joined for a shell, quoted where needed.
+// Words joined for a shell, quoted where needed (for showing commands).
 std::string shellLine(const std::vector<std::string>& words);
+
+// The end of a runner's error output as a report shows it: at most the last
+// few lines, every byte printable.
+std::string errorOutputTail(const std::string& text);

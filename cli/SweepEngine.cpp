@@ -17,7 +17,7 @@ namespace {
 
 void onStopSignal(int)
 {
-    stopRequested = 1;
+    stopRequested = stopRequested + 1;
 }
 
 }  // namespace
@@ -113,30 +113,6 @@ std::string selfPath()
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     return ec ? std::string(sweepProgram) : self.string();
-}
-
-int runProgram(const std::vector<std::string>& words, std::string* out)
-{
-    std::string command = shellLine(words);
-    if (!out)
-        return [&] {
-            const int raw = std::system(command.c_str());
-            return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        }();
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out->append(buffer, n);
-    const int raw = pclose(pipe);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-bool haveProgram(const std::string& name)
-{
-    return std::system(("command -v " + shellLine({name}) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 int collectAndReport(const SweepDirectory& sweep, const RunList& list)

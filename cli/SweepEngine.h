@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Spawn.h"
 #include "cli/SweepDirectory.h"
 
 // The engines that run a sweep's runs (local cores, GNU parallel, a Slurm job
@@ -21,6 +22,7 @@ struct SweepOptions {
     bool noWait = false;
     bool dryRun = false;
     bool quiet = false;
+    double killAfter = 10.0;  // seconds a stopped run gets before SIGKILL
     std::vector<std::string> sshLogins;
 };
 
@@ -34,7 +36,8 @@ void note(const std::string& message);
 // The same, then the program ends with status.
 [[noreturn]] void fatal(const std::string& message, int status = exitFailed);
 
-// Set by SIGINT, SIGTERM and SIGHUP once catchStopSignals has run.
+// Counts SIGINT, SIGTERM and SIGHUP once catchStopSignals has run: the
+// first asks the runs to stop, a second one kills them.
 extern volatile std::sig_atomic_t stopRequested;
 void catchStopSignals();
 
@@ -63,11 +66,20 @@ private:
 
 // This program's own path, for the workers the engines start.
 std::string selfPath();
-// Runs a program (no shell) and waits for it; its exit status, or -1 when it
-// could not start or was killed. Standard output goes to out when given.
-int runProgram(const std::vector<std::string>& words, std::string* out = nullptr);
-// Whether a program of that name is on the PATH.
-bool haveProgram(const std::string& name);
+
+// Runs the given runs, at most jobs at once, as the local engine and every
+// worker of the other engines do. A stop signal stops them (SIGTERM, then
+// SIGKILL after killAfter seconds or at a second signal); a run that cannot
+// start is recorded as failed and no further run starts, but the running ones
+// finish. Busy runs (another process holds them) are skipped.
+struct RunOutcome {
+    std::size_t failed = 0;
+    std::size_t busy = 0;
+    bool interrupted = false;
+    std::string startFailure;  // why a run could not start, or ""
+};
+RunOutcome runRuns(const SweepDirectory& sweep, const std::vector<const RunEntry*>& runs, int jobs,
+                   double killAfter, Progress& progress);
 
 // Merges the finished runs' tables, reports failures; the exit status.
 int collectAndReport(const SweepDirectory& sweep, const RunList& list);

@@ -70,7 +70,8 @@ bool runSystem(const SweepDirectory& sweep, const RunEntry& run, SystemVowels& s
         const std::optional<Configuration> region = parseConfiguration(row[static_cast<std::size_t>(symbol)]);
         if (!region || region->size() != 1 || !readTsvNumber(row[static_cast<std::size_t>(f1)], f1Bark) ||
             !readTsvNumber(row[static_cast<std::size_t>(f2)], f2Bark) ||
-            !readTsvNumber(row[static_cast<std::size_t>(share)], shareOfAgents)) {
+            !readTsvNumber(row[static_cast<std::size_t>(share)], shareOfAgents) || !std::isfinite(f1Bark) ||
+            !std::isfinite(f2Bark) || std::isnan(shareOfAgents)) {
             error = dir + "/systems.tsv: a category without a region, percept or share";
             return false;
         }

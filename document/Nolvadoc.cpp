@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "document/FieldParser.h"
+#include "document/GameHistory.h"
 #include "document/GameLog.h"
 #include "document/VowelFile.h"
 #include "model/ImitationGame.h"
@@ -53,6 +54,17 @@ void CVornixDoc::resetGameStateOnly()
     speakerIndex = -1;
     hearerIndex = -1;
     gamesPlayed = 0;
+    // The games count from 0 again: so does the history.
+    if (historyRecord)
+        historyRecord = std::make_unique<GameHistory>();
+}
+
+void CVornixDoc::keepHistory()
+{
+    if (historyRecord)
+        return;
+    historyRecord = std::make_unique<GameHistory>();
+    historyRecord->sample(*this);
 }
 
 void CVornixDoc::resetGameState()
@@ -191,6 +203,8 @@ void CVornixDoc::playOneGame()
     if (uniformDraw() < params.probCleanUp)
         for (int i = 0; i < population.getCount(); ++i)
             population.at(i).removeBadPhonemes();
+    if (historyRecord)
+        historyRecord->gamePlayed(*this);
     gamePlayed();
 }
 

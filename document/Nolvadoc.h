@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "model/Array.h"
@@ -10,6 +11,8 @@
 #include "model/VowelSystem.h"
 #include "io/FileReplacement.h"
 #include "sound/VowelPlayer.h"
+
+class GameHistory;
 
 // One simulation: a population of agents, the state of its last game, and the
 // switches for logging, sound and continuous play.
@@ -79,6 +82,14 @@ public:
     void OnAgentAdd();
     void removeAgent(int index);
 
+    // The history of the population from the document's first game (or from
+    // the moment it is opened), for a front end that charts it: kept once
+    // asked for, then after every game, measured no more often than its
+    // budget allows. Keeping it draws nothing and changes no game.
+    void keepHistory();
+    GameHistory* history() { return historyRecord.get(); }
+    const GameHistory* history() const { return historyRecord.get(); }
+
     // Told after every game of a Multiple batch (games done, games in the
     // batch), so a front end can show progress; empty by default.
     std::function<void(int done, int total)> batchProgress;
@@ -101,6 +112,7 @@ private:
     // Told of every change this document makes to the population.
     PartnerChoice partners;
     bool batchStopRequested = false;
+    std::unique_ptr<GameHistory> historyRecord;
 };
 
 // agentSpaceSize above it, 0.0 below 0, otherwise x: keeps a scattered agent

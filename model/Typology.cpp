@@ -262,13 +262,20 @@ double systemDistance(const std::vector<Percept>& a, const std::vector<Percept>&
     const std::size_t size = n + m;
     if (size == 0)
         return 0.0;
+    // A pair at least two penalties apart costs no less than leaving both
+    // vowels unmatched, so it is priced at exactly that and counted as
+    // unmatched below: the total is the same, and the matching only ever sees
+    // finite costs (a NaN percept would stall it) no larger than 2 penalties.
+    const double apart = 2 * unmatchedVowelPenalty;
     std::vector<std::vector<double>> cost(size, std::vector<double>(size, 0.0));
     for (std::size_t i = 0; i < size; ++i)
         for (std::size_t j = 0; j < size; ++j) {
-            if (i < n && j < m)
-                cost[i][j] = pairDistance(rows[i], columns[j], lambda);
-            else if (i < n || j < m)
+            if (i < n && j < m) {
+                const double d = pairDistance(rows[i], columns[j], lambda);
+                cost[i][j] = d < apart ? d : apart;
+            } else if (i < n || j < m) {
                 cost[i][j] = unmatchedVowelPenalty;
+            }
         }
 
     const std::vector<int> columnOf = assignment(cost);
@@ -276,7 +283,7 @@ double systemDistance(const std::vector<Percept>& a, const std::vector<Percept>&
     int unmatched = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t j = static_cast<std::size_t>(columnOf[i]);
-        if (j < m)
+        if (j < m && cost[i][j] < apart)
             matched.push_back(cost[i][j]);
         else
             ++unmatched;

@@ -84,7 +84,8 @@ constexpr double unmatchedVowelPenalty = 1.0;
 // matchings of their vowels of the matched pairs' distances
 // sqrt(dF1^2 + lambda * dF2'^2), plus unmatchedVowelPenalty for each vowel
 // left without a partner. 0 for identical systems, symmetric bit for bit, and
-// independent of the order of the vowels.
+// independent of the order of the vowels. A vowel with an undefined (NaN)
+// percept is never matched.
 double systemDistance(const std::vector<Percept>& a, const std::vector<Percept>& b, double lambda);
 
 // One language of the world's table.

@@ -16,8 +16,6 @@
 #include <QFont>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
-#include <QPixmap>
-#include <QSvgGenerator>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -42,8 +40,12 @@
 #include "cli/SweepDirectory.h"
 #include "document/ParameterTable.h"
 #include "document/VowelFile.h"
+#include "io/FileReplacement.h"
+#include "io/TextFile.h"
 #include "io/Tsv.h"
 #include "model/Synthesiser.h"
+#include "plot/FilmCommand.h"
+#include "plot/PictureFiles.h"
 #include "plot/TypologyPlots.h"
 
 #ifndef NOLVA_VERSION
@@ -55,17 +57,33 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* programName = "nolva-plot";
-constexpr QSize pictureSize(960, 600);
 constexpr int fontPixels = 15;
 constexpr int bandAlpha = 60;
 
+// What the tables may hold; anything beyond is not a sweep's result and is
+// refused before a picture is drawn, instead of growing an axis or the
+// memory without bound.
+constexpr std::size_t longestColumnName = 64;
+constexpr double largestSystemSize = 10000;
+constexpr double largestVowelsPerAgent = 100000;
+constexpr double mostGames = 1e13;
+constexpr double largestParameterValue = 1e12;
+constexpr std::size_t mostCategories = 100000;
+// A picture shows at most this many series and points per series; more
+// would be neither readable nor quick to draw.
+constexpr std::size_t mostSeries = 24;
+constexpr std::size_t mostPoints = 2000;
+
 const char* const usageText =
-    "Usage: nolva-plot DIR [RUN-ID]\n"
+    "Usage: nolva-plot DIR [RUN-ID [--film]]\n"
+    "  or:  nolva-plot film SNAPSHOTS OUT.mp4|OUT.gif [--fps N] [--size WxH] [--whole]\n"
     "Draws the results of the sweep in DIR as SVG and PNG pictures in DIR/plots:\n"
     "the system size against each varied parameter, success and vowels per agent\n"
     "against games, and the final vowels of run RUN-ID (default: the first\n"
     "finished run). It draws offscreen and needs no display; 'nolva-sweep plot'\n"
-    "runs it.\n"
+    "runs it. With --film it plays run RUN-ID again and draws its vowels over the\n"
+    "games as DIR/plots/film_RUN-ID.mp4. 'film' draws a file of snapshots that\n"
+    "nolva-sim's film command wrote (MP4, or an animated GIF for a .gif name).\n"
     "\n"
     "Options:\n"
     "  --help        show this text and exit\n"
@@ -77,30 +95,52 @@ const char* const usageText =
     std::exit(1);
 }
 
-// A tidy table read back: its columns by name, its rows as text.
-struct Table : TsvTable {
-    int column(const std::string& name) const
+// A running mean and variance (Welford), so that a million rows need no more
+// memory than their summary; two can be joined (Chan) to thin a line.
+struct Accumulator {
+    double count = 0;
+    double mean = 0;
+    double squares = 0;
+
+    void add(double value)
     {
-        const int found = TsvTable::column(name);
-        if (found < 0)
-            fatal("a table lacks the column '" + name + "'");
-        return found;
+        count += 1;
+        const double delta = value - mean;
+        mean += delta / count;
+        squares += delta * (value - mean);
     }
-    double number(std::size_t row, int column) const
+    void join(const Accumulator& other)
     {
-        double value = std::nan("");
-        readTsvNumber(rows[row][static_cast<std::size_t>(column)], value);
-        return value;
+        if (other.count == 0)
+            return;
+        const double total = count + other.count;
+        const double delta = other.mean - mean;
+        mean += delta * other.count / total;
+        squares += other.squares + delta * delta * count * other.count / total;
+        count = total;
     }
+    double spread() const { return count > 1 ? std::sqrt(squares / (count - 1)) : 0.0; }
 };
 
-Table readTable(const std::string& path)
+// A column name as a table of ours spells it: snake_case, short.
+bool plainColumnName(const std::string& name)
 {
-    Table table;
-    std::string error;
-    if (!readTsvFile(path, table, error))
-        fatal(error);
-    return table;
+    return !name.empty() && name.size() <= longestColumnName &&
+           name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos;
+}
+
+// A cell as a number in [lowest, highest]; NA allowed when missingOk.
+double checkedNumber(const std::string& where, long long line, const std::string& column, std::string_view cell,
+                     double lowest, double highest, bool missingOk, const std::string& what)
+{
+    double value = 0.0;
+    const bool number = readTsvNumber(cell, value);
+    if (number && std::isnan(value) && missingOk)
+        return value;
+    if (!number || !std::isfinite(value) || value < lowest || value > highest)
+        fatal(printablePath(where) + ":" + std::to_string(line) + ": " + column + ": '" + printableText(cell, 40) +
+              "' is not " + what + " (" + tsvNumber(lowest) + " to " + tsvNumber(highest) + ")");
+    return value;
 }
 
 // The label people know a parameter by: its dialog's, without the colon.
@@ -114,6 +154,202 @@ QString parameterLabel(const std::string& column)
             return label;
         }
     return QString::fromStdString(column);
+}
+
+// The sweep's tables, read and checked in full before anything is drawn.
+struct SweepData {
+    std::vector<std::string> columns;  // the varied parameters
+    // Per varied parameter: series (the other parameters' values) -> value
+    // on the axis -> system sizes, and how many runs reached each size.
+    struct Point {
+        Accumulator size;
+        std::map<long long, long long> runsAt;
+    };
+    std::vector<std::map<std::string, std::map<double, Point>>> bySize;
+    // Series (every varied parameter's value) -> games -> success, vowels.
+    struct Step {
+        Accumulator success;
+        Accumulator vowels;
+    };
+    std::map<std::string, std::map<double, Step>> overGames;
+    std::string firstRun;
+    long long finalRows = 0;
+};
+
+// "Label value, Label value" for every varied column but except.
+std::string seriesKey(const std::vector<std::string_view>& cells, const std::vector<int>& at,
+                      const std::vector<std::string>& columns, std::size_t except)
+{
+    std::string key;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (k == except)
+            continue;
+        if (!key.empty())
+            key += ", ";
+        key += parameterLabel(columns[k]).toStdString() + " " + std::string(cells[static_cast<std::size_t>(at[k])]);
+    }
+    return key;
+}
+
+std::vector<int> requireColumns(const TsvReader& table, const std::string& path,
+                                const std::vector<std::string>& names)
+{
+    for (const std::string& name : table.header())
+        if (!plainColumnName(name))
+            fatal(printablePath(path) + ": column '" + printableText(name, 40) +
+                  "' is not a column of a sweep's table (at most 64 lower-case letters, digits and _)");
+    std::vector<int> at;
+    for (const std::string& name : names) {
+        const int k = table.column(name);
+        if (k < 0)
+            fatal(printablePath(path) + ": no column '" + name + "'");
+        at.push_back(k);
+    }
+    return at;
+}
+
+void readFinal(const std::string& path, SweepData& data)
+{
+    TsvReader table;
+    std::string error;
+    if (!table.open(path, error))
+        fatal(error);
+    std::vector<std::string> names = data.columns;
+    names.push_back("system_size");
+    names.push_back("run_id");
+    const std::vector<int> at = requireColumns(table, path, names);
+    const std::size_t sizeAt = data.columns.size();
+    data.bySize.assign(data.columns.size(), {});
+    std::vector<std::string_view> cells;
+    while (table.next(cells, error)) {
+        const long long line = table.lineNumber();
+        if (data.firstRun.empty())
+            data.firstRun = std::string(cells[static_cast<std::size_t>(at[sizeAt + 1])]);
+        const double size = checkedNumber(path, line, "system_size", cells[static_cast<std::size_t>(at[sizeAt])], 0,
+                                          largestSystemSize, true, "a count of categories");
+        ++data.finalRows;
+        for (std::size_t p = 0; p < data.columns.size(); ++p) {
+            const double x = checkedNumber(path, line, data.columns[p], cells[static_cast<std::size_t>(at[p])],
+                                           -largestParameterValue, largestParameterValue, false,
+                                           "a parameter's value");
+            SweepData::Point& point = data.bySize[p][seriesKey(cells, at, data.columns, p)][x];
+            if (std::isnan(size))
+                continue;
+            point.size.add(size);
+            ++point.runsAt[static_cast<long long>(size)];
+        }
+        if (data.columns.empty()) {
+            // Nothing varied: one point, the seeds' spread.
+            if (data.bySize.empty())
+                data.bySize.resize(1);
+        }
+    }
+    if (!error.empty())
+        fatal(error);
+}
+
+void readTrace(const std::string& path, SweepData& data)
+{
+    TsvReader table;
+    std::string error;
+    if (!table.open(path, error))
+        fatal(error);
+    std::vector<std::string> names = data.columns;
+    for (const char* name : {"games", "average_success", "vowels_mean"})
+        names.push_back(name);
+    const std::vector<int> at = requireColumns(table, path, names);
+    const std::size_t n = data.columns.size();
+    std::vector<std::string_view> cells;
+    while (table.next(cells, error)) {
+        const long long line = table.lineNumber();
+        for (std::size_t p = 0; p < n; ++p)
+            checkedNumber(path, line, data.columns[p], cells[static_cast<std::size_t>(at[p])], -largestParameterValue,
+                          largestParameterValue, false, "a parameter's value");
+        const double games = checkedNumber(path, line, "games", cells[static_cast<std::size_t>(at[n])], 0, mostGames,
+                                           false, "a number of games");
+        const double success = checkedNumber(path, line, "average_success", cells[static_cast<std::size_t>(at[n + 1])],
+                                             0, 1, true, "a success ratio");
+        const double vowels = checkedNumber(path, line, "vowels_mean", cells[static_cast<std::size_t>(at[n + 2])], 0,
+                                            largestVowelsPerAgent, true, "a number of vowels per agent");
+        SweepData::Step& step = data.overGames[seriesKey(cells, at, data.columns, n)][games];
+        if (!std::isnan(success))
+            step.success.add(success);
+        if (!std::isnan(vowels))
+            step.vowels.add(vowels);
+    }
+    if (!error.empty())
+        fatal(error);
+}
+
+// A line of more points than a picture can show is thinned into bins of
+// neighbouring points, each the join of its points.
+template <typename T, typename Join>
+std::map<double, T> thinned(const std::map<double, T>& points, Join join)
+{
+    if (points.size() <= mostPoints)
+        return points;
+    std::map<double, T> bins;
+    const std::size_t per = (points.size() + mostPoints - 1) / mostPoints;
+    std::size_t k = 0;
+    double at = 0.0;
+    T bin{};
+    for (const auto& [x, value] : points) {
+        if (k % per == 0)
+            at = x;
+        join(bin, value);
+        if (++k % per == 0) {
+            bins[at] = bin;
+            bin = T{};
+        }
+    }
+    if (k % per != 0)
+        bins[at] = bin;
+    return bins;
+}
+
+// The run's final population and categories, checked before drawing.
+struct RunPicture {
+    const RunEntry* run = nullptr;
+    Array<Agent> population;
+    struct Symbol {
+        QPointF at;
+        QString text;
+        bool shared;
+    };
+    std::vector<Symbol> symbols;
+};
+
+void readRun(const SweepDirectory& sweep, const RunEntry& run, RunPicture& picture)
+{
+    picture.run = &run;
+    const std::string runDir = sweep.runDir(run.id);
+    VowelFileContents contents;
+    std::string error;
+    if (!readVowelFile(runDir + "/population.nolva", contents, error))
+        fatal(error.rfind(runDir, 0) == 0 ? error : printablePath(runDir + "/population.nolva") + ": " + error);
+    applyVowelFile(contents, picture.population);
+    TsvTable systems;
+    const std::string path = runDir + "/systems.tsv";
+    if (!readTsvFile(path, systems, error, std::size_t(64) << 20))
+        fatal(error);
+    if (systems.rows.size() > mostCategories)
+        fatal(printablePath(path) + ": more than " + std::to_string(mostCategories) + " categories");
+    const int f1 = systems.column("f1_bark"), f2 = systems.column("f2_prime_bark");
+    const int symbol = systems.column("symbol"), share = systems.column("share");
+    if (f1 < 0 || f2 < 0 || symbol < 0 || share < 0)
+        fatal(printablePath(path) + ": not a table of categories (f1_bark, f2_prime_bark, symbol, share)");
+    for (std::size_t r = 0; r < systems.rows.size(); ++r) {
+        const auto& cells = systems.rows[r];
+        const long long line = static_cast<long long>(r) + 2;
+        const double y = checkedNumber(path, line, "f1_bark", cells[static_cast<std::size_t>(f1)], 0, 30, false,
+                                       "a frequency in Bark");
+        const double x = checkedNumber(path, line, "f2_prime_bark", cells[static_cast<std::size_t>(f2)], 0, 30, false,
+                                       "a frequency in Bark");
+        const double part = checkedNumber(path, line, "share", cells[static_cast<std::size_t>(share)], 0, 1, false,
+                                          "a share of the agents");
+        const std::string& text = cells[static_cast<std::size_t>(symbol)];
+        picture.symbols.push_back({QPointF(x, y), QString::fromStdString(printableText(text, 16)), part >= 0.5});
+    }
 }
 
 QFont pictureFont(int pixels = fontPixels, bool bold = false)
@@ -131,6 +367,30 @@ QValueAxis* axis(const QString& title)
     a->setTitleFont(pictureFont(fontPixels, true));
     a->setLabelsFont(pictureFont());
     return a;
+}
+
+// Ticks from the axis's range, never from the gaps between the data's
+// values: a step of 1, 2 or 5 times a power of ten giving about `target`
+// ticks, labels with just the decimals the step needs.
+void niceAxis(QValueAxis* a, double low, double high, int target, bool wholeNumbers = false)
+{
+    if (!(high > low)) {
+        const double half = low != 0.0 ? std::fabs(low) * 0.5 : 1.0;
+        low -= half;
+        high += half;
+    }
+    double step = (high - low) / target;
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    const double fraction = step / power;
+    step = (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10) * power;
+    if (wholeNumbers)
+        step = std::max(1.0, std::round(step));
+    const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+    a->setRange(low, high);
+    a->setTickType(QValueAxis::TicksDynamic);
+    a->setTickAnchor(std::ceil(low / step - 1e-9) * step);
+    a->setTickInterval(step);
+    a->setLabelFormat(QString("%.%1f").arg(decimals));
 }
 
 QChart* newChart(const QString& title)
@@ -158,76 +418,33 @@ void attach(QChart* chart, QAbstractSeries* series, QValueAxis* x, QValueAxis* y
     series->attachAxis(y);
 }
 
-// Writes name.svg and name.png from a chart view laid out at picture size.
-// Labels put on the scene are placed by afterLayout, once the chart has its
-// size.
-void save(QChartView& view, const std::string& dir, const std::string& name, std::vector<std::string>& written,
-          const std::function<void()>& afterLayout = {})
+QColor seriesColor(std::size_t k)
 {
-    view.resize(pictureSize);
-    view.setRenderHint(QPainter::Antialiasing);
-    view.show();
-    QApplication::processEvents();
-    if (afterLayout)
-        afterLayout();
-
-    const std::string svgPath = dir + "/" + name + ".svg";
-    QSvgGenerator svg;
-    svg.setFileName(QString::fromStdString(svgPath));
-    svg.setSize(pictureSize);
-    svg.setViewBox(QRect(QPoint(0, 0), pictureSize));
-    svg.setTitle(view.chart()->title());
-    {
-        QPainter painter(&svg);
-        view.render(&painter);
-    }
-    const std::string pngPath = dir + "/" + name + ".png";
-    if (!view.grab().save(QString::fromStdString(pngPath), "PNG"))
-        fatal(pngPath + ": cannot be written");
-    written.push_back(svgPath);
-    written.push_back(pngPath);
+    static const QColor colors[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c),
+                                    QColor(0x94, 0x67, 0xbd), QColor(0xff, 0x7f, 0x0e), QColor(0x8c, 0x56, 0x4b),
+                                    QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f)};
+    return colors[k % (sizeof colors / sizeof colors[0])];
 }
 
-struct Summary {
-    double mean = 0.0;
-    double spread = 0.0;  // standard deviation over seeds (0 for one)
-};
-
-Summary summarise(const std::vector<double>& values)
-{
-    Summary s;
-    if (values.empty())
-        return {std::nan(""), 0.0};
-    for (double v : values)
-        s.mean += v;
-    s.mean /= static_cast<double>(values.size());
-    if (values.size() > 1) {
-        double squares = 0.0;
-        for (double v : values)
-            squares += (v - s.mean) * (v - s.mean);
-        s.spread = std::sqrt(squares / static_cast<double>(values.size() - 1));
-    }
-    return s;
-}
-
-// A line of means with a band of one standard deviation around it; gives the
-// top of the band.
-double addBandedLine(QChart* chart, QValueAxis* x, QValueAxis* y, const QString& name,
-                   const std::map<double, std::vector<double>>& samples, QColor color)
+// A line of means with a band of one standard deviation around it; gives
+// the band's lowest and highest value.
+std::pair<double, double> addBandedLine(QChart* chart, QValueAxis* x, QValueAxis* y, const QString& name,
+                                        const std::map<double, Accumulator>& samples, QColor color)
 {
     auto* line = new QLineSeries;
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
     line->setName(name);
-    double top = 0.0;
+    double bottom = INFINITY, top = -INFINITY;
     for (const auto& [at, values] : samples) {
-        const Summary s = summarise(values);
-        if (std::isnan(s.mean))
+        if (values.count == 0)
             continue;
-        top = std::max(top, s.mean + s.spread);
-        line->append(at, s.mean);
-        upper->append(at, s.mean + s.spread);
-        lower->append(at, s.mean - s.spread);
+        const double spread = values.spread();
+        bottom = std::min(bottom, values.mean - spread);
+        top = std::max(top, values.mean + spread);
+        line->append(at, values.mean);
+        upper->append(at, values.mean + spread);
+        lower->append(at, values.mean - spread);
     }
     auto* band = new QAreaSeries(upper, lower);
     QColor fill = color;
@@ -240,38 +457,29 @@ double addBandedLine(QChart* chart, QValueAxis* x, QValueAxis* y, const QString&
     pen.setWidth(3);
     line->setPen(pen);
     attach(chart, line, x, y);
-    return top;
+    return {bottom, top};
 }
 
-QColor seriesColor(std::size_t k)
+// Series beyond what a picture can show are left out, and the user told.
+template <typename Map>
+std::vector<typename Map::const_iterator> shownSeries(const Map& series, const std::string& picture)
 {
-    static const QColor colors[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c),
-                                    QColor(0x94, 0x67, 0xbd), QColor(0xff, 0x7f, 0x0e), QColor(0x8c, 0x56, 0x4b),
-                                    QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f)};
-    return colors[k % (sizeof colors / sizeof colors[0])];
+    std::vector<typename Map::const_iterator> shown;
+    for (auto it = series.begin(); it != series.end() && shown.size() < mostSeries; ++it)
+        shown.push_back(it);
+    if (series.size() > mostSeries)
+        std::fprintf(stderr, "%s: %s: only %zu of %zu series are drawn\n", programName, picture.c_str(), mostSeries,
+                     series.size());
+    return shown;
 }
 
-// The other varied parameters' values of a row, as a legend text ("" when
-// only one parameter varies).
-QString othersLabel(const Table& t, std::size_t row, const std::vector<std::string>& columns, const std::string& except)
+bool plotSystemSize(const SweepData& data, const std::string& dir, std::vector<std::string>& written,
+                    std::string& error)
 {
-    QStringList parts;
-    for (const std::string& c : columns)
-        if (c != except)
-            parts << parameterLabel(c) + " " + QString::fromStdString(t.rows[row][static_cast<std::size_t>(t.column(c))]);
-    return parts.join(", ");
-}
-
-void plotSystemSize(const Table& final, const std::vector<std::string>& columns, const std::string& dir,
-                    std::vector<std::string>& written)
-{
-    const int size = final.column("system_size");
-    for (const std::string& parameter : columns) {
-        const int p = final.column(parameter);
-        std::map<QString, std::map<double, std::vector<double>>> lines;
-        for (std::size_t r = 0; r < final.rows.size(); ++r)
-            lines[othersLabel(final, r, columns, parameter)][final.number(r, p)].push_back(final.number(r, size));
-
+    bool ok = true;
+    for (std::size_t p = 0; p < data.columns.size(); ++p) {
+        const std::string& parameter = data.columns[p];
+        const std::string name = "system_size_" + parameter;
         QChart* chart = newChart("System size (categories at least half the agents share)");
         QValueAxis* x = axis(parameterLabel(parameter));
         QValueAxis* y = axis("system size (categories)");
@@ -279,113 +487,107 @@ void plotSystemSize(const Table& final, const std::vector<std::string>& columns,
         chart->addAxis(y, Qt::AlignLeft);
         std::size_t k = 0;
         double highest = 1.0;
-        for (const auto& [label, samples] : lines) {
+        double left = INFINITY, right = -INFINITY;
+        for (const auto& it : shownSeries(data.bySize[p], name)) {
+            const std::string& label = it->first;
+            const auto points = thinned(it->second, [](SweepData::Point& into, const SweepData::Point& from) {
+                into.size.join(from.size);
+                for (const auto& [size, runs] : from.runsAt)
+                    into.runsAt[size] += runs;
+            });
+            std::map<double, Accumulator> means;
+            for (const auto& [at, point] : points) {
+                means[at] = point.size;
+                left = std::min(left, at);
+                right = std::max(right, at);
+            }
             const QColor color = seriesColor(k++);
-            addBandedLine(chart, x, y, label.isEmpty() ? QString("mean over seeds, ±1 sd") : label, samples, color);
+            addBandedLine(chart, x, y,
+                          label.empty() ? QString("mean over seeds, ±1 sd") : QString::fromStdString(label), means,
+                          color);
+            // One dot per value reached, however many runs reached it.
             auto* dots = new QScatterSeries;
             dots->setName("runs");
             dots->setMarkerSize(7);
             dots->setColor(color.darker(130));
             dots->setBorderColor(Qt::transparent);
-            for (const auto& [at, values] : samples)
-                for (double v : values) {
-                    dots->append(at, v);
-                    highest = std::max(highest, v);
+            for (const auto& [at, point] : points)
+                for (const auto& [size, runs] : point.runsAt) {
+                    dots->append(at, static_cast<double>(size));
+                    highest = std::max(highest, static_cast<double>(size));
                 }
             attach(chart, dots, x, y);
             if (k > 1)
                 chart->legend()->markers(dots).first()->setVisible(false);
         }
-        // Ticks at the values the sweep ran, a margin so edge dots show.
-        std::set<double> ran;
-        for (const auto& [label, samples] : lines)
-            for (const auto& entry : samples)
-                ran.insert(entry.first);
-        double step = 0.0;
-        for (auto it = std::next(ran.begin()); !ran.empty() && it != ran.end(); ++it)
-            step = step == 0.0 ? *it - *std::prev(it) : std::min(step, *it - *std::prev(it));
-        if (step > 0.0) {
-            x->setTickType(QValueAxis::TicksDynamic);
-            x->setTickAnchor(*ran.begin());
-            x->setTickInterval(step);
-            x->setRange(*ran.begin() - step / 4, *ran.rbegin() + step / 4);
-        } else {
-            x->setRange(*ran.begin() - 1, *ran.begin() + 1);
-        }
-        x->setLabelFormat("%.4g");
-        // Whole categories, at most about ten ticks.
-        const double top = std::ceil(highest + 1);
-        const double tick = top <= 10 ? 1 : top <= 20 ? 2 : top <= 50 ? 5 : 10;
-        y->setRange(0, std::ceil(top / tick) * tick);
-        keepLegendReadable(chart, columns);
-        y->setTickType(QValueAxis::TicksDynamic);
-        y->setTickAnchor(0);
-        y->setTickInterval(tick);
-        y->setLabelFormat("%.0f");
+        // A margin so that the dots at the ends show.
+        const double margin = right > left ? (right - left) * 0.04 : 0.0;
+        niceAxis(x, left - margin, right + margin, 8);
+        niceAxis(y, 0, std::ceil(highest + 1), 8, true);
+        keepLegendReadable(chart, data.columns);
         QChartView view(chart);
-        save(view, dir, "system_size_" + parameter, written);
+        std::string why;
+        if (!savePictures(view, dir, name, written, why)) {
+            error += (error.empty() ? "" : "\n") + why;
+            ok = false;
+        }
     }
+    return ok;
 }
 
-void plotOverGames(const Table& trace, const std::vector<std::string>& columns, const std::string& dir,
-                   std::vector<std::string>& written)
+bool plotOverGames(const SweepData& data, const std::string& dir, std::vector<std::string>& written,
+                   std::string& error)
 {
     struct Figure {
-        const char* column;
+        bool success;
         const char* name;
         const char* title;
         const char* yTitle;
     };
     const Figure figures[] = {
-        {"average_success", "success_over_games", "Average success over the games",
-         "average success (running mean, 0 to 1)"},
-        {"vowels_mean", "vowels_over_games", "Vowels per agent over the games", "vowels per agent (mean)"},
+        {true, "success_over_games", "Average success over the games", "average success (running mean, 0 to 1)"},
+        {false, "vowels_over_games", "Vowels per agent over the games", "vowels per agent (mean)"},
     };
-    const int games = trace.column("games");
+    bool ok = true;
     for (const Figure& f : figures) {
-        const int value = trace.column(f.column);
-        std::map<QString, std::map<double, std::vector<double>>> lines;
-        for (std::size_t r = 0; r < trace.rows.size(); ++r)
-            lines[othersLabel(trace, r, columns, "")][trace.number(r, games)].push_back(trace.number(r, value));
         QChart* chart = newChart(f.title);
         QValueAxis* x = axis("games played");
         QValueAxis* y = axis(f.yTitle);
-        x->setLabelFormat("%.0f");
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         std::size_t k = 0;
-        double top = 1.0;
-        for (const auto& [label, samples] : lines)
-            top = std::max(top, addBandedLine(chart, x, y, label.isEmpty() ? QString("mean over seeds, ±1 sd") : label,
-                                              samples, seriesColor(k++)));
-        if (std::string(f.column) == "average_success") {
-            y->setRange(0, 1);
-            y->setTickCount(11);
-            y->setLabelFormat("%.1f");
-        } else {
-            y->setRange(0, top);
-            y->applyNiceNumbers();
+        double top = 1.0, last = 1.0;
+        for (const auto& it : shownSeries(data.overGames, f.name)) {
+            std::map<double, Accumulator> samples;
+            for (const auto& [games, step] : it->second)
+                samples[games] = f.success ? step.success : step.vowels;
+            samples = thinned(samples, [](Accumulator& into, const Accumulator& from) { into.join(from); });
+            if (!samples.empty())
+                last = std::max(last, samples.rbegin()->first);
+            const QString label =
+                it->first.empty() ? QString("mean over seeds, ±1 sd") : QString::fromStdString(it->first);
+            top = std::max(top, addBandedLine(chart, x, y, label, samples, seriesColor(k++)).second);
         }
-        keepLegendReadable(chart, columns);
-        x->setMin(0);
-        x->applyNiceNumbers();
+        if (f.success)
+            niceAxis(y, 0, 1, 10);
+        else
+            niceAxis(y, 0, top, 8);
+        niceAxis(x, 0, last, 8, true);
+        keepLegendReadable(chart, data.columns);
         QChartView view(chart);
-        save(view, dir, f.name, written);
+        std::string why;
+        if (!savePictures(view, dir, f.name, written, why)) {
+            error += (error.empty() ? "" : "\n") + why;
+            ok = false;
+        }
     }
+    return ok;
 }
 
-void plotVowels(const std::string& sweepDir, const RunEntry& run, const std::vector<std::string>& columns,
-                const std::string& dir, std::vector<std::string>& written)
+bool plotVowels(const RunPicture& picture, const std::vector<std::string>& columns, const std::string& dir,
+                std::vector<std::string>& written, std::string& error)
 {
-    const std::string runDir = sweepDir + "/runs/" + run.id;
-    VowelFileContents contents;
-    std::string error;
-    if (!readVowelFile(runDir + "/population.nolva", contents, error))
-        fatal(runDir + "/population.nolva: " + error);
-    Array<Agent> population;
-    applyVowelFile(contents, population);
-    const Table systems = readTable(runDir + "/systems.tsv");
-
+    const RunEntry& run = *picture.run;
     QStringList what;
     for (std::size_t k = 0; k < columns.size(); ++k)
         what << parameterLabel(columns[k]) + " " + QString::fromStdString(run.values[k]);
@@ -410,8 +612,8 @@ void plotVowels(const std::string& sweepDir, const RunEntry& run, const std::vec
     vowels->setMarkerSize(6);
     vowels->setColor(QColor(0x1f, 0x77, 0xb4, 150));
     vowels->setBorderColor(Qt::transparent);
-    for (int a = 0; a < population.getCount(); ++a) {
-        const Agent& agent = population.at(a);
+    for (int a = 0; a < picture.population.getCount(); ++a) {
+        const Agent& agent = picture.population.at(a);
         for (int v = 0; v < agent.formants.getCount(); ++v)
             vowels->append(barkF2Prime(agent.formants.at(v)), barkF1(agent.formants.at(v)));
     }
@@ -419,30 +621,18 @@ void plotVowels(const std::string& sweepDir, const RunEntry& run, const std::vec
 
     // Category symbols: black when at least half the agents share the
     // category, grey otherwise.
-    struct Symbol {
-        QPointF at;
-        QString text;
-        bool shared;
-    };
-    std::vector<Symbol> symbols;
-    const int f1 = systems.column("f1_bark"), f2 = systems.column("f2_prime_bark");
-    const int symbol = systems.column("symbol"), share = systems.column("share");
-    for (std::size_t r = 0; r < systems.rows.size(); ++r)
-        symbols.push_back({QPointF(systems.number(r, f2), systems.number(r, f1)),
-                           QString::fromStdString(systems.rows[r][static_cast<std::size_t>(symbol)]),
-                           systems.number(r, share) >= 0.5});
     auto* centres = new QScatterSeries;
     centres->setName("category (symbol: black shared by half the agents or more)");
     centres->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
     centres->setMarkerSize(5);
     centres->setColor(Qt::black);
-    for (const Symbol& s : symbols)
+    for (const auto& s : picture.symbols)
         centres->append(s.at);
     attach(chart, centres, x, y);
 
     QChartView view(chart);
     std::vector<QGraphicsSimpleTextItem*> items;
-    for (const Symbol& s : symbols) {
+    for (const auto& s : picture.symbols) {
         auto* item = new QGraphicsSimpleTextItem(s.text, chart);
         QFont font("Doulos SIL");
         font.setPixelSize(26);
@@ -450,9 +640,9 @@ void plotVowels(const std::string& sweepDir, const RunEntry& run, const std::vec
         item->setBrush(s.shared ? QColor(Qt::black) : QColor(140, 140, 140));
         items.push_back(item);
     }
-    save(view, dir, "vowels_" + run.id, written, [&]() {
-        for (std::size_t k = 0; k < symbols.size(); ++k)
-            items[k]->setPos(chart->mapToPosition(symbols[k].at, centres) + QPointF(6, -30));
+    return savePictures(view, dir, "vowels_" + run.id, written, error, [&]() {
+        for (std::size_t k = 0; k < picture.symbols.size(); ++k)
+            items[k]->setPos(chart->mapToPosition(picture.symbols[k].at, centres) + QPointF(6, -30));
     });
 }
 
@@ -474,6 +664,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietNotes);
+    ignoreWriteSignals();
     // Text only: before any application object, so it works anywhere.
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(usageText, stdout);
@@ -483,47 +674,82 @@ int main(int argc, char** argv)
         std::printf("%s %s\n", programName, NOLVA_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    QApplication app(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "film") == 0) {
+        QApplication app(argc, argv);
+        return filmCommand(argc - 2, argv + 2);
+    }
+    if (argc == 4 && std::strcmp(argv[3], "--film") == 0) {
+        QApplication app(argc, argv);
+        return sweepFilmCommand(argv[0], argv[1], argv[2]);
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "Usage: %s DIR [RUN-ID]\n", programName);
+        std::fprintf(stderr, "Usage: %s DIR [RUN-ID]\nTry '%s --help' for more information.\n", programName,
+                     programName);
         return 2;
     }
-    const std::string sweepDir = fs::absolute(argv[1]).lexically_normal().string();
-    SweepDirectory sweep(sweepDir);
+
+    // Every input is read and checked before the first picture is drawn.
+    SweepDirectory sweep(fs::absolute(argv[1]).lexically_normal().string());
     RunList list;
     std::string error;
     if (!sweep.readRuns(list, error))
         fatal(error);
-    const Table final = readTable(sweep.path() + "/final.tsv");
-    if (final.rows.empty())
-        fatal(sweep.path() + ": no finished runs to draw (try 'nolva-sweep collect " + sweep.path() + "')");
-    const Table trace = readTable(sweep.path() + "/trace.tsv");
+    SweepData data;
+    data.columns = list.columns;
+    for (const std::string& column : data.columns)
+        if (!plainColumnName(column))
+            fatal(printablePath(sweep.path()) + "/runs.tsv: column '" + printableText(column, 40) +
+                  "' is not a parameter's column");
+    readFinal(sweep.path() + "/final.tsv", data);
+    if (data.finalRows == 0)
+        fatal(printablePath(sweep.path()) + ": no finished runs to draw (try 'nolva-sweep collect " +
+              printablePath(sweep.path()) + "')");
+    readTrace(sweep.path() + "/trace.tsv", data);
 
+    const std::string wanted = argc == 3 ? argv[2] : data.firstRun;
     const RunEntry* chosen = nullptr;
-    const std::string wanted = argc == 3 ? argv[2] : final.rows[0][0];
     for (const RunEntry& run : list.runs)
         if (run.id == wanted)
             chosen = &run;
     if (!chosen || !sweep.isFinished(wanted))
-        fatal(sweep.path() + ": no finished run '" + wanted + "'");
+        fatal(printablePath(sweep.path()) + ": no finished run '" + printableText(wanted, 80) + "'");
+    for (std::size_t k = 0; k < chosen->values.size(); ++k) {
+        double value = 0.0;
+        if (!readTsvNumber(chosen->values[k], value) || !std::isfinite(value))
+            fatal(printablePath(sweep.path()) + "/runs.tsv: run " + chosen->id + ": '" +
+                  printableText(chosen->values[k], 40) + "' is not a parameter's value");
+    }
+    RunPicture run;
+    readRun(sweep, *chosen, run);
 
     const std::string dir = sweep.path() + "/plots";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec)
-        fatal(dir + ": " + ec.message());
+    if (!preparePictureFolder(dir, error))
+        fatal(error);
+    QApplication app(argc, argv);
     std::vector<std::string> written;
-    plotSystemSize(final, list.columns, dir, written);
-    plotOverGames(trace, list.columns, dir, written);
-    plotVowels(sweep.path(), *chosen, list.columns, dir, written);
+    std::string failures;
+    bool ok = plotSystemSize(data, dir, written, failures);
+    ok = plotOverGames(data, dir, written, failures) && ok;
+    std::string why;
+    if (!plotVowels(run, list.columns, dir, written, why)) {
+        failures += (failures.empty() ? "" : "\n") + why;
+        ok = false;
+    }
     // A sweep merged before typology.tsv existed simply has no such pictures;
     // when they fail, the others are still listed.
-    bool typologyDrawn = true;
-    if (fs::exists(sweep.path() + "/typology.tsv") && !plotTypology(sweep.path(), dir, written, error)) {
-        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
-        typologyDrawn = false;
+    if (fs::exists(sweep.path() + "/typology.tsv") && !plotTypology(sweep.path(), dir, written, why)) {
+        failures += (failures.empty() ? "" : "\n") + why;
+        ok = false;
     }
     for (const std::string& path : written)
-        std::printf("%s\n", path.c_str());
-    return std::fflush(stdout) == 0 && typologyDrawn ? 0 : 1;
+        std::printf("%s\n", printableText(path, 4096).c_str());
+    if (!failures.empty()) {
+        std::size_t start = 0;
+        while (start <= failures.size()) {
+            const std::size_t end = std::min(failures.find('\n', start), failures.size());
+            std::fprintf(stderr, "%s: %s\n", programName, failures.substr(start, end - start).c_str());
+            start = end + 1;
+        }
+    }
+    return std::fflush(stdout) == 0 && ok ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "plot/TypologyPlots.h"
+#include "plot/PictureFiles.h"
 
 #include <QApplication>
 #include <QFont>
@@ -93,35 +94,12 @@ Axis* titled(Axis* a, const QString& title, const QFont& labels = pictureFont())
     return a;
 }
 
-// Writes name.svg and name.png; false with error when the PNG cannot be
+// Writes name.svg and name.png; false with error when either cannot be
 // written.
 bool save(QChartView& view, const std::string& dir, const std::string& name, std::vector<std::string>& written,
           std::string& error, const std::function<void()>& afterLayout = {}, QSize size = pictureSize)
 {
-    view.resize(size);
-    view.setRenderHint(QPainter::Antialiasing);
-    view.show();
-    QApplication::processEvents();
-    if (afterLayout)
-        afterLayout();
-    const std::string svgPath = dir + "/" + name + ".svg";
-    QSvgGenerator svg;
-    svg.setFileName(QString::fromStdString(svgPath));
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(view.chart()->title());
-    {
-        QPainter painter(&svg);
-        view.render(&painter);
-    }
-    const std::string pngPath = dir + "/" + name + ".png";
-    if (!view.grab().save(QString::fromStdString(pngPath), "PNG")) {
-        error = pngPath + ": cannot be written";
-        return false;
-    }
-    written.push_back(svgPath);
-    written.push_back(pngPath);
-    return true;
+    return savePictures(view, dir, name, written, error, afterLayout, size);
 }
 
 struct Run {
@@ -303,7 +281,8 @@ bool plotChart(int size, const std::vector<Run>& runs, const std::map<std::strin
             for (const Category& c : found->second)
                 means->append(c.f2Prime, c.f1);
     }
-    means->setName(QString("a shared category of one of the %1 runs with %2 vowels").arg(runCount).arg(size));
+    means->setName(runCount == 1 ? QString("a shared category of the one run with %1 vowels").arg(size)
+                                 : QString("a shared category of one of the %1 runs with %2 vowels").arg(runCount).arg(size));
 
     const Configuration common = world.mostCommonConfiguration(size);
     auto* prototypes = new QScatterSeries;

@@ -31,6 +31,21 @@ QLineSeries* lineSeries(const QString& name, const QColor& colour, qreal width =
 
 } // namespace
 
+double roundTickStep(double span)
+{
+    // 1, 2 or 5 times a power of ten, whole games, about six ticks.
+    if (!(span > 0.0) || !std::isfinite(span))
+        return 1.0;
+    const double rough = span / 6.0;
+    double step = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double factor : {1.0, 2.0, 5.0, 10.0})
+        if (step * factor >= rough) {
+            step *= factor;
+            break;
+        }
+    return std::max(1.0, step);
+}
+
 CHistoryView::CHistoryView(CVornixDoc* doc, QWidget* parent) : QWidget(parent), document(doc)
 {
     setWindowTitle(tr("History"));
@@ -82,6 +97,7 @@ CHistoryView::CHistoryView(CVornixDoc* doc, QWidget* parent) : QWidget(parent), 
     layout->addWidget(view);
 
     if (document) {
+        document->keepHistory();
         gameListener = document->addGameListener([this] { gamePlayed(); });
         // The views are told when a batch ends and during continuous play:
         // shortly after, the chart catches up with the last game.
@@ -89,7 +105,7 @@ CHistoryView::CHistoryView(CVornixDoc* doc, QWidget* parent) : QWidget(parent), 
         catchUp->setSingleShot(true);
         catchUp->setInterval(static_cast<int>(redrawIntervalMs));
         connect(catchUp, &QTimer::timeout, this, [this] {
-            if (recorder.samples().empty() || recorder.samples().back().games != document->gamesPlayed)
+            if (history().samples().empty() || history().samples().back().games != document->gamesPlayed)
                 refresh();
         });
         viewListener = document->addViewListener([this] {
@@ -108,9 +124,16 @@ CHistoryView::~CHistoryView()
     }
 }
 
+const GameHistory& CHistoryView::history() const
+{
+    if (document && document->history())
+        return *document->history();
+    return none;
+}
+
 void CHistoryView::gamePlayed()
 {
-    recorder.gamePlayed(*document);
+    // The document has recorded the game already.
     if (sinceRedraw.isValid() && sinceRedraw.elapsed() < redrawIntervalMs)
         return;
     redraw();
@@ -122,8 +145,8 @@ void CHistoryView::gamePlayed()
 
 void CHistoryView::refresh()
 {
-    if (document)
-        recorder.sample(*document);
+    if (document && document->history())
+        document->history()->sample(*document);
     redraw();
 }
 
@@ -132,6 +155,7 @@ void CHistoryView::redraw()
     sinceRedraw.start();
     QList<QPointF> s, mean, low, high, n, size;
     double most = 1.0;
+    const GameHistory& recorder = history();
     for (const VowelSystemMeasurement& m : recorder.samples()) {
         const double x = static_cast<double>(m.games);
         s.append(QPointF(x, m.averageSuccess));
@@ -153,8 +177,13 @@ void CHistoryView::redraw()
     systemSize->replace(size);
     const double first = recorder.samples().empty() ? 0.0 : recorder.samples().front().games;
     const double last = recorder.samples().empty() ? 0.0 : recorder.samples().back().games;
-    gamesAxis->setRange(first, std::max(last, first + 1.0));
-    gamesAxis->applyNiceNumbers();
+    // The axis ends at the data, with ticks at distinct round numbers.
+    const double end = std::max(last, first + 1.0);
+    const double step = roundTickStep(end - first);
+    gamesAxis->setRange(first, end);
+    gamesAxis->setTickType(QValueAxis::TicksDynamic);
+    gamesAxis->setTickAnchor(0.0);
+    gamesAxis->setTickInterval(step);
     countAxis->setRange(0.0, std::ceil(most * 1.1));
     countAxis->applyNiceNumbers();
 }

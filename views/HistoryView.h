@@ -15,11 +15,16 @@ class QTimer;
 class QValueAxis;
 
 // View > History: how a document's population develops over the games it
-// plays, recorded from the moment the window opens: average success (right
+// plays: average success (right
 // axis, 0 to 1), vowels per agent (mean, with the band from the fewest to the
 // most), the population size and the size of the shared vowel system (left
-// axis). It follows Multiple batches and continuous play as they run,
-// redrawing a few times a second.
+// axis). The document keeps the history from its first game; the chart
+// follows Multiple batches and continuous play as they run, redrawing a few
+// times a second, with round ticks and an axis that ends at the last game.
+// The distance between the round ticks (1, 2 or 5 times a power of ten, at
+// least one game) of an axis spanning so many games.
+double roundTickStep(double span);
+
 class CHistoryView : public QWidget {
     Q_OBJECT
 public:
@@ -27,7 +32,7 @@ public:
     ~CHistoryView() override;
 
     CVornixDoc* GetDocument() const { return document; }
-    const GameHistory& history() const { return recorder; }
+    const GameHistory& history() const;
     QChartView* chartView() const { return view; }
 
     // Takes a point now and redraws the chart from the history.
@@ -40,7 +45,8 @@ private:
     void redraw();
 
     CVornixDoc* document;
-    GameHistory recorder;
+    // Without a document the chart is empty.
+    GameHistory none;
     QChart* chart = nullptr;
     QChartView* view = nullptr;
     QLineSeries* success = nullptr;

@@ -1,5 +1,7 @@
 #include "views/Nolvaview.h"
 
+#include <algorithm>
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +15,7 @@
 #include "model/Synthesiser.h"
 #include "model/VowelSymbol.h"
 #include "views/AgentLabel.h"
+#include "views/GameMark.h"
 #include "views/PaintSurface.h"
 
 int viewCreationCounter = 0;
@@ -111,15 +114,40 @@ void CVornixView::OnDraw(PaintSurface& surface)
     coveredAgents(first, end);
     for (int i = first; i < end; ++i)
         drawPhonemes(document->population.at(i), surface, frame, agentLetter(i));
+    drawGameMarkVowels(surface, frame, document, first, end);
+}
+
+QString CVornixView::caption() const
+{
+    int first = 0;
+    int end = 0;
+    coveredAgents(first, end);
+    const QString half = instanceNumber % 2 != 0 ? tr("First half") : tr("Second half");
+    if (end <= first)
+        return tr("%1: no agents").arg(half);
+    if (end - first == 1)
+        return tr("%1: agent %2").arg(half, agentLabelText(agentLetter(first)));
+    return tr("%1: agents %2 to %3 (%4)")
+        .arg(half, agentLabelText(agentLetter(first)), agentLabelText(agentLetter(end - 1)))
+        .arg(end - first);
 }
 
 void CVornixView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    PaintSurface surface(painter);
-    surface.setPlacement(plotPlacement(*this));
-    OnDraw(surface);
+    {
+        PaintSurface surface(painter);
+        surface.setPlacement(plotPlacement(*this));
+        OnDraw(surface);
+    }
+    // Which half of the population this pane shows; on the screen only, in
+    // the top-left corner, where the plot leaves room.
+    QFont font = painter.font();
+    font.setPixelSize(std::clamp(height() / 22, 9, 13));
+    painter.setFont(font);
+    painter.setPen(QColor(90, 90, 90));
+    painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop, caption());
 }
 
 QPointF CVornixView::deviceToLogical(QPointF devicePoint) const

@@ -78,6 +78,9 @@ public:
     QString vowelToolTip(const PhonemePick& pick) const;
 
     QSize sizeHint() const override { return QSize(300, 220); }
+    // The pane's caption: which half of the population it shows, and which
+    // agents that is ("First half: agents a to j (10)").
+    QString caption() const;
 
 public slots:
     // File Print: the print dialog, then one page in true size. The printer

@@ -4,6 +4,7 @@
 
 #include "document/Nolvadoc.h"
 #include "model/Agent.h"
+#include "views/GameMark.h"
 #include "views/PaintSurface.h"
 
 CSpaceView::CSpaceView(CVornixDoc* doc, QWidget* parent)
@@ -33,6 +34,7 @@ void CSpaceView::OnDraw(PaintSurface& surface)
         const Agent& agent = population.at(i);
         frame.drawMarker(surface, agent.posX, agent.posY, agentLetter(i));
     }
+    drawGameMarkAgents(surface, frame, document);
 }
 
 void CSpaceView::paintEvent(QPaintEvent*)

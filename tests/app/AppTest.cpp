@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,12 @@ protected:
         frame().mdiArea()->setActiveSubWindow(frame().windowsOf(doc).front());
         ASSERT_EQ(frame().activeDocument(), doc);
     }
-    // Lets the event loop run the idle passes for a while.
-    static void runEventLoop(int ms) { QTest::qWait(ms); }
+    // Lets the event loop run the idle passes until the condition holds
+    // (false if it does not within a generous time).
+    static bool waitFor(const std::function<bool()>& condition)
+    {
+        return QTest::qWaitFor(condition, 10000);
+    }
 
     ModalScript script;
     CVornixApp app;
@@ -129,8 +134,7 @@ TEST_F(AppTest, TheIdlePassPlaysTheOldestDocumentWhoseContinuousPlayIsOn)
     EXPECT_TRUE(app.idleLoopActive());
     EXPECT_TRUE(pane->isVisibleTo(&frame()));
     EXPECT_EQ(pane->text(), QStringLiteral("Playing continuously: Untitled"));
-    runEventLoop(100);
-    EXPECT_GE(younger->speakerIndex, 0);
+    EXPECT_TRUE(waitFor([&] { return younger->gamesPlayed >= 10; }));
     EXPECT_EQ(oldest->speakerIndex, -1);
     activate(oldest);
     EXPECT_FALSE(frame().action(ID_GAMES_CONTINUOUS)->isChecked());
@@ -140,8 +144,7 @@ TEST_F(AppTest, TheIdlePassPlaysTheOldestDocumentWhoseContinuousPlayIsOn)
     trigger(ID_GAMES_CONTINUOUS);
     EXPECT_TRUE(frame().action(ID_GAMES_CONTINUOUS)->isChecked());
     const long long youngerGames = younger->gamesPlayed;
-    runEventLoop(100);
-    EXPECT_GE(oldest->speakerIndex, 0);
+    EXPECT_TRUE(waitFor([&] { return oldest->gamesPlayed >= 10; }));
     EXPECT_TRUE(oldest->IsModified());
     EXPECT_EQ(younger->gamesPlayed, youngerGames);
 
@@ -151,8 +154,8 @@ TEST_F(AppTest, TheIdlePassPlaysTheOldestDocumentWhoseContinuousPlayIsOn)
     settle();
     ASSERT_EQ(frame().documents(), std::vector<CVornixDoc*>{younger});
     EXPECT_TRUE(app.idleLoopActive());
-    runEventLoop(100);
-    EXPECT_GE(younger->speakerIndex, 0);
+    const long long before = younger->gamesPlayed;
+    EXPECT_TRUE(waitFor([&] { return younger->gamesPlayed >= before + 10; }));
 
     // Continuous again: the loop stops and nothing runs any more.
     trigger(ID_GAMES_CONTINUOUS);
@@ -163,7 +166,8 @@ TEST_F(AppTest, ClosingEveryWindowDuringContinuousPlayStopsTheGames)
 {
     ASSERT_TRUE(app.InitInstance());
     trigger(ID_GAMES_CONTINUOUS);
-    runEventLoop(30);
+    CVornixDoc* doc = frame().documents().front();
+    EXPECT_TRUE(waitFor([&] { return doc->gamesPlayed > 0; }));
     script.then(ModalScript::click(QMessageBox::No));
     frame().activeDocWindow()->close();
     settle();
@@ -181,8 +185,7 @@ TEST_F(AppTest, ContinuousPlayPausesWhileAModalWindowIsOpen)
     ASSERT_TRUE(app.InitInstance());
     CVornixDoc* doc = frame().documents().front();
     trigger(ID_GAMES_CONTINUOUS);
-    runEventLoop(30);
-    ASSERT_GE(doc->speakerIndex, 0);
+    ASSERT_TRUE(waitFor([&] { return doc->gamesPlayed > 0; }));
 
     QDialog modal(&frame());
     modal.setModal(true);
@@ -195,7 +198,10 @@ TEST_F(AppTest, ContinuousPlayPausesWhileAModalWindowIsOpen)
     std::string stateBefore;
     for (int i = 0; i < doc->population.getCount(); ++i)
         stateBefore += std::to_string(doc->population.at(i).age) + ",";
-    runEventLoop(150);
+    const long long gamesBefore = doc->gamesPlayed;
+    // Several passes came, saw the modal window and waited.
+    EXPECT_TRUE(waitFor([&] { return app.idlePassesWaiting() >= 3; }));
+    EXPECT_EQ(doc->gamesPlayed, gamesBefore);
     std::string stateDuring;
     for (int i = 0; i < doc->population.getCount(); ++i)
         stateDuring += std::to_string(doc->population.at(i).age) + ",";
@@ -205,7 +211,7 @@ TEST_F(AppTest, ContinuousPlayPausesWhileAModalWindowIsOpen)
     (void)ageBefore;
 
     modal.close();
-    runEventLoop(150);
+    EXPECT_TRUE(waitFor([&] { return doc->gamesPlayed >= gamesBefore + 10; }));
     std::string stateAfter;
     for (int i = 0; i < doc->population.getCount(); ++i)
         stateAfter += std::to_string(doc->population.at(i).age) + ",";
@@ -227,9 +233,11 @@ TEST_F(AppTest, AboutBoxShowsItsTextsAndTheLogFileReallyUsed)
     trigger(ID_APP_ABOUT);
     EXPECT_EQ(title, QStringLiteral("About Nolva"));
     ASSERT_EQ(texts.size(), 5);
-    EXPECT_EQ(texts[0], QStringLiteral("Trennic Version 2.1"));
+    // One name everywhere: the program's own, with its own version.
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Nolva Version ")));
+    EXPECT_EQ(texts[0], QStringLiteral("Nolva Version ") + QStringLiteral(NOLVA_VERSION));
     EXPECT_TRUE(texts[1].startsWith(
-        QStringLiteral("Trennic is a demonstration tool for the emergent phonology system. ")));
+        QStringLiteral("Nolva is a demonstration tool for the emergent phonology system. ")));
     EXPECT_EQ(texts[2], QStringLiteral("Phonemes that have been used in a language game are colored "
                                        "green. New phonemes are colored red. New Phonemes that have "
                                        "been used in a game are colored yellow. Other phonemes are "

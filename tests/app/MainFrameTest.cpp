@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QSettings>
+#include <QWidgetAction>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -67,6 +68,7 @@ const std::vector<std::string> documentMenu = {
     "  Log &Games|Log scores, number of phonemes and number of agents",
     "  &Log Agents|Write phonemes of agents to textfile",
     "  &Export...|Save the active plot as a picture, or the history or vowel system as a table",
+    "  Export &Film...|Play games and save the vowels over them as a film (MP4 or animated GIF)",
     "  -",
     "  &Print...\tCtrl+P|Print the active document (greyed)",
     "  Print Pre&view|Display full pages (greyed)",
@@ -97,6 +99,9 @@ const std::vector<std::string> documentMenu = {
     "  &Single|Execute a single game",
     "  &Multiple|Executes a number of games",
     "  &Continuous|Play games continuously.",
+    "  -",
+    "  S&peed|How many games a second continuous play and Multiple play",
+    "  Sound Each &Game|At a slow pace (4 games a second or fewer), sound each game: the speaker's vowel, then the hearer's",
     "&Agent",
     "  &Add|Add a random agent.",
     "  &Remove...|Removes a selected agent.",
@@ -109,6 +114,8 @@ const std::vector<std::string> documentMenu = {
     "Sound",
     "  &Toggle|Toggle sound.",
     "&Help",
+    "  &User Guide\tF1|How to use Nolva: the window, the runner, experiments",
+    "  -",
     "  &About Nolva...|Display program information, version number and copyright",
 };
 
@@ -142,7 +149,9 @@ const std::vector<std::string> mainMenu = {
     "  &Tile| (greyed)",
     "  &Arrange Icons| (greyed)",
     "&Help",
-    "  &About Vornix...|Display program information, version number and copyright",
+    "  &User Guide\tF1|How to use Nolva: the window, the runner, experiments",
+    "  -",
+    "  &About Nolva...|Display program information, version number and copyright",
 };
 
 void clearRecentFiles()
@@ -202,9 +211,10 @@ TEST_F(MainFrameTest, ToolbarButtonsTooltipsAndSeparators)
     for (QAction* a : frame->toolBar()->actions())
         buttons.push_back(a->isSeparator() ? "-" : a->toolTip().toStdString());
     EXPECT_EQ(buttons, (std::vector<std::string>{"New", "Open", "Save", "-", "Cut", "Copy", "Paste",
-                                                 "-", "Print", "-", "About"}));
+                                                 "-", "Print", "-", "Speed",
+                                                 "Sound each game at a slow pace", "-", "About"}));
     for (QAction* a : frame->toolBar()->actions())
-        if (!a->isSeparator()) {
+        if (!a->isSeparator() && !qobject_cast<QWidgetAction*>(a)) {
             EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
         }
     // The toolbar's About is the document menu's command.
@@ -293,7 +303,7 @@ TEST_F(MainFrameTest, SavePromptOfTheLastWindowOnAModifiedDocument)
     EXPECT_EQ(windowCount(), 1);
 
     // Yes, and a name: saved, then closed.
-    const QString path = dir.filePath(QStringLiteral("closing"));
+    const QString path = dir.filePath(QStringLiteral("closing.nolva"));
     script.then(ModalScript::click(QMessageBox::Yes));
     script.then(ModalScript::chooseFile(path));
     frame->activeDocWindow()->close();
@@ -354,11 +364,14 @@ TEST_F(MainFrameTest, SaveAsWritesTheFileRetitlesAndClearsModified)
     });
     trigger(ID_FILE_SAVE);  // no name yet: Save asks for one
     EXPECT_EQ(title, QStringLiteral("Save As"));
-    EXPECT_EQ(filters, QStringList{QStringLiteral("All Files (*)")});
-    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("Nolva Populations (*.nolva)"),
+                                    QStringLiteral("All Files (*)")}));
+    // A name without an extension gets the populations' own.
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".nolva")));
     EXPECT_FALSE(doc->IsModified());
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - population"));
-    EXPECT_EQ(frame->activeDocWindow()->windowTitle(), QStringLiteral("population"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - population.nolva"));
+    EXPECT_EQ(frame->activeDocWindow()->windowTitle(), QStringLiteral("population.nolva"));
 
     // Save again: no question, same file.
     trigger(ID_AGENT_ADD);
@@ -384,7 +397,7 @@ TEST_F(MainFrameTest, AFailedSaveSaysWhyAndKeepsTheDocumentModified)
 TEST_F(MainFrameTest, SavingOverAReadOnlyFileAsksFirst)
 {
     CVornixDoc* doc = frame->OnFileNew();
-    const QString path = dir.filePath(QStringLiteral("kept"));
+    const QString path = dir.filePath(QStringLiteral("kept.nolva"));
     script.then(ModalScript::chooseFile(path));
     trigger(ID_FILE_SAVE_AS);
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
@@ -410,7 +423,7 @@ TEST_F(MainFrameTest, OpenMakesANewDocumentAndAReopenShowsTheSameAgents)
     CVornixDoc* doc = frame->OnFileNew();
     params.numberOfCycles = 50;
     trigger(ID_GAMES_MULTIPLE);
-    const QString path = dir.filePath(QStringLiteral("saved"));
+    const QString path = dir.filePath(QStringLiteral("saved.nolva"));
     script.then(ModalScript::chooseFile(path));
     trigger(ID_FILE_SAVE_AS);
     ASSERT_TRUE(QFile::exists(path));
@@ -440,7 +453,7 @@ TEST_F(MainFrameTest, OpenMakesANewDocumentAndAReopenShowsTheSameAgents)
     EXPECT_EQ(reopenedPhonemes, phonemes);
     EXPECT_FALSE(reopened->IsModified());
     EXPECT_EQ(reopened->speakerIndex, -1);
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - saved"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - saved.nolva"));
 
     // Opening it again only brings its window to the front.
     EXPECT_EQ(frame->openDocumentFile(path), reopened);
@@ -481,7 +494,7 @@ TEST_F(MainFrameTest, RecentFilesAreKeptNewestFirstInTheSettingsAndOpenFromTheMe
     CVornixDoc* doc = frame->OnFileNew();
     std::vector<QString> paths;
     for (int i = 1; i <= 5; ++i) {
-        paths.push_back(dir.filePath(QStringLiteral("file%1").arg(i)));
+        paths.push_back(dir.filePath(QStringLiteral("file%1.nolva").arg(i)));
         script.then(ModalScript::chooseFile(paths.back()));
         trigger(ID_FILE_SAVE_AS);
     }
@@ -512,14 +525,14 @@ TEST_F(MainFrameTest, RecentFilesAreKeptNewestFirstInTheSettingsAndOpenFromTheMe
         if (a->text().startsWith(QStringLiteral("&1 ")))
             a->trigger();
     ASSERT_EQ(frame->documents().size(), 1u);
-    EXPECT_EQ(frame->documents().front()->GetTitle(), "file5");
+    EXPECT_EQ(frame->documents().front()->GetTitle(), "file5.nolva");
     (void)doc;
 }
 
 TEST_F(MainFrameTest, ARecentFileThatFailsToOpenLeavesTheList)
 {
-    const QString good = dir.filePath(QStringLiteral("good"));
-    const QString gone = dir.filePath(QStringLiteral("gone"));
+    const QString good = dir.filePath(QStringLiteral("good.nolva"));
+    const QString gone = dir.filePath(QStringLiteral("gone.nolva"));
     frame->OnFileNew();
     script.then(ModalScript::chooseFile(gone));
     trigger(ID_FILE_SAVE_AS);
@@ -715,10 +728,10 @@ TEST_F(MainFrameTest, AMaximisedWindowShowsItsTitleInBrackets)
     frame->activeDocWindow()->showMaximized();
     settle();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - [Untitled]"));
-    script.then(ModalScript::chooseFile(dir.filePath(QStringLiteral("big"))));
+    script.then(ModalScript::chooseFile(dir.filePath(QStringLiteral("big.nolva"))));
     trigger(ID_FILE_SAVE_AS);
     settle();
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - [big]"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - [big.nolva]"));
     frame->OnFileNew();  // opens maximised too
     settle();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Nolva - [Untitled]"));

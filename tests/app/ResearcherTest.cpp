@@ -15,11 +15,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QChart>
+#include <QProcess>
+#include <QTextBrowser>
+#include <QTemporaryDir>
+#include <QChartView>
+#include <QValueAxis>
+
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
 #include "app/DocWindow.h"
+#include "app/FilmExport.h"
 #include "app/PhonInfo.h"
+#include "app/UserGuide.h"
 #include "app/MainFrm.h"
 #include "app/ResearchWindows.h"
 #include "app/Resource.h"
@@ -185,8 +194,15 @@ TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
     params.numberOfCycles = 2000;
     trigger(ID_GAMES_MULTIPLE);
     // Both catch up with the batch's last game by themselves.
-    QTest::qWait(700);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return history->history().samples().back().games == 2000 &&
+                   vowels->measurement().games == 2000;
+        },
+        10000));
     EXPECT_EQ(history->history().samples().back().games, 2000);
+    // Kept from the document's first game, not from the window's opening.
+    EXPECT_EQ(history->history().samples().front().games, 0);
     EXPECT_GT(history->history().samples().size(), 2u);
     EXPECT_EQ(vowels->measurement().games, 2000);
     EXPECT_GT(vowels->table()->rowCount(), 0);
@@ -200,6 +216,38 @@ TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
     settle();
     EXPECT_EQ(frame->researchWindows().historyOf(doc), nullptr);
     EXPECT_EQ(frame->researchWindows().vowelSystemOf(doc), nullptr);
+}
+
+TEST_F(ResearcherTest, AHistoryOpenedLateShowsTheRunFromItsFirstGameOnAnAxisEndingAtTheData)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    params.numberOfCycles = 5100;
+    trigger(ID_GAMES_MULTIPLE);
+    trigger(ID_VIEW_HISTORY);
+    CHistoryView* history = frame->researchWindows().historyOf(doc);
+    ASSERT_NE(history, nullptr);
+    const auto& points = history->history().samples();
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_EQ(points.front().games, 0);
+    EXPECT_EQ(points.back().games, 5100);
+    const auto axes = history->chartView()->chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(axes.size(), 1);
+    auto* games = qobject_cast<QValueAxis*>(axes.front());
+    ASSERT_NE(games, nullptr);
+    EXPECT_EQ(games->min(), 0.0);
+    EXPECT_EQ(games->max(), 5100.0);
+    EXPECT_EQ(games->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(games->tickInterval(), 1000.0);
+}
+
+TEST(HistoryTicks, AreDistinctRoundNumbers)
+{
+    const struct {
+        double span;
+        double step;
+    } cases[] = {{0.0, 1.0}, {1.0, 1.0}, {7.0, 2.0}, {100.0, 20.0}, {5100.0, 1000.0}, {226000.0, 50000.0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(roundTickStep(c.span), c.step) << c.span;
 }
 
 TEST_F(ResearcherTest, ThePhonemeDialogSavesItsVowelAsAWavFile)
@@ -218,4 +266,61 @@ TEST_F(ResearcherTest, ThePhonemeDialogSavesItsVowelAsAWavFile)
     // 0.3 s of 16-bit samples at 11025 per second after the 44-byte header.
     EXPECT_EQ(bytes.size(), 44 + 2 * 3307);
     EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(ResearcherTest, ExportFilmPlaysTheGamesAndWritesAFrameEveryNGames)
+{
+    if (FilmEncoder::ffmpegProgram().isEmpty())
+        GTEST_SKIP() << "ffmpeg is needed to write films (the ffmpeg package)";
+    CVornixDoc* doc = frame->OnFileNew();
+    QTemporaryDir dir;
+    const QString film = dir.filePath(QStringLiteral("lecture 'one'.mp4"));
+    FilmOptions options;
+    options.size = QSize(640, 360);
+    const auto answer = [&](const QString& path) {
+        return [path, options](QDialog& d) {
+            auto& dialog = dynamic_cast<CFilmDialog&>(d);
+            dialog.set(650, 100, options, path);
+            dialog.accept();
+            return dialog.result();
+        };
+    };
+    // A folder that does not exist: said, and no game played.
+    script.then(answer(dir.filePath(QStringLiteral("missing/film.mp4"))));
+    trigger(ID_FILE_EXPORT_FILM);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_TRUE(script.messages()[0].contains(QStringLiteral("does not exist"))) << script.messages()[0].toStdString();
+    EXPECT_EQ(doc->gamesPlayed, 0);
+
+    const int cycles = params.numberOfCycles;
+    script.then(answer(film));
+    trigger(ID_FILE_EXPORT_FILM);
+    EXPECT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(doc->gamesPlayed, 650);
+    EXPECT_EQ(params.numberOfCycles, cycles);
+    // Games 0, 100, ... 600 and the last, 650.
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-show_entries"), QStringLiteral("stream=width,height,nb_read_frames"),
+                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), film});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("640,360,8"));
+}
+
+TEST_F(ResearcherTest, HelpShowsTheUserGuideBesideTheWindow)
+{
+    trigger(ID_HELP_GUIDE);
+    auto* guide = frame->findChild<CUserGuide*>();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    EXPECT_FALSE(guide->isModal());
+    const QString text = guide->browser()->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Nolva user guide"))) << text.left(80).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Using it")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Experiments")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Adding a parameter")));  // for developers
+    // Again: the same window.
+    trigger(ID_HELP_GUIDE);
+    EXPECT_EQ(frame->findChildren<CUserGuide*>().size(), 1);
 }

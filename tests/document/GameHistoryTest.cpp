@@ -89,4 +89,34 @@ TEST_F(History, ItsTableHasTheTraceColumnsAndANewDocumentStartsItAgain)
     EXPECT_EQ(history.samples().front().games, 1);
 }
 
+TEST_F(History, TheDocumentKeepsItFromItsFirstGameWithoutChangingAGame)
+{
+    setRandomState(11);
+    CVornixDoc plain;
+    plain.OnNewDocument();
+    params.numberOfCycles = 5100;
+    plain.OnGamesMultiple();
+
+    setRandomState(11);
+    CVornixDoc doc;
+    doc.OnNewDocument();
+    EXPECT_EQ(doc.history(), nullptr);  // only when a front end asks
+    doc.keepHistory();
+    params.numberOfCycles = 5100;
+    doc.OnGamesMultiple();
+    EXPECT_EQ(fileBytes(doc), fileBytes(plain));
+    ASSERT_NE(doc.history(), nullptr);
+    doc.history()->sample(doc);
+    const auto& points = doc.history()->samples();
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_LE(points.size(), 1000u);
+    EXPECT_EQ(points.front().games, 0);
+    EXPECT_EQ(points.back().games, 5100);
+
+    // A new document starts the history again, from its game 0.
+    doc.OnNewDocument();
+    ASSERT_NE(doc.history(), nullptr);
+    EXPECT_TRUE(doc.history()->samples().empty());
+}
+
 } // namespace

@@ -102,6 +102,7 @@ TEST(TypologyDistance, CostsWhatEachDifferenceIsWorth)
         {"two categories in one region", {i, e, eMoved}, {i, e}, p},
         {"a pair too far apart to match", at({I}), at({A}), 2 * p},
         {"moved and missing at once", {i, eMoved}, at({I, E, A}), 0.5 + p},
+        {"a vowel without a percept", {i, Percept{std::nan(""), 12.0}}, {i, e}, 2 * p},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(systemDistance(c.a, c.b, lambda), c.expected, 1e-12) << c.what;
@@ -170,7 +171,7 @@ TEST_F(TypologyPopulation, AtTheFiveVowelPrototypesIsTheWorldsCommonestFiveVowel
         population.append(agentWith(repertoire));
 
     const SystemVowels system = systemVowels(measureVowelSystem(population));
-    const TypologyComparison c = compareWithWorld(system, world(), params.lambda, 451);
+    const TypologyComparison c = compareWithWorld(system, world(), lambda, 451);
     EXPECT_EQ(c.systemSize, 5);
     EXPECT_EQ(configurationText(c.configuration), "i e ɐ o u");
     EXPECT_EQ(c.sameSizeLanguages, 131);
@@ -198,12 +199,12 @@ TEST_F(TypologyPopulation, AtTheFiveVowelPrototypesIsTheWorldsCommonestFiveVowel
             EXPECT_LT(world().languages()[c.closest[k - 1].language].upsidNumber, l.upsidNumber);
         }
     }
-    EXPECT_EQ(compareWithWorld(system, world(), params.lambda, 3).closest.size(), 3u);
+    EXPECT_EQ(compareWithWorld(system, world(), lambda, 3).closest.size(), 3u);
 }
 
 TEST_F(TypologyPopulation, OfAnUnknownSizeHasNoShareAndNoCommonestSystem)
 {
-    const TypologyComparison none = compareWithWorld(SystemVowels{}, world(), params.lambda);
+    const TypologyComparison none = compareWithWorld(SystemVowels{}, world(), lambda);
     EXPECT_EQ(none.systemSize, 0);
     EXPECT_TRUE(std::isnan(none.configurationShare));
     EXPECT_TRUE(none.mostCommonConfiguration.empty());

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/PhonInfo.h"
+#include "model/VowelSymbol.h"
 #include "model/Synthesiser.h"
 #include "sound/AudioOutput.h"
 #include "sound/VowelPlayer.h"
@@ -36,6 +37,7 @@ struct Shown {
     int agent, phoneme, use, success;
     double position, height, rounding;
     QString agentField, positionField;
+    QString names;  // the line naming the agent and the vowel as the plots do
 };
 
 struct DialogCatcher {
@@ -46,7 +48,8 @@ struct DialogCatcher {
         CPhonInfo::modalHook = [this](CPhonInfo& d) {
             ++opened;
             shown = Shown{d.agentIndex, d.phonemeIndex, d.useCount, d.successCount, d.position,
-                          d.height, d.rounding, d.field(1023)->text(), d.field(1028)->text()};
+                          d.height, d.rounding, d.field(1023)->text(), d.field(1028)->text(),
+                          d.findChild<QLabel*>(QStringLiteral("perceptLabel"))->text()};
             return 1;
         };
     }
@@ -154,6 +157,12 @@ TEST(VornixViewClick, OpensTheDialogForTheNearestPhonemeOfTheWholePopulation)
     EXPECT_EQ(catcher.shown->rounding, 0.95);
     EXPECT_EQ(catcher.shown->agentField, QStringLiteral("1"));
     EXPECT_EQ(catcher.shown->positionField, QStringLiteral("0.85"));
+    // The letter the plots draw, the vowel's symbol and what the agents hear.
+    const char32_t symbol = vowelSymbolUnicode(vowelSymbol(target));
+    EXPECT_EQ(catcher.shown->names,
+              QStringLiteral("Agent b (number 1), vowel %1\nF1 %2 Bark, F2' %3 Bark")
+                  .arg(QString::fromUcs4(&symbol, 1), QString::number(p.f1, 'f', 2),
+                       QString::number(p.f2Prime, 'f', 2)));
 }
 
 TEST(VornixViewClick, ClicksOutsideTheFrameOrWithNothingNearOpenNothing)

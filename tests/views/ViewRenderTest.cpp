@@ -74,6 +74,25 @@ TEST(VornixViewHalves, TheCreationCounterNumbersViewsProgramWide)
     EXPECT_EQ(viewCreationCounter, before + 4);
 }
 
+TEST(VornixViewHalves, EachPaneSaysWhichHalfAndWhichAgentsItShows)
+{
+    const struct {
+        int agents;
+        int instance;
+        const char* caption;
+    } cases[] = {
+        {20, 1, "First half: agents a to j (10)"}, {20, 0, "Second half: agents k to t (10)"},
+        {3, 1, "First half: agent a"},             {3, 0, "Second half: agents b to c (2)"},
+        {1, 1, "First half: no agents"},           {0, 0, "Second half: no agents"},
+    };
+    for (const auto& c : cases) {
+        CVornixDoc doc;
+        fillPopulation(doc, c.agents, {{0.5, 0.5, 0.5}});
+        NumberedView v(&doc, c.instance);
+        EXPECT_EQ(v.view.caption(), QString::fromUtf8(c.caption)) << c.agents << " agents";
+    }
+}
+
 TEST(VornixViewMarkers, PhonemesSitAtTheirBarkValues)
 {
     CVornixDoc doc;

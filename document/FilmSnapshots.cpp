@@ -1,0 +1,197 @@
+#include "document/FilmSnapshots.h"
+
+#include <algorithm>
+#include <bit>
+#include <type_traits>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "document/Nolvadoc.h"
+#include "io/FileReplacement.h"
+#include "model/Synthesiser.h"
+
+namespace {
+
+constexpr char magic[8] = {'N', 'O', 'L', 'V', 'A', 'F', 'L', 'M'};
+constexpr std::uint32_t formatVersion = 1;
+constexpr std::size_t headerSize = 16;
+// A snapshot's fixed part: games, system size, success, agent count.
+constexpr std::size_t fixedSize = 8 + 4 + 8 + 4;
+
+template <typename T> void put(std::string& out, T value)
+{
+    using U = std::conditional_t<sizeof(T) == 8, std::uint64_t,
+                                 std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint16_t>>;
+    U bits = std::bit_cast<U>(value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        out += static_cast<char>(bits & 0xFFu);
+        bits = static_cast<U>(bits >> 8);
+    }
+}
+
+template <typename T> T get(const std::string& in, std::size_t at)
+{
+    using U = std::conditional_t<sizeof(T) == 8, std::uint64_t,
+                                 std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint16_t>>;
+    U bits = 0;
+    for (std::size_t i = sizeof(T); i-- > 0;)
+        bits = static_cast<U>((bits << 8) | static_cast<unsigned char>(in[at + i]));
+    return std::bit_cast<T>(bits);
+}
+
+}  // namespace
+
+FilmSnapshot takeFilmSnapshot(const CVornixDoc& doc)
+{
+    FilmSnapshot s;
+    const VowelSystemMeasurement m = doc.measure();
+    s.games = doc.gamesPlayed;
+    s.systemSize = static_cast<std::uint32_t>(m.systemSize < 0 ? 0 : m.systemSize);
+    s.averageSuccess = doc.averageSuccess;
+    const int agents = doc.population.getCount();
+    s.firstVowel.reserve(static_cast<std::size_t>(agents) + 1);
+    for (int i = 0; i < agents; ++i) {
+        const Agent& agent = doc.population.at(i);
+        // An agent with more vowels than the file can count keeps its first
+        // 65535 in the film.
+        const int n = std::min(agent.phonemeCount(), 65535);
+        for (int j = 0; j < n; ++j) {
+            const FormantVector& f = agent.formants.at(j);
+            s.f2Prime.push_back(static_cast<float>(barkF2Prime(f)));
+            s.f1.push_back(static_cast<float>(barkF1(f)));
+        }
+        s.firstVowel.push_back(static_cast<std::uint32_t>(s.f1.size()));
+    }
+    return s;
+}
+
+std::string filmFileHeader()
+{
+    std::string out(magic, sizeof magic);
+    put(out, formatVersion);
+    put(out, std::uint32_t{0});
+    return out;
+}
+
+bool isFilmFileHeader(const std::string& bytes)
+{
+    return bytes.size() >= headerSize && std::memcmp(bytes.data(), magic, sizeof magic) == 0 &&
+           get<std::uint32_t>(bytes, 8) == formatVersion;
+}
+
+std::string encodeFilmSnapshot(const FilmSnapshot& s)
+{
+    std::string out;
+    const std::size_t agents = s.agents();
+    out.reserve(fixedSize + 2 * agents + 8 * s.f1.size());
+    put(out, s.games);
+    put(out, s.systemSize);
+    put(out, s.averageSuccess);
+    put(out, static_cast<std::uint32_t>(agents));
+    for (std::size_t i = 0; i < agents; ++i)
+        put(out, static_cast<std::uint16_t>(s.firstVowel[i + 1] - s.firstVowel[i]));
+    for (std::size_t k = 0; k < s.f1.size(); ++k) {
+        put(out, s.f2Prime[k]);
+        put(out, s.f1[k]);
+    }
+    return out;
+}
+
+bool decodeFilmFile(const std::string& bytes, std::vector<FilmSnapshot>& snapshots, std::string& error,
+                    std::string& warning)
+{
+    snapshots.clear();
+    warning.clear();
+    if (bytes.size() < headerSize || std::memcmp(bytes.data(), magic, sizeof magic) != 0) {
+        error = "not a film snapshot file";
+        return false;
+    }
+    if (get<std::uint32_t>(bytes, 8) != formatVersion) {
+        error = "a film snapshot file of another format version";
+        return false;
+    }
+    std::size_t at = headerSize;
+    const auto cutOff = [&] {
+        warning = "the last snapshot is cut off and left out (" + std::to_string(snapshots.size()) +
+                  " complete)";
+        return true;
+    };
+    while (at < bytes.size()) {
+        const std::size_t left = bytes.size() - at;
+        if (left < fixedSize)
+            return cutOff();
+        FilmSnapshot s;
+        s.games = get<std::int64_t>(bytes, at);
+        s.systemSize = get<std::uint32_t>(bytes, at + 8);
+        s.averageSuccess = get<double>(bytes, at + 12);
+        const std::uint32_t agents = get<std::uint32_t>(bytes, at + 20);
+        at += fixedSize;
+        // Counted before anything is allocated: a damaged count cannot ask
+        // for more memory than the file holds.
+        if (bytes.size() - at < 2ull * agents)
+            return cutOff();
+        s.firstVowel.reserve(static_cast<std::size_t>(agents) + 1);
+        std::uint64_t vowels = 0;
+        for (std::uint32_t i = 0; i < agents; ++i) {
+            vowels += get<std::uint16_t>(bytes, at + 2ull * i);
+            s.firstVowel.push_back(static_cast<std::uint32_t>(vowels));
+        }
+        at += 2ull * agents;
+        if (bytes.size() - at < 8 * vowels)
+            return cutOff();
+        s.f2Prime.resize(vowels);
+        s.f1.resize(vowels);
+        for (std::uint64_t k = 0; k < vowels; ++k) {
+            s.f2Prime[k] = get<float>(bytes, at + 8 * k);
+            s.f1[k] = get<float>(bytes, at + 8 * k + 4);
+        }
+        at += 8 * vowels;
+        snapshots.push_back(std::move(s));
+    }
+    return true;
+}
+
+bool readFilmFile(const std::string& path, std::vector<FilmSnapshot>& snapshots, std::string& error,
+                  std::string& warning)
+{
+    if (!checkPathBytes(path, error))
+        return false;
+    // A FIFO or a device is refused before anything waits on it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = pathError(path, errno);
+        return false;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        error = printablePath(path) + ": not a regular file";
+        return false;
+    }
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = pathError(path, errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (!decodeFilmFile(bytes, snapshots, error, warning)) {
+        error = printablePath(path) + ": " + error;
+        return false;
+    }
+    if (!warning.empty())
+        warning = printablePath(path) + ": " + warning;
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSize>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QChartView;
+
+// Writing the plot program's pictures. Each picture is drawn into memory and
+// written through the shared file replacement (a new file renamed over the
+// old one), so a failure leaves the earlier picture as it was. A symbolic
+// link where a picture goes is refused rather than followed (plots/ is the
+// program's own folder; a link planted there must not redirect a write), as
+// is anything that is not a regular file.
+
+inline constexpr QSize defaultPictureSize(960, 600);
+
+// Makes DIR/plots (or checks it): false with error when it is not a folder
+// of its own.
+bool preparePictureFolder(const std::string& dir, std::string& error);
+
+// Lays the view out at size, calls afterLayout (for labels placed on the
+// scene), and writes dir/name.svg and dir/name.png, adding them to written.
+// False with error ("PATH: why") when either cannot be written.
+bool savePictures(QChartView& view, const std::string& dir, const std::string& name,
+                  std::vector<std::string>& written, std::string& error,
+                  const std::function<void()>& afterLayout = {}, QSize size = defaultPictureSize);

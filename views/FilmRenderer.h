@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+#include "document/FilmSnapshots.h"
+
+class QProcess;
+class QTemporaryFile;
+
+// How a film shows the vowel space: the two halves of the population side by
+// side (as the document window's two vowel panes show them), or the whole
+// population in one plot.
+enum class FilmLayout { Halves, Whole };
+
+struct FilmOptions {
+    QSize size{960, 540};
+    double framesPerSecond = 10.0;
+    FilmLayout layout = FilmLayout::Halves;
+};
+
+// The limits a film's size and frame rate must keep (H.264 wants even sides).
+constexpr int filmMinSide = 64;
+constexpr int filmMaxSide = 3840;
+constexpr double filmMinFramesPerSecond = 1.0;
+constexpr double filmMaxFramesPerSecond = 60.0;
+// Empty when the options are usable, else what is wrong with them.
+QString checkFilmOptions(const FilmOptions& options);
+
+// One frame, drawn offscreen (no display needed): the vowel space with each
+// agent's vowels as dots in the agent's own colour, and the games played and
+// the system size in the top-left corner.
+QImage drawFilmFrame(const FilmSnapshot& snapshot, const FilmOptions& options);
+
+// Writes frames into a film with FFmpeg's command-line program, started
+// without a shell with its arguments as a list: MP4 (H.264) or, for a name
+// ending in .gif, an animated GIF. The film is written beside its final name
+// and takes that name only when it is complete, so a failed or cancelled film
+// leaves an earlier file of that name as it was.
+class FilmEncoder {
+public:
+    FilmEncoder();
+    ~FilmEncoder();
+    FilmEncoder(const FilmEncoder&) = delete;
+    FilmEncoder& operator=(const FilmEncoder&) = delete;
+
+    // False with error set: no ffmpeg, a path that cannot be written, bad
+    // options.
+    bool start(const QString& path, const FilmOptions& options, QString& error);
+    bool addFrame(const QImage& frame, QString& error);
+    // Ends the film and gives it its name.
+    bool finish(QString& error);
+    // Stops and removes what was written.
+    void cancel();
+
+    static bool isGif(const QString& path);
+    // The ffmpeg program found on the path, or empty.
+    static QString ffmpegProgram();
+
+private:
+    std::unique_ptr<QProcess> ffmpeg;
+    std::unique_ptr<QTemporaryFile> partial;
+    QString target;
+    QSize size;
+    QString failure() const;
+};
