@@ -427,16 +427,25 @@ std::string scriptTemplate(const Experiment& e)
     std::string name = e.name;
     std::replace_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
     std::string script = "# " + name + ", run " + markRunId + "\n";
-    if (!e.start.empty())
-        script += "open " + e.start + "\n";
+    std::string settings;
     for (std::size_t k = 0; k < e.varied.size(); ++k)
-        script += "set " + e.varied[k].name + " " + markValue + std::to_string(k) + markEnd + "\n";
+        settings += "set " + e.varied[k].name + " " + markValue + std::to_string(k) + markEnd + "\n";
     for (const auto& [parameter, value] : e.fixed)
-        script += "set " + parameter + " " + value + "\n";
+        settings += "set " + parameter + " " + value + "\n";
+    if (!e.start.empty()) {
+        script += "open " + e.start + "\n" + settings;
+    } else if (!settings.empty()) {
+        // The founders take some parameters (their step size, for one) when
+        // the population is made, so it is made again once every value is in
+        // effect; making it puts six parameters back to their start-up
+        // values, so all are set once more.
+        script += settings + "new\n" + settings;
+    }
     script += "trace " + output("trace.tsv") + " " + std::to_string(e.measureEvery) + "\n";
     script += "step " + std::to_string(e.games) + "\n";
     script += "trace off\n";
     script += "systems " + output("systems.tsv") + "\n";
+    script += "params " + output("parameters.tsv") + "\n";
     script += "save " + output("population.nolva") + "\n";
     script += "measure " + output("final.tsv") + "\n";
     return script;

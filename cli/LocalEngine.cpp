@@ -80,10 +80,9 @@ RunOutcome runRuns(const SweepDirectory& sweep, const std::vector<const RunEntry
         if (running.empty())
             break;
         int status = 0;
-        const pid_t pid = waitpid(-1, &status, stopping ? WNOHANG : 0);
+        const pid_t pid = waitpid(-1, &status, WNOHANG);
         if (pid == 0 || (pid < 0 && errno == EINTR)) {
-            if (stopping)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pauseBriefly();
             continue;
         }
         if (pid < 0) {

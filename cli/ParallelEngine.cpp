@@ -80,13 +80,12 @@ int runParallel(const SweepDirectory& sweep, const RunList& list, const SweepOpt
             killed = true;
             kill(pid, SIGTERM);
         }
-        const pid_t got = waitpid(pid, &status, stopsSeen > 0 ? WNOHANG : 0);
+        const pid_t got = waitpid(pid, &status, WNOHANG);
         if (got == pid)
             break;
         if (got < 0 && errno != EINTR)
             fatal(std::string("waiting for GNU parallel: ") + std::strerror(errno));
-        if (stopsSeen > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pauseBriefly();
     }
     // A worker that GNU parallel had to kill left its run's partial files.
     for (const RunEntry& run : list.runs)

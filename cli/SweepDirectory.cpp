@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <map>
+#include <set>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -13,6 +15,7 @@
 
 #include "cli/Spawn.h"
 #include "document/MeasureTable.h"
+#include "document/ParameterTable.h"
 #include "io/FileReplacement.h"
 #include "io/TextFile.h"
 #include "io/Tsv.h"
@@ -90,6 +93,43 @@ std::string lockHolder(int fd)
     while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' '))
         pid.pop_back();
     return pid.find_first_not_of("0123456789") == std::string::npos && !pid.empty() ? " (process " + pid + ")" : "";
+}
+
+// The first line that differs between two script templates, comments
+// (the experiment's name) left aside: "" when the runs are the same.
+std::string definitionChange(const std::string& before, const std::string& after)
+{
+    const auto commands = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (!line.empty() && line[0] != '#')
+                lines.push_back(line);
+        }
+        return lines;
+    };
+    const std::vector<std::string> a = commands(before), b = commands(after);
+    const auto shown = [](const std::string& line) {
+        std::string text;
+        for (char c : line)
+            text += static_cast<unsigned char>(c) < 0x20 ? std::string("...") : std::string(1, c);
+        return "'" + printableText(text, 120) + "'";
+    };
+    for (std::size_t k = 0; k < std::max(a.size(), b.size()); ++k) {
+        if (k < a.size() && k < b.size() && a[k] == b[k])
+            continue;
+        if (k >= a.size())
+            return "now also " + shown(b[k]);
+        if (k >= b.size())
+            return shown(a[k]) + " is gone";
+        return shown(a[k]) + " is now " + shown(b[k]);
+    }
+    return {};
 }
 
 }  // namespace
@@ -237,20 +277,77 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
         error = printablePath(dir) + ": " + ec.message();
         return false;
     }
-    // Rerunning the same experiment finishes it; another one would mix
+    // A run is what it runs: its script (made from the template), its
+    // values and its seed. A rerun keeps every run it had, by id, runs only
+    // what is new (added seeds or values), and a change of a comment or of
+    // the order of keys changes nothing; a change of what the runs do (games,
+    // a fixed value, the start file, which parameters vary) would mix
     // results, so it needs a directory of its own.
-    const std::string copy = dir + "/experiment.toml";
-    const std::string recorded = versionPrefix + version + "\n" + e.text;
-    std::string earlier;
-    if (readText(copy, earlier)) {
-        if (earlier.rfind(versionPrefix, 0) == 0)
-            earlier.erase(0, earlier.find('\n') + 1);
-        if (earlier != e.text) {
-            error = printablePath(dir) + ": holds the results of another experiment (its experiment.toml differs from " +
-                    printablePath(e.path) + "); choose another directory with -o";
+    const std::string pattern = scriptTemplate(e);
+    std::string columns = "run_id\tseed";
+    for (const VariedParameter& v : e.varied)
+        columns += "\t" + v.column;
+    std::string earlierList, earlierPattern;
+    const bool resumed = readText(dir + "/runs.tsv", earlierList);
+    std::map<std::string, std::string> earlierIds;  // values and seed -> id
+    std::map<std::string, std::string> earlierCombinations;  // values -> "p12"
+    std::set<std::string> used;
+    std::size_t width = 0;
+    long long highest = 0;
+    if (resumed) {
+        if (readText(dir + "/script-template.txt", earlierPattern)) {
+            const std::string change = definitionChange(earlierPattern, pattern);
+            if (!change.empty()) {
+                error = printablePath(dir) + ": its runs were made with another definition (" + change +
+                        "); choose another directory with -o";
+                return false;
+            }
+        } else {
+            std::string earlier;
+            readText(dir + "/experiment.toml", earlier);
+            if (earlier.rfind(versionPrefix, 0) == 0)
+                earlier.erase(0, earlier.find('\n') + 1);
+            if (earlier.rfind("# defaults:", 0) == 0)
+                earlier.erase(0, earlier.find('\n') + 1);
+            if (earlier != e.text) {
+                error = printablePath(dir) + ": holds the results of another experiment (its experiment.toml differs from " +
+                        printablePath(e.path) + "); choose another directory with -o";
+                return false;
+            }
+        }
+        TsvTable table;
+        if (!parseTsv(earlierList, dir + "/runs.tsv", table, error))
+            return false;
+        if (tsvLine(table.header) != columns + "\n") {
+            error = printablePath(dir) + ": its runs vary other parameters (" + printableText(tsvLine(table.header)) +
+                    "); choose another directory with -o";
             return false;
         }
+        for (const auto& row : table.rows) {
+            const std::vector<std::string> values(row.begin() + 2, row.end());
+            const std::string tuple = tsvLine(values);
+            earlierIds[tuple + row[1]] = row[0];
+            used.insert(row[0]);
+            const std::size_t dash = row[0].find("-s");
+            if (row[0].size() > 1 && row[0][0] == 'p' && dash != std::string::npos) {
+                const std::string number = row[0].substr(1, dash - 1);
+                if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) {
+                    earlierCombinations.emplace(tuple, "p" + number);
+                    width = std::max(width, number.size());
+                    highest = std::max(highest, std::atoll(number.c_str()));
+                }
+            }
+        }
     }
+    const std::string copy = dir + "/experiment.toml";
+    // The start-up value of every parameter the file leaves alone, so that
+    // the record says what the runs assumed.
+    std::string defaults = "# defaults:";
+    const Parameters startup;
+    for (const ParameterInfo& p : parameterTable())
+        defaults += std::string(" ") + p.name + " = " + tsvNumber(p.get(startup)) + ";";
+    defaults.back() = '\n';
+    const std::string recorded = versionPrefix + version + "\n" + defaults + e.text;
     std::string current;
     if ((!readText(copy, current) || current != recorded) && !replaceFileContents(copy, recorded, error))
         return false;
@@ -259,12 +356,35 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
     // scripts are made when each run starts, so preparing costs one pass
     // over the runs in memory however large the sweep, and a rerun writes
     // nothing that has not changed.
-    std::string list = "run_id\tseed";
-    for (const VariedParameter& v : e.varied)
-        list += "\t" + v.column;
-    list += "\n";
+    std::string list = columns + "\n";
+    std::map<std::string, std::string> newCombinations;
     forEachRun(e, [&](const SweepRun& run) {
-        list += run.id;
+        std::string id = run.id;
+        if (resumed) {
+            const std::string tuple = tsvLine(run.values);
+            const auto known = earlierIds.find(tuple + std::to_string(run.seed));
+            if (known != earlierIds.end()) {
+                id = known->second;
+            } else {
+                // A new seed of known values keeps their number; new values
+                // get numbers after the earlier ones.
+                auto combination = earlierCombinations.find(tuple);
+                if (combination == earlierCombinations.end()) {
+                    combination = newCombinations.find(tuple);
+                    if (combination == newCombinations.end()) {
+                        std::string number = std::to_string(++highest);
+                        if (number.size() < width)
+                            number.insert(0, width - number.size(), '0');
+                        combination = newCombinations.emplace(tuple, "p" + number).first;
+                    }
+                }
+                id = combination->second + "-s" + std::to_string(run.seed);
+                while (used.count(id))
+                    id += "b";
+            }
+            used.insert(id);
+        }
+        list += id;
         list += '\t';
         list += std::to_string(run.seed);
         for (const std::string& value : run.values) {
@@ -273,12 +393,9 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
         }
         list += '\n';
     });
-    const std::string pattern = scriptTemplate(e);
-    std::string existing;
-    if (!(readText(dir + "/script-template.txt", existing) && existing == pattern) &&
-        !replaceFileContents(dir + "/script-template.txt", pattern, error))
+    if (earlierPattern != pattern && !replaceFileContents(dir + "/script-template.txt", pattern, error))
         return false;
-    if (readText(dir + "/runs.tsv", existing) && existing == list)
+    if (resumed && earlierList == list)
         return true;
     return replaceFileContents(dir + "/runs.tsv", list, error);
 }
@@ -457,6 +574,14 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
     for (int t = 0; t < 3; ++t)
         if (!merged[t].open(dir + "/" + tableNames[t], error) || !merged[t].write(headers[t], error))
             return false;
+    // Every parameter each run ran with, one row per run, joined to the
+    // other tables by run_id.
+    FileReplacement parameters;
+    std::string parametersHeader = "run_id";
+    for (const ParameterInfo& p : parameterTable())
+        parametersHeader += "\t" + snakeCase(p.name);
+    if (!parameters.open(dir + "/parameters.tsv", error) || !parameters.write(parametersHeader + "\n", error))
+        return false;
     summary = Summary();
     std::string table, rows;
     for (const RunEntry& run : list.runs) {
@@ -503,10 +628,26 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
             if (!merged[t].write(rows, error))
                 return false;
         }
+        // Runs finished before runs recorded their parameters have NA.
+        TsvTable ran;
+        std::string why;
+        std::map<std::string, std::string> values;
+        if (readTsvFile(rd + "/parameters.tsv", ran, why) && ran.header.size() == 2)
+            for (const auto& row : ran.rows)
+                values[row[0]] = row[1];
+        rows = run.id;
+        for (const ParameterInfo& p : parameterTable()) {
+            const auto found = values.find(p.name);
+            rows += '\t';
+            rows += found == values.end() ? std::string(tsvMissing) : found->second;
+        }
+        rows += '\n';
+        if (!parameters.write(rows, error))
+            return false;
         ++summary.finished;
     }
     for (int t = 0; t < 3; ++t)
         if (!merged[t].commit(error))
             return false;
-    return true;
+    return parameters.commit(error);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@ void onStopSignal(int)
 {
     stopRequested = stopRequested + 1;
 }
+
+void onChildEnded(int) {}
 
 }  // namespace
 
@@ -43,6 +46,21 @@ void catchStopSignals()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    // A child's end interrupts the pause between looks at the children.
+    struct sigaction child {};
+    child.sa_handler = onChildEnded;
+    sigemptyset(&child.sa_mask);
+    child.sa_flags = SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &child, nullptr);
+}
+
+void pauseBriefly()
+{
+    // Never an indefinite wait: a signal that arrives just before a
+    // blocking wait would otherwise go unnoticed until a child ends, and a
+    // child that ignores SIGTERM never does.
+    const timespec pause{0, 50 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
 }
 
 std::string duration(double seconds)

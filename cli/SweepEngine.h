@@ -40,6 +40,9 @@ void note(const std::string& message);
 // first asks the runs to stop, a second one kills them.
 extern volatile std::sig_atomic_t stopRequested;
 void catchStopSignals();
+// Waits up to 50 ms, less when a signal or a child's end comes first; the
+// engines look at their children and the stop requests between pauses.
+void pauseBriefly();
 
 // "1:02:03" or "2:03".
 std::string duration(double seconds);

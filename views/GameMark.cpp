@@ -29,7 +29,10 @@ void ring(PaintSurface& surface, const PlotFrame& frame, double worldX, double w
     const QBrush previousBrush = p.brush();
     p.setPen(QPen(colour, std::max(3.0, cell / 8.0)));
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QPointF(x + cell * 0.3, y - cell * 0.5), cell * 0.75, cell * 0.75);
+    // Round on the screen, even where the plot's axes are stretched.
+    const Placement& place = surface.placement();
+    p.drawEllipse(QPointF(x + cell * 0.3 / place.stretchX, y - cell * 0.5 / place.stretchY),
+                  cell * 0.75 / place.stretchX, cell * 0.75 / place.stretchY);
     p.setPen(previousPen);
     p.setBrush(previousBrush);
 }

@@ -50,8 +50,8 @@ PaintSurface::~PaintSurface()
 QTransform PaintSurface::lometricTransform(double dpiX, double dpiY, int originX, int originY,
                                            const Placement& placement)
 {
-    const double sx = dpiX / unitsPerInch * placement.zoom;
-    const double sy = dpiY / unitsPerInch * placement.zoom;
+    const double sx = dpiX / unitsPerInch * placement.zoom * placement.stretchX;
+    const double sy = dpiY / unitsPerInch * placement.zoom * placement.stretchY;
     // device x = offset x + (x - originX) * sx, device y = offset y + (originY - y) * sy
     return QTransform(sx, 0.0, 0.0, -sy, placement.offset.x() - originX * sx,
                       placement.offset.y() + originY * sy);
@@ -61,8 +61,8 @@ QPointF PaintSurface::deviceToLogical(QPointF device, double dpiX, double dpiY, 
                                       int originY, const Placement& placement)
 {
     return QPointF(
-        originX + (device.x() - placement.offset.x()) * unitsPerInch / (dpiX * placement.zoom),
-        originY - (device.y() - placement.offset.y()) * unitsPerInch / (dpiY * placement.zoom));
+        originX + (device.x() - placement.offset.x()) * unitsPerInch / (dpiX * placement.zoom * placement.stretchX),
+        originY - (device.y() - placement.offset.y()) * unitsPerInch / (dpiY * placement.zoom * placement.stretchY));
 }
 
 QPointF PaintSurface::logicalToDevice(QPointF logical, double dpiX, double dpiY, int originX,
@@ -109,7 +109,16 @@ QFont PaintSurface::selectFont(const QFont& font)
 
 void PaintSurface::setPen(const QColor& colour, int width)
 {
-    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (place.stretchX != 1.0 || place.stretchY != 1.0) {
+        // On a stretched plot a pen in logical units would draw the lines of
+        // one direction thicker: the same width in device pixels instead.
+        const QPaintDevice* device = p.device();
+        const double dpi = device ? device->logicalDpiY() : 96.0;
+        pen.setCosmetic(true);
+        pen.setWidthF(width * dpi / unitsPerInch * place.zoom);
+    }
+    p.setPen(pen);
 }
 
 void PaintSurface::setBrush(const QColor& colour)
@@ -167,8 +176,9 @@ void PaintSurface::textOut(int x, int y, const QString& text)
     const QTransform previousTransform = p.worldTransform();
     // Upright text: flip the upward axis back around the reference point, so
     // the cell hangs down from it.
+    // A stretched axis is undone for the glyphs.
     p.translate(x, y);
-    p.scale(1.0, -1.0);
+    p.scale(1.0 / place.stretchX, -1.0 / place.stretchY);
     if (bkMode == BackgroundMode::Opaque)
         p.fillRect(QRectF(left, 0.0, width, metrics.height()), bkCol);
     p.setPen(textCol);

@@ -29,14 +29,18 @@ struct TextRecord {
     int cellHeight = 0;
 };
 
-// Where a drawing sits on its device: scaled by zoom about its window origin,
-// which lands on the device point offset. Text grows by textZoom, which may
+// Where a drawing sits on its device: scaled by zoom (times the stretch of
+// each axis) about its window origin, which lands on the device point offset. Text grows by textZoom, which may
 // lag behind the zoom so that a large plot does not get huge letters. The
 // default is true size with the window origin at the device's top-left corner.
 struct Placement {
     double zoom = 1.0;
     double textZoom = 1.0;
     QPointF offset;
+    // A plot may stretch one axis beyond zoom to fill a pane of another
+    // shape; text stays upright and unstretched.
+    double stretchX = 1.0;
+    double stretchY = 1.0;
 };
 
 // A drawing surface over a QPainter in the views' one coordinate system:

@@ -159,13 +159,21 @@ Placement fitPlotToPane(double paneWidth, double paneHeight, double dpiX, double
     Placement placement;
     if (paneWidth <= 0.0 || paneHeight <= 0.0 || boxWidth <= 0.0 || boxHeight <= 0.0)
         return placement;
-    placement.zoom = std::min(paneWidth / boxWidth, paneHeight / boxHeight);
+    const double zoomX = paneWidth / boxWidth;
+    const double zoomY = paneHeight / boxHeight;
+    placement.zoom = std::min(zoomX, zoomY);
     placement.textZoom = std::min(placement.zoom, maxPlotTextZoom);
+    // The longer side of the pane stretches its axis to use the space, up to
+    // a limit where the plot would stop looking like itself.
+    placement.stretchX = std::min(zoomX / placement.zoom, maxPlotStretch);
+    placement.stretchY = std::min(zoomY / placement.zoom, maxPlotStretch);
+    const double scaleX = placement.zoom * placement.stretchX;
+    const double scaleY = placement.zoom * placement.stretchY;
     // The offset places the window origin; the box is centred.
     const double originInBoxX = (plotOriginX - plotBoxLeft) * dpiX / PaintSurface::unitsPerInch;
     const double originInBoxY = (plotBoxTop - plotOriginY) * dpiY / PaintSurface::unitsPerInch;
-    placement.offset = QPointF((paneWidth - boxWidth * placement.zoom) / 2.0 + originInBoxX * placement.zoom,
-                               (paneHeight - boxHeight * placement.zoom) / 2.0 + originInBoxY * placement.zoom);
+    placement.offset = QPointF((paneWidth - boxWidth * scaleX) / 2.0 + originInBoxX * scaleX,
+                               (paneHeight - boxHeight * scaleY) / 2.0 + originInBoxY * scaleY);
     return placement;
 }
 

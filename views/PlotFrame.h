@@ -84,8 +84,12 @@ constexpr int plotBoxTop = plotOriginY;
 // sensible letters.
 constexpr double maxPlotTextZoom = 2.0;
 
-// A plot scaled to fill a pane of the given size in device pixels, keeping
-// its aspect, centred.
+// How far a plot's axis may stretch beyond the other's scale to fill a pane.
+constexpr double maxPlotStretch = 3.0;
+
+// A plot scaled to fill a pane of the given size in device pixels, centred:
+// the shorter side sets the scale (and the text's), the longer side's axis
+// stretches (up to maxPlotStretch) to use the pane's space.
 Placement fitPlotToPane(double paneWidth, double paneHeight, double dpiX, double dpiY);
 
 // View > Actual Size: every plot on the screen drawn in true size from its

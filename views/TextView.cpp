@@ -1,13 +1,17 @@
 #include "views/TextView.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <vector>
 
 #include "document/Nolvadoc.h"
 #include "model/Agent.h"
 #include "model/VowelSymbol.h"
 #include "views/AgentLabel.h"
 #include "views/PaintSurface.h"
+#include "views/PlotFrame.h"
 
 namespace {
 
@@ -96,53 +100,120 @@ void CTextView::OnDraw(QPainter& painter)
 
 void CTextView::OnDraw(PaintSurface& surface)
 {
+    OnDraw(surface, QSizeF());
+}
+
+namespace {
+
+// Space between two texts of a line, in logical units (a blank of the 5 mm
+// font is about 14).
+constexpr double textGap = 16.0;
+// The transcript's rows and where its texts start.
+constexpr int leftMargin = 50;
+constexpr int rightMargin = 50;
+constexpr int bottomOfText = 70;
+
+struct Piece {
+    double x;
+    int y;
+    QString text;
+    bool phonetic;
+};
+
+}  // namespace
+
+void CTextView::OnDraw(PaintSurface& surface, QSizeF pane)
+{
     const QFont textFont = PaintSurface::makeFont(textFaces(), 50);
     const QFont phoneticFont = PaintSurface::makeFont(phoneticFaces(), 70);
-    surface.selectFont(textFont);
-    surface.setLometricMapping(textOriginX, textOriginY);
-    if (!document || document->speakerIndex < 0)
-        return;
-    CVornixDoc& doc = *document;
+    const QPaintDevice* device = surface.painter().device();
+    const QFontMetricsF textMetrics(textFont, device);
+    const QFontMetricsF phoneticMetrics(phoneticFont, device);
+    const auto width = [&](const QString& text, bool phonetic) {
+        return (phonetic ? phoneticMetrics : textMetrics).horizontalAdvance(text);
+    };
 
-    surface.textOut(50, 370, QStringLiteral("Number of agents:"));
-    surface.textOut(400, 370, integerText(doc.population.getCount()));
-    if (doc.agentCountChange != 0)
-        surface.textOut(470, 370, changeText(doc.agentCountChange));
+    std::vector<Piece> pieces;
+    double widest = 0.0;
+    if (document && document->speakerIndex >= 0) {
+        CVornixDoc& doc = *document;
+        // Each text starts where the one before it ends, with a gap, and not
+        // before the place the transcript has always given it.
+        const auto after = [&](const Piece& p, double least) {
+            return std::max(least, p.x + width(p.text, p.phonetic) + textGap);
+        };
+        pieces.push_back({leftMargin, 370, QStringLiteral("Number of agents:"), false});
+        pieces.push_back({after(pieces.back(), 400), 370, integerText(doc.population.getCount()), false});
+        if (doc.agentCountChange != 0)
+            pieces.push_back({after(pieces.back(), 470), 370, changeText(doc.agentCountChange), false});
 
-    const QString line = QStringLiteral("Agent-  (   phoneme(s)) said:");
-    surface.textOut(50, 300, line);
-    surface.textOut(220, 300, integerText(doc.speakerPhonemeCount));
-    surface.textOut(170, 300, agentLabelText(agentLetter(doc.speakerIndex)));
-    surface.textOut(50, 240, line);
-    surface.textOut(220, 240, integerText(doc.hearerPhonemeCount));
-    surface.textOut(170, 240, agentLabelText(agentLetter(doc.hearerIndex)));
+        const auto gameLine = [&](int y, int index, int phonemes) {
+            pieces.push_back({leftMargin, y,
+                              QStringLiteral("Agent-%1 (%2 phoneme(s)) said:")
+                                  .arg(agentLabelText(agentLetter(index)), integerText(phonemes)),
+                              false});
+        };
+        gameLine(300, doc.speakerIndex, doc.speakerPhonemeCount);
+        const Piece speakerLine = pieces.back();
+        gameLine(240, doc.hearerIndex, doc.hearerPhonemeCount);
+        const Piece hearerLine = pieces.back();
+        // The symbols stand in one column after the longer line, their tops
+        // 12 units above their lines' tops; the notes follow them.
+        const double symbolX = std::max(after(speakerLine, 615), after(hearerLine, 615));
+        const QString speakerSymbol = symbolText(doc.speakerSymbol);
+        const QString hearerSymbol = symbolText(doc.hearerSymbol);
+        const double noteX = std::max(650.0, symbolX + std::max(width(speakerSymbol, true), width(hearerSymbol, true)) +
+                                                 textGap);
 
-    // The speaker or hearer may have died in the same command; an index
-    // outside the population shows no note.
-    if (takeNotice(doc.population, doc.speakerIndex, nullptr))
-        surface.textOut(650, 300, QStringLiteral("(after adding a phoneme.)"));
-    int hearerPhonemes = 0;
-    if (takeNotice(doc.population, doc.hearerIndex, &hearerPhonemes)) {
-        if (hearerPhonemes == 1)
-            surface.textOut(650, 240, QStringLiteral("(after adding a phoneme.)"));
-        else
-            surface.textOut(650, 240, QStringLiteral("(and added a phoneme.)"));
+        // The speaker or hearer may have died in the same command; an index
+        // outside the population shows no note.
+        if (takeNotice(doc.population, doc.speakerIndex, nullptr))
+            pieces.push_back({noteX, 300, QStringLiteral("(after adding a phoneme.)"), false});
+        int hearerPhonemes = 0;
+        if (takeNotice(doc.population, doc.hearerIndex, &hearerPhonemes))
+            pieces.push_back({noteX, 240,
+                              hearerPhonemes == 1 ? QStringLiteral("(after adding a phoneme.)")
+                                                  : QStringLiteral("(and added a phoneme.)"),
+                              false});
+        pieces.push_back({leftMargin, 180, doc.lastResult == 1 ? QStringLiteral("Recognised.") : QStringLiteral("Rejected."),
+                          false});
+        pieces.push_back({leftMargin, 130, averageText(doc.averageSuccess), false});
+        pieces.push_back({symbolX, 312, speakerSymbol, true});
+        pieces.push_back({symbolX, 252, hearerSymbol, true});
+        // The scale is kept for the widest transcript these lines can make,
+        // note included, so it does not jump when a note comes and goes.
+        widest = noteX + width(QStringLiteral("(after adding a phoneme.)"), false);
+        for (const Piece& p : pieces)
+            widest = std::max(widest, p.x + width(p.text, p.phonetic));
     }
 
-    if (doc.lastResult == 1)
-        surface.textOut(50, 180, QStringLiteral("Recognised."));
-    else
-        surface.textOut(50, 180, QStringLiteral("Rejected."));
-    surface.textOut(50, 130, averageText(doc.averageSuccess));
-
+    if (pane.width() > 0.0 && pane.height() > 0.0 && widest > 0.0 && !plotsAtActualSize()) {
+        const double dpiX = device ? device->logicalDpiX() : 96.0;
+        const double dpiY = device ? device->logicalDpiY() : 96.0;
+        const double boxWidth = (widest + rightMargin) * dpiX / PaintSurface::unitsPerInch;
+        const double boxHeight = (textOriginY - bottomOfText) * dpiY / PaintSurface::unitsPerInch;
+        Placement placement;
+        placement.zoom = std::min({pane.width() / boxWidth, pane.height() / boxHeight, maxPlotTextZoom});
+        placement.textZoom = placement.zoom;
+        surface.setPlacement(placement);
+    }
+    surface.selectFont(textFont);
+    surface.setLometricMapping(textOriginX, textOriginY);
+    for (const Piece& p : pieces) {
+        if (p.phonetic)
+            continue;
+        surface.textOut(static_cast<int>(std::lround(p.x)), p.y, p.text);
+    }
     surface.selectFont(phoneticFont);
-    surface.textOut(615, 312, symbolText(doc.speakerSymbol));
-    surface.textOut(615, 252, symbolText(doc.hearerSymbol));
+    for (const Piece& p : pieces)
+        if (p.phonetic)
+            surface.textOut(static_cast<int>(std::lround(p.x)), p.y, p.text);
 }
 
 void CTextView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    OnDraw(painter);
+    PaintSurface surface(painter);
+    OnDraw(surface, QSizeF(size()));
 }

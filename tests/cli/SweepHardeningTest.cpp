@@ -725,3 +725,60 @@ TEST_F(PlotHardening, TablesThatAreNoSweepsResultsAreRefusedBeforeAnythingIsDraw
 
 }  // namespace
 #endif
+
+namespace {
+
+TEST_F(SweepHardening, EveryParameterActsOnTheFoundersOfANewPopulation)
+{
+    // The founders take their step size when the population is made: the
+    // sweep makes it once every value is in effect.
+    writeFile(path("steps.toml"), "games = 400\nmeasure_every = 400\nseeds = 1\n"
+                                  "[vary]\nstepSizeYoung = [0.001, 0.3]\n[fixed]\nstepSizeOld = 0.3\n");
+    const Result r = sweep({path("steps.toml"), "-o", path("a")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\tstep_size_young\t" + measurementHeader());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(std::vector<std::string>(rows[0].begin() + 3, rows[0].end()),
+              std::vector<std::string>(rows[1].begin() + 3, rows[1].end()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SweepHardening, ARerunRunsOnlyWhatIsNewAndACommentChangesNothing)
+{
+    writeFile(path("grow.toml"), "games = 200\nmeasure_every = 100\nseeds = 2\n[vary]\nformantNoise = [0.1, 0.2]\n");
+    ASSERT_EQ(sweep({path("grow.toml"), "-o", path("a")}).status, 0);
+    const std::string before = readFile(path("a/final.tsv"));
+
+    // A comment, another name, keys in another order: nothing to run.
+    writeFile(path("grow.toml"), "# the same runs\nname = \"renamed\"\nseeds = 2\nmeasure_every = 100\ngames = 200\n"
+                                 "[vary]\nformantNoise = [0.1, 0.2]\n");
+    const Result same = sweep({path("grow.toml"), "-o", path("a")});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.err.find(" finished ("), std::string::npos) << same.err;
+    EXPECT_EQ(readFile(path("a/final.tsv")), before);
+
+    // A third seed and a value between the two: only those runs run, and the
+    // earlier runs keep their ids.
+    writeFile(path("grow.toml"), "games = 200\nmeasure_every = 100\nseeds = 3\n[vary]\nformantNoise = [0.1, 0.15, 0.2]\n");
+    const Result grown = sweep({path("grow.toml"), "-o", path("a"), "-j", "1"});
+    ASSERT_EQ(grown.status, 0) << grown.err;
+    for (const char* run : {"p1-s3", "p3-s1", "p3-s2", "p3-s3", "p2-s3"})
+        EXPECT_NE(grown.err.find(std::string("run ") + run + " finished"), std::string::npos) << run << grown.err;
+    for (const char* run : {"p1-s1", "p1-s2", "p2-s1", "p2-s2"})
+        EXPECT_EQ(grown.err.find(std::string("run ") + run + " "), std::string::npos) << run << grown.err;
+    EXPECT_NE(grown.err.find("9 of 9 runs finished"), std::string::npos) << grown.err;
+    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\tformant_noise\t" + measurementHeader());
+    ASSERT_EQ(rows.size(), 9u);
+    // In the experiment's order, each id with the values it always had.
+    EXPECT_EQ(joinColumns({rows[3][0], rows[3][2]}), "p3-s1\t0.15");
+    EXPECT_EQ(joinColumns({rows[6][0], rows[6][2]}), "p2-s1\t0.2");
+    // The earlier runs' rows are the same bytes as before.
+    const std::string firstRows = before.substr(before.find('\n') + 1);
+    const std::string now = readFile(path("a/final.tsv"));
+    EXPECT_EQ(now.find(firstRows.substr(0, firstRows.find("p2-s1"))), now.find('\n') + 1);
+}
+
+}  // namespace

@@ -86,8 +86,27 @@ TEST_F(Sweep, MergesTidyTablesOfEveryRun)
     // Each run is the runner with that seed and those settings.
     EXPECT_EQ(readFile(path("a/runs/p2-s1/script.txt")).find("set formantNoise 0.2\nset probCleanUp 0.2\n"),
               readFile(path("a/runs/p2-s1/script.txt")).find("set formantNoise"));
-    EXPECT_EQ(readFile(path("a/experiment.toml")), std::string("# nolva-sweep ") + NOLVA_VERSION + "\n" +
-                                                        smallExperiment);
+    // The record of the experiment names the version and every default.
+    const std::string record = readFile(path("a/experiment.toml"));
+    EXPECT_EQ(record.rfind(std::string("# nolva-sweep ") + NOLVA_VERSION + "\n# defaults: stepSizeYoung = 0.03; ", 0),
+              0u)
+        << record;
+    EXPECT_EQ(record.substr(record.find('\n', record.find("# defaults:")) + 1), smallExperiment);
+
+    // Every parameter each run ran with, one row per run.
+    const auto parameters = readTable(path("a/parameters.tsv"));
+    ASSERT_EQ(parameters.size(), 5u);
+    const auto column = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(parameters[0].begin(), parameters[0].end(), name) -
+                                        parameters[0].begin());
+    };
+    ASSERT_LT(column("prob_clean_up"), parameters[0].size());
+    EXPECT_EQ(parameters[3][0], "p2-s1");
+    EXPECT_EQ(parameters[3][column("formant_noise")], "0.2");
+    EXPECT_EQ(parameters[3][column("prob_clean_up")], "0.2");
+    EXPECT_EQ(parameters[3][column("step_size_young")], "0.03");
+    for (const auto& row : parameters)
+        EXPECT_EQ(row.size(), parameters[0].size());
     for (const auto& entry : fs::recursive_directory_iterator(path("a")))
         EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 }
@@ -138,11 +157,14 @@ TEST_F(Sweep, RerunningFinishesWhatIsMissing)
     EXPECT_EQ(fs::last_write_time(path("a/runs/p1-s1/final.tsv")), before);
     EXPECT_EQ(tables(path("a")), expected);
 
-    // Another experiment in the same directory is refused.
-    writeFile(path("other.toml"), std::string(smallExperiment) + "# changed\n");
+    // Runs that would do something else are refused in the same directory.
+    std::string changed = smallExperiment;
+    changed.replace(changed.find("games = 300"), 11, "games = 400");
+    writeFile(path("other.toml"), changed);
     const Result other = sweep({path("other.toml"), "-o", path("a")});
     EXPECT_EQ(other.status, 1);
-    EXPECT_NE(other.err.find("holds the results of another experiment"), std::string::npos) << other.err;
+    EXPECT_EQ(other.err, "nolva-sweep: " + path("a") + ": its runs were made with another definition ('step 300' is "
+                         "now 'step 400'); choose another directory with -o\n");
 }
 
 TEST_F(Sweep, FailedRunsAreReportedAndTheOthersGoOn)
@@ -171,26 +193,44 @@ TEST_F(Sweep, FailedRunsAreReportedAndTheOthersGoOn)
 
 TEST_F(Sweep, InterruptedSweepStopsCleanlyAndResumes)
 {
-    writeFile(path("long.toml"), "games = 20000\nmeasure_every = 1000\nseeds = 4\n");
+    writeFile(path("long.toml"), "games = 2000\nmeasure_every = 100\nseeds = 4\n");
     ASSERT_EQ(sweep({path("long.toml"), "-o", path("whole"), "-j", "2", "--quiet"}).status, 0);
 
+    // A runner that, from the second run on, says it has started and waits
+    // for the test: the sweep is stopped at a known moment, whatever the
+    // machine's speed.
+    writeFile(path("waiting-sim"), "#!/bin/sh\n"
+                                   "case \" $* \" in *\" --seed 1 \"*) ;; *)\n"
+                                   "  touch " + quote(path("second-started")) + "\n"
+                                   "  while [ ! -e " + quote(path("release")) + " ]; do sleep 0.02; done;;\n"
+                                   "esac\n"
+                                   "exec " + quote(NOLVA_SIM) + " \"$@\"\n");
+    fs::permissions(path("waiting-sim"), fs::perms::owner_all);
     const std::string out = path("cut");
     std::vector<std::string> words = {NOLVA_SWEEP, path("long.toml"), "-o", out, "-j", "1", "--quiet"};
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
+    std::string simulator = "NOLVA_SIM=" + path("waiting-sim");
+    std::vector<char*> envp = {simulator.data()};
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, NOLVA_SWEEP, nullptr, nullptr, argv.data(), environ), 0);
-    // Stop it as soon as its first run has finished.
+    ASSERT_EQ(posix_spawn(&pid, NOLVA_SWEEP, nullptr, nullptr, argv.data(), envp.data()), 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(out + "/runs/p1-s1/final.tsv") && std::chrono::steady_clock::now() < deadline)
+    while (!fs::exists(path("second-started")) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(path("second-started")));
     kill(pid, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    writeFile(path("release"), "");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(fs::exists(out + "/runs/p1-s1/final.tsv"));
+    EXPECT_FALSE(fs::exists(out + "/runs/p1-s2/final.tsv"));
     for (const auto& entry : fs::recursive_directory_iterator(out))
         EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 

@@ -423,7 +423,7 @@ TEST(VornixViewFit, ClickingADrawnLetterPicksItsVowelAtEverySize)
     setPlotsAtActualSize(false);
 }
 
-TEST(VornixViewFit, APlotFillsItsPaneKeepingItsAspectAndActualSizeIsTrueSize)
+TEST(VornixViewFit, APlotFillsItsPaneStretchingAnAxisWithinLimitsAndActualSizeIsTrueSize)
 {
     const double dpi = 96.0;
     const double boxWidth = (plotBoxRight - plotBoxLeft) * dpi / PaintSurface::unitsPerInch;
@@ -431,24 +431,30 @@ TEST(VornixViewFit, APlotFillsItsPaneKeepingItsAspectAndActualSizeIsTrueSize)
     const double originX = (plotOriginX - plotBoxLeft) * dpi / PaintSurface::unitsPerInch;
     const struct {
         double width, height;
-        bool widthFills;
-        double textZoom;  // 0: the same as the zoom
+        double zoom, stretchX, stretchY;
+        double textZoom;
     } cases[] = {
-        {boxWidth, boxHeight, true, 0.0},
-        {boxWidth * 3.0, boxHeight * 1.5, false, 1.5},
-        {boxWidth * 4.0, boxHeight * 5.0, true, maxPlotTextZoom},
-        {boxWidth * 0.5, boxHeight * 0.6, true, 0.0},
+        {boxWidth, boxHeight, 1.0, 1.0, 1.0, 1.0},
+        // Wider than the plot: the height sets the scale, F2' stretches.
+        {boxWidth * 3.0, boxHeight * 1.5, 1.5, 2.0, 1.0, 1.5},
+        // Large: the text stops growing.
+        {boxWidth * 4.0, boxHeight * 5.0, 4.0, 1.0, 1.25, maxPlotTextZoom},
+        {boxWidth * 0.5, boxHeight * 0.6, 0.5, 1.0, 1.2, 0.5},
+        // A long strip stretches no further than the limit and is centred.
+        {boxWidth * 8.0, boxHeight, 1.0, maxPlotStretch, 1.0, 1.0},
     };
     for (const auto& c : cases) {
         const Placement p = fitPlotToPane(c.width, c.height, dpi, dpi);
-        const double w = boxWidth * p.zoom;
-        const double h = boxHeight * p.zoom;
+        EXPECT_NEAR(p.zoom, c.zoom, 1e-12) << c.width << "x" << c.height;
+        EXPECT_NEAR(p.stretchX, c.stretchX, 1e-12) << c.width << "x" << c.height;
+        EXPECT_NEAR(p.stretchY, c.stretchY, 1e-12) << c.width << "x" << c.height;
+        EXPECT_NEAR(p.textZoom, c.textZoom, 1e-12) << c.width << "x" << c.height;
+        const double w = boxWidth * p.zoom * p.stretchX;
+        const double h = boxHeight * p.zoom * p.stretchY;
         EXPECT_LE(w, c.width + 1e-9);
         EXPECT_LE(h, c.height + 1e-9);
-        EXPECT_NEAR(c.widthFills ? w : h, c.widthFills ? c.width : c.height, 1e-9);
-        EXPECT_NEAR((p.offset.x() - originX * p.zoom) * 2.0 + w, c.width, 1e-9);  // centred
+        EXPECT_NEAR((p.offset.x() - originX * p.zoom * p.stretchX) * 2.0 + w, c.width, 1e-9);  // centred
         EXPECT_NEAR(p.offset.y() * 2.0 + h, c.height, 1e-9);
-        EXPECT_DOUBLE_EQ(p.textZoom, c.textZoom == 0.0 ? p.zoom : c.textZoom);
     }
 
     CVornixDoc doc;

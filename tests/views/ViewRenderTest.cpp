@@ -328,27 +328,86 @@ TEST(TextViewTranscript, EmptyBeforeTheFirstGame)
     EXPECT_TRUE(recordDrawing(view).empty());
 }
 
-TEST(TextViewTranscript, RowsInTheirOrderAtTheirPlaces)
+// The advance of a recorded text in the font it was drawn in.
+double advanceOf(const TextRecord& t)
+{
+    const QImage device = lometricImage();
+    const QStringList faces = t.cellHeight == 70 ? CTextView::phoneticFaces() : CTextView::textFaces();
+    return QFontMetricsF(PaintSurface::makeFont(faces, t.cellHeight), &device).horizontalAdvance(t.text);
+}
+
+TEST(TextViewTranscript, RowsInTheirOrderEachTextAfterTheOneBeforeIt)
+{
+    CVornixDoc doc;
+    playedGame(doc);
+    doc.agentCountChange = 1;
+    doc.population.at(0).phonemeAdded = 1;
+    CTextView view(&doc);
+    const auto texts = recordDrawing(view);
+    std::vector<std::pair<int, QString>> lines;
+    for (const TextRecord& t : texts)
+        lines.emplace_back(t.y, t.text);
+    const std::vector<std::pair<int, QString>> expected{
+        {370, "Number of agents:"},
+        {370, "2"},
+        {370, "(+1)"},
+        {300, "Agent-a (3 phoneme(s)) said:"},
+        {240, "Agent-b (12 phoneme(s)) said:"},
+        {300, "(after adding a phoneme.)"},
+        {180, "Recognised."},
+        {130, "Average success: 1.00"},
+        {312, symbol(doc.speakerSymbol)},
+        {252, symbol(doc.hearerSymbol)},
+    };
+    ASSERT_EQ(lines, expected);
+    // Nothing runs into the text before it: on each line, and the symbol
+    // column after both agent lines; no text starts before its classic place.
+    const auto gapBetween = [&](std::size_t a, std::size_t b) {
+        return texts[b].x - (texts[a].x + advanceOf(texts[a]));
+    };
+    EXPECT_GT(gapBetween(0, 1), 5.0);  // "Number of agents:" and its number
+    EXPECT_GT(gapBetween(1, 2), 5.0);
+    EXPECT_GT(gapBetween(3, 8), 5.0);  // the agent lines and their symbols
+    EXPECT_GT(gapBetween(4, 9), 5.0);
+    EXPECT_GT(gapBetween(8, 5), 5.0);  // the symbol and the note
+    EXPECT_EQ(texts[8].x, texts[9].x);
+    EXPECT_GE(texts[1].x, 400);
+    EXPECT_GE(texts[2].x, 470);
+    EXPECT_GE(texts[8].x, 615);
+    EXPECT_GE(texts[5].x, 650);
+    for (int i : {0, 3, 4, 6, 7})
+        EXPECT_EQ(texts[i].x, 50) << texts[i].text.toStdString();
+}
+
+TEST(TextViewTranscript, ScalesToItsPaneWithoutCuttingALineOrGrowingHuge)
 {
     CVornixDoc doc;
     playedGame(doc);
     CTextView view(&doc);
-    const QString line = QStringLiteral("Agent-  (   phoneme(s)) said:");
-    const std::vector<Row> expected{
-        {50, 370, "Number of agents:"},
-        {400, 370, "2"},
-        {50, 300, line},
-        {220, 300, "3"},
-        {170, 300, "a"},
-        {50, 240, line},
-        {220, 240, "12"},
-        {170, 240, "b"},
-        {50, 180, "Recognised."},
-        {50, 130, "Average success: 1.00"},
-        {615, 312, symbol(doc.speakerSymbol)},
-        {615, 252, symbol(doc.hearerSymbol)},
-    };
-    EXPECT_EQ(rows(recordDrawing(view)), expected);
+    for (const QSize pane : {QSize(300, 220), QSize(800, 120), QSize(1600, 1000)}) {
+        QImage image(pane, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        {
+            PaintSurface surface(painter);
+            view.OnDraw(surface, QSizeF(pane));
+        }
+        painter.end();
+        // Ink reaches neither the right nor the bottom edge: nothing cut off.
+        int right = 0;
+        int bottom = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).lightness() < 128) {
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_LT(right, pane.width() - 2) << pane.width() << "x" << pane.height();
+        EXPECT_LT(bottom, pane.height() - 2) << pane.width() << "x" << pane.height();
+        EXPECT_GT(right, 0);
+        // At most twice the true size: 5 mm text at 96 dpi is 19 pixels.
+        EXPECT_LT(bottom, 2 * 400 * image.logicalDpiY() / 254 + 4);
+    }
 }
 
 TEST(TextViewTranscript, CountChangeResultAndAverage)
@@ -386,7 +445,8 @@ TEST(TextViewTranscript, CountChangeResultAndAverage)
         if (c.change != 0) {
             for (const TextRecord& t : texts) {
                 if (t.text.startsWith('(')) {
-                    EXPECT_EQ(std::make_pair(t.x, t.y), std::make_pair(470, 370));
+                    EXPECT_EQ(t.y, 370);
+                    EXPECT_GE(t.x, 470);
                 }
             }
         }
@@ -421,8 +481,8 @@ TEST(TextViewTranscript, AddedPhonemeNotesAreShownOnce)
         auto notes = [&] {
             std::vector<Row> out;
             for (const Row& r : rows(recordDrawing(view)))
-                if (r.x == 650)
-                    out.push_back(r);
+                if (r.text.startsWith(QStringLiteral("(a")))
+                    out.push_back(Row{650, r.y, r.text});
             return out;
         };
         EXPECT_EQ(notes(), c.notes);
@@ -444,9 +504,10 @@ TEST(TextViewTranscript, IndicesOutsideThePopulationAreNeverLookedUp)
     CTextView view(&doc);
     const auto texts = rows(recordDrawing(view));
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts[1], (Row{400, 370, "0"}));
+    EXPECT_EQ(texts[1].text, QStringLiteral("0"));
+    EXPECT_EQ(texts[1].y, 370);
     for (const Row& r : texts)
-        EXPECT_NE(r.x, 650);
+        EXPECT_FALSE(r.text.startsWith(QStringLiteral("(a"))) << r.text.toStdString();
 }
 
 TEST(TextViewFonts, TheSymbolsComeFromAFontWithIpaGlyphs)
@@ -455,16 +516,16 @@ TEST(TextViewFonts, TheSymbolsComeFromAFontWithIpaGlyphs)
     playedGame(doc);
     CTextView view(&doc);
     const auto texts = recordDrawing(view);
-    ASSERT_EQ(texts.size(), 12u);
+    ASSERT_EQ(texts.size(), 8u);
     EXPECT_EQ(texts[0].cellHeight, 50);
-    EXPECT_EQ(texts[10].cellHeight, 70);
+    EXPECT_EQ(texts[6].cellHeight, 70);
 
     const QFont phonetic = PaintSurface::makeFont(CTextView::phoneticFaces(), 70);
     const QString family = QFontInfo(phonetic).family();
     EXPECT_TRUE(family == "SilSophia IPA93" || family == "Doulos SIL" || family == "Charis SIL")
         << family.toStdString();
     const QFontMetrics metrics(phonetic);
-    for (const QString& ipa : {texts[10].text, texts[11].text})
+    for (const QString& ipa : {texts[6].text, texts[7].text})
         EXPECT_TRUE(metrics.inFontUcs4(ipa.toUcs4().at(0))) << ipa.toStdString();
     const QFont text = PaintSurface::makeFont(CTextView::textFaces(), 50);
     EXPECT_EQ(QFontInfo(text).family(), QStringLiteral("Liberation Sans"));
