@@ -223,6 +223,8 @@ class SweepResults:
     typology: Optional[pd.DataFrame] = None
     #: The runs the experiment asked for (run_id, seed, varied parameters).
     runs: Optional[pd.DataFrame] = None
+    #: Every parameter each run ran with, one row per run.
+    parameters: Optional[pd.DataFrame] = None
 
     def __repr__(self):
         parts = [f"final: {len(self.final)} rows", f"trace: {len(self.trace)} rows",
@@ -235,10 +237,11 @@ class SweepResults:
 def read_sweep(directory):
     """The tables of a nolva-sweep results directory as DataFrames.
 
-    Gives a SweepResults with `final`, `trace` and `systems` (and `typology`
-    and `runs` where the directory holds them), each with the columns of its
-    TSV file, whole numbers as int64 (Int64 where NA may stand), real
-    numbers as float64 and text as strings; NA becomes a missing value.
+    Gives a SweepResults with `final`, `trace` and `systems` (and
+    `typology`, `runs` and `parameters` where the directory holds them),
+    each with the columns of its TSV file, whole numbers as int64 (Int64
+    where NA may stand), real numbers as float64 and text as strings; NA
+    becomes a missing value.
 
         r = nolva.read_sweep("noise-results")
         r.final.groupby("formant_noise").system_size.mean()
@@ -266,4 +269,5 @@ def read_sweep(directory):
         systems=table("systems.tsv", CATEGORY_TYPES),
         typology=table("typology.tsv", TYPOLOGY_TYPES, required=False),
         runs=table("runs.tsv", {}, required=False),
+        parameters=table("parameters.tsv", {}, required=False),
     )

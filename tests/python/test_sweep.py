@@ -38,6 +38,10 @@ def sweep(tmp_path_factory):
 def test_types_and_shapes(sweep):
     r = nolva.read_sweep(sweep)
     assert len(r.final) == 4 and len(r.trace) == 12 and len(r.runs) == 4
+    if r.parameters is not None:
+        assert r.parameters.run_id.tolist() == r.final.run_id.tolist()
+        assert r.parameters.formant_noise.tolist() == r.final.formant_noise.tolist()
+        assert r.parameters.number_of_cycles.dtype == "int64" and (r.parameters.chance_of_new_agent == 0.01).all()
     if r.typology is not None:
         assert r.typology.run_id.tolist() == r.final.run_id.tolist()
         assert r.typology.configuration_share.dtype == "float64"
@@ -53,16 +57,43 @@ def test_types_and_shapes(sweep):
     assert r.trace.groupby("run_id").games.max().tolist() == [600] * 4
 
 
+# Runner commands that only write what the run has become.
+OUTPUTS = {"trace", "trace-systems", "systems", "params", "save", "measure", "typology", "agents", "vowels",
+           "film", "dump", "state", "stats", "summary", "log"}
+
+
+def replay(script, seed):
+    """A run's script, step by step, in Python."""
+    s = nolva.Simulation(seed=seed)
+    for line in script.splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        command, _, rest = line.partition(" ")
+        if command == "set":
+            name, value = rest.split()
+            s.parameters[name] = value
+        elif command == "new":
+            s.new()
+        elif command == "step":
+            s.step(int(rest))
+        elif command == "multiple":
+            s.play(int(rest) if rest else None)
+        elif command not in OUTPUTS:
+            pytest.fail(f"the sweep's script uses '{command}', which this test does not replay")
+    return s
+
+
 def test_each_run_is_the_same_steps_in_python(sweep):
     r = nolva.read_sweep(sweep)
     for row in r.final.itertuples():
-        s = nolva.Simulation(seed=row.seed, formant_noise=row.formant_noise,
-                             number_of_cycles=row.number_of_cycles, chance_of_new_agent=0.01)
-        s.step(600)
+        s = replay((sweep / "runs" / row.run_id / "script.txt").read_text(), row.seed)
         final = r.final[r.final.run_id == row.run_id].iloc[:, 4:].reset_index(drop=True)
         pdt.assert_frame_equal(s.measure(), final, check_exact=True)
         systems = r.systems[r.systems.run_id == row.run_id].iloc[:, 4:].reset_index(drop=True)
         pdt.assert_frame_equal(s.systems(), systems, check_exact=True)
+        if r.parameters is not None:
+            ran = r.parameters[r.parameters.run_id == row.run_id].iloc[0]
+            assert all(ran[name] == value for name, value in s.parameters.items() if name in ran)
 
 
 HEADER = "run_id\tseed\tformant_noise\tgames\tagents\taverage_success\tvowels_mean\tvowels_min\tvowels_max\t" \
