@@ -20,12 +20,14 @@ namespace DocCommands {
 
 namespace {
 
-// The dialog shows the program-wide values; OK writes them all back at once
-// and, unless they travel in no file, marks this document modified.
+// The dialog shows the values of the simulation the document plays in (every
+// document of the window shares them); OK writes them all back at once and,
+// unless they travel in no file, marks this document modified.
 template <class Dialog>
 void editParameters(CVornixDoc& doc, QWidget* owner)
 {
     Dialog dlg(owner);
+    Parameters& params = doc.simulation().params;
     dlg.loadParameters(params);
     if (runModal(dlg) != QDialog::Accepted)
         return;
@@ -46,7 +48,7 @@ void OnAgentRemove(CVornixDoc& doc, QWidget* owner)
     CAgDelDlg dlg(owner);
     // Opens on the agent count: one past the last agent, so OK at once
     // removes nothing.
-    dlg.agentIndex = doc.population.getCount();
+    dlg.agentIndex = doc.population().getCount();
     if (runModal(dlg) == QDialog::Accepted)
         doc.removeAgent(dlg.agentIndex);
     else
@@ -75,7 +77,7 @@ void OnParametersDistance(CVornixDoc& doc, QWidget* owner)
 
 void OnParametersStatistics(CVornixDoc& doc, QWidget* owner)
 {
-    (void)doc;
+    const Statistics& statistics = doc.simulation().statistics;
     CStatDlg dlg(owner);
     dlg.imitatedPhonemesAdded = statistics.imitatedPhonemesAdded;
     dlg.randomPhonemesAdded = statistics.randomPhonemesAdded;

@@ -9,8 +9,8 @@
 #include "app/RecentFiles.h"
 #include "document/Nolvadoc.h"
 
-DocumentManager::DocumentManager(QMdiArea* area, QWidget* owner, RecentFiles& recent)
-    : mdi(area), owner(owner), recent(recent)
+DocumentManager::DocumentManager(Simulation& sim, QMdiArea* area, QWidget* owner, RecentFiles& recent)
+    : sim(sim), mdi(area), owner(owner), recent(recent)
 {
 }
 
@@ -105,7 +105,7 @@ CDocWindow* DocumentManager::createWindow(CVornixDoc* doc)
 
 CVornixDoc* DocumentManager::newDocument()
 {
-    auto doc = std::make_unique<CVornixDoc>();
+    auto doc = std::make_unique<CVornixDoc>(sim);
     if (!doc->OnNewDocument())
         return nullptr;
     CVornixDoc* raw = adopt(std::move(doc));
@@ -133,7 +133,7 @@ CVornixDoc* DocumentManager::openDocumentPath(const std::string& path)
 
     // A new document reads the file; when that fails it is thrown away and
     // every open document stays as it was.
-    auto doc = std::make_unique<CVornixDoc>();
+    auto doc = std::make_unique<CVornixDoc>(sim);
     std::string error;
     if (!doc->OnOpenDocument(path, error)) {
         showMessage(owner, QMessageBox::Warning,

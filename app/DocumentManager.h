@@ -12,6 +12,7 @@ class CVornixDoc;
 class QMdiArea;
 class QWidget;
 class RecentFiles;
+class Simulation;
 
 // The open documents, oldest first, and their windows in the MDI area: File
 // New and Open make a document with its first window, a document lives as
@@ -20,8 +21,9 @@ class RecentFiles;
 class DocumentManager : public QObject {
     Q_OBJECT
 public:
-    // Questions and messages are owned by the given window.
-    DocumentManager(QMdiArea* area, QWidget* owner, RecentFiles& recent);
+    // Questions and messages are owned by the given window. Every document
+    // plays in sim, which must outlive the manager.
+    DocumentManager(Simulation& sim, QMdiArea* area, QWidget* owner, RecentFiles& recent);
     ~DocumentManager() override;
 
     std::vector<CVornixDoc*> documents() const;
@@ -82,6 +84,8 @@ private:
     };
 
     CVornixDoc* adopt(std::unique_ptr<CVornixDoc> doc);
+
+    Simulation& sim;
     OpenDocument* entryOf(const CVornixDoc* doc);
 
     QMdiArea* mdi;

@@ -164,6 +164,7 @@ void exportFilm(CMainFrame& frame, CVornixDoc& doc)
     const long long before = doc.gamesPlayed;
     // The games are a batch of their own size, unpaced; the document's
     // Multiple size stays as it was.
+    Parameters& params = doc.simulation().params;
     const int savedCycles = params.numberOfCycles;
     params.numberOfCycles = dialog.games();
     if (ok)

@@ -2,7 +2,7 @@
 
 #include "document/Nolvadoc.h"
 #include "model/Agent.h"
-#include "model/Random.h"
+#include "model/Simulation.h"
 #include "sound/AudioOutput.h"
 #include "sound/VowelPlayer.h"
 
@@ -14,19 +14,19 @@ constexpr double vowelSeconds = 0.3;
 constexpr double speakerPitch = 120.0;
 constexpr double hearerPitch = 140.0;
 
-void render(const CVornixDoc& doc, int index, double pitch, std::vector<std::int16_t>& out)
+void render(Simulation& sim, const CVornixDoc& doc, int index, double pitch, std::vector<std::int16_t>& out)
 {
     out.clear();
-    if (index < 0 || index >= doc.population.getCount())
+    if (index < 0 || index >= doc.population().getCount())
         return;
-    const Agent& agent = doc.population.at(index);
+    const Agent& agent = doc.population().at(index);
     if (agent.currentPhoneme < 0 || agent.currentPhoneme >= agent.formants.getCount())
         return;
     const FormantVector f = agent.getCurrentFormants();
     VowelPlayer player;
     player.setFormants(f.F1, f.F2, f.F3, f.F4);
     out.resize(static_cast<std::size_t>(sampleCount(vowelSeconds)));
-    player.renderSamples(vowelSeconds, pitch, out.data());
+    player.renderSamples(sim, vowelSeconds, pitch, out.data());
 }
 
 }  // namespace
@@ -34,12 +34,15 @@ void render(const CVornixDoc& doc, int index, double pitch, std::vector<std::int
 void renderGameVowels(const CVornixDoc& doc, std::vector<std::int16_t>& speaker,
                       std::vector<std::int16_t>& hearer)
 {
-    const std::uint32_t state = randomState();
-    const int countdown = pulseCountdown;
-    render(doc, doc.speakerIndex, speakerPitch, speaker);
-    render(doc, doc.hearerIndex, hearerPitch, hearer);
-    setRandomState(state);
-    pulseCountdown = countdown;
+    // The pulses are drawn in a scratch simulation that starts where the
+    // document's stands, so the document's generator, draw count and
+    // countdown are not touched at all.
+    const Simulation& played = doc.simulation();
+    Simulation scratch;
+    scratch.random = played.random;
+    scratch.pulseCountdown = played.pulseCountdown;
+    render(scratch, doc, doc.speakerIndex, speakerPitch, speaker);
+    render(scratch, doc, doc.hearerIndex, hearerPitch, hearer);
 }
 
 GameSound::~GameSound()

@@ -1,6 +1,7 @@
 #include "app/MainFrm.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -116,7 +117,7 @@ private:
 
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+CMainFrame::CMainFrame(Simulation& sim, QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QString::fromUtf8(applicationTitle));
     setWindowIcon(applicationIcon());
@@ -134,7 +135,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
     printing = std::make_unique<PrintSetup>();
     recent = new RecentFiles(this);
-    docs = std::make_unique<DocumentManager>(mdi, this, *recent);
+    docs = std::make_unique<DocumentManager>(sim, mdi, this, *recent);
     research = new ResearchWindows(this);
     windowList = new WindowList(mdi, this);
     paceControl = new PaceControl(this);
@@ -309,9 +310,42 @@ void CMainFrame::createMenus()
     // Start from the main menu; updateMenus switches.
     for (QMenu* m : mainMenus)
         menuBar()->addMenu(m);
-    for (QMenu* m : documentMenus)
+    for (QMenu* m : documentMenus) {
         if (m->title() == QLatin1String("&Games"))
             paceControl->addToMenu(m);
+        if (m->title() == QLatin1String("&View"))
+            addLabelMenu(m);
+    }
+}
+
+void CMainFrame::addLabelMenu(QMenu* view)
+{
+    // After Actual Size, with the other ways of drawing the plots.
+    QMenu* labels = new QMenu(tr("&Label Vowels By"), view);
+    labels->menuAction()->setStatusTip(tr("Label the vowels by agent, by category symbol, or as dots coloured by category"));
+    view->insertMenu(action(ID_VIEW_HISTORY), labels);
+    auto* group = new QActionGroup(labels);
+    const struct {
+        VowelLabels labels;
+        const char* text;
+    } entries[] = {
+        {VowelLabels::AgentLetter, "&Agent Letter"},
+        {VowelLabels::CategorySymbol, "Category &Symbol"},
+        {VowelLabels::CategoryDots, "&Dots Coloured by Category"},
+    };
+    for (const auto& e : entries) {
+        QAction* a = labels->addAction(tr(e.text));
+        a->setCheckable(true);
+        a->setChecked(vowelLabels() == e.labels);
+        group->addAction(a);
+        labelActions.push_back(a);
+        connect(a, &QAction::triggered, this, [this, chosen = e.labels] {
+            setVowelLabels(chosen);
+            writeSettings();
+            for (CVornixDoc* doc : documents())
+                doc->UpdateAllViews();
+        });
+    }
 }
 
 void CMainFrame::createToolBar()
@@ -390,6 +424,10 @@ void CMainFrame::readSettings()
     recent->read(settings);
     printing->read(settings);
     paceControl->read(settings);
+    const int labels = settings.value(QStringLiteral("View/vowelLabels"), 0).toInt();
+    setVowelLabels(labels == 1 ? VowelLabels::CategorySymbol
+                   : labels == 2 ? VowelLabels::CategoryDots
+                                 : VowelLabels::AgentLetter);
     connect(paceControl, &PaceControl::changed, this, &CMainFrame::writeSettings, Qt::UniqueConnection);
 }
 
@@ -399,6 +437,7 @@ void CMainFrame::writeSettings() const
     recent->write(settings);
     printing->write(settings);
     paceControl->write(settings);
+    settings.setValue(QStringLiteral("View/vowelLabels"), static_cast<int>(vowelLabels()));
     settings.sync();
 }
 
@@ -665,7 +704,9 @@ void CMainFrame::runBatch(CVornixDoc& doc, bool paced, const std::function<bool(
             stopRequested = true;
         // At a slow pace every game is shown.
         const bool watched = paced && paceControl->marksGames();
-        if (watched)
+        // A paced batch is there to be watched: the plots follow it (the
+        // windows repaint at most once a frame, while the batch waits).
+        if (paced && pacer.paced())
             doc.UpdateAllViews();
         if (watched || !sinceShown.isValid() || sinceShown.elapsed() >= progressIntervalMs) {
             sinceShown.start();

@@ -31,10 +31,13 @@ class RecentFiles;
 // together (the documents and their windows, the recent files, the printer)
 // and routes every command to the document, the window or the application
 // that handles it.
+class Simulation;
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    explicit CMainFrame(QWidget* parent = nullptr);
+    // Every document of the window plays in sim, which must outlive it.
+    explicit CMainFrame(Simulation& sim, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // The action of a command (see Resource.h). The document menu's About
@@ -117,6 +120,7 @@ private:
     void createActions();
     void createMenus();
     void createToolBar();
+    void addLabelMenu(QMenu* view);
     void createStatusBar();
     void readSettings();
     void connectDocuments();
@@ -156,4 +160,5 @@ private:
     PaceControl* paceControl = nullptr;
     std::unique_ptr<GameSound> gameSound;
     QTimer* markFade = nullptr;
+    std::vector<QAction*> labelActions;
 };

@@ -60,7 +60,7 @@ void readDouble(const QLineEdit* edit, double& member)
 
 } // namespace
 
-CPhonInfo::CPhonInfo(QWidget* parent) : QDialog(parent)
+CPhonInfo::CPhonInfo(Simulation& sim, QWidget* parent) : QDialog(parent), sim(&sim)
 {
     setWindowTitle(QStringLiteral("Phoneme Information"));
     setModal(true);
@@ -194,9 +194,9 @@ int CPhonInfo::DoModal()
 
 void CPhonInfo::inspect(QWidget* owner, const CVornixDoc& doc, PhonemePick pick)
 {
-    const Phoneme& phoneme = doc.population.at(pick.agent).phonemes.at(pick.phoneme);
+    const Phoneme& phoneme = doc.population().at(pick.agent).phonemes.at(pick.phoneme);
     // No parent of its own: it belongs to the program's main window.
-    CPhonInfo dialog(owner ? owner->window() : nullptr);
+    CPhonInfo dialog(doc.simulation(), owner ? owner->window() : nullptr);
     dialog.agentIndex = pick.agent;
     dialog.phonemeIndex = pick.phoneme;
     dialog.position = phoneme.position;
@@ -206,7 +206,7 @@ void CPhonInfo::inspect(QWidget* owner, const CVornixDoc& doc, PhonemePick pick)
     dialog.successCount = phoneme.successCount;
     dialog.agentLetterByte = agentLetter(pick.agent);
     dialog.vowelSymbolCode = vowelSymbolUnicode(vowelSymbol(phoneme));
-    const FormantVector& formants = doc.population.at(pick.agent).formants.at(pick.phoneme);
+    const FormantVector& formants = doc.population().at(pick.agent).formants.at(pick.phoneme);
     dialog.hasPercept = true;
     dialog.perceptF1 = barkF1(formants);
     dialog.perceptF2Prime = barkF2Prime(formants);
@@ -223,7 +223,7 @@ void CPhonInfo::OnPlay()
 {
     // The members, not the fields' text, are what is played; noise-free.
     VowelPlayer player = playerForArticulation(position, height, rounding);
-    player.play(inspectedVowelDuration, inspectedVowelPitch);
+    player.play(*sim, inspectedVowelDuration, inspectedVowelPitch);
 }
 
 void CPhonInfo::OnSaveWav()
@@ -241,7 +241,7 @@ void CPhonInfo::OnSaveWav()
     const QString path = dialog.selectedFiles().first();
     // What Play plays, written by the runner's WAV writer.
     std::string error;
-    if (!writeVowelWav(QFile::encodeName(path).toStdString(), position, height, rounding, error))
+    if (!writeVowelWav(*sim, QFile::encodeName(path).toStdString(), position, height, rounding, error))
         showMessage(this, QMessageBox::Warning,
                     QStringLiteral("%1 was not written.\n%2")
                         .arg(QDir::toNativeSeparators(path), QString::fromStdString(error)));

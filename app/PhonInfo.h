@@ -11,10 +11,14 @@ class QLineEdit;
 // "Phoneme Information": one vowel of one agent with its counts and its
 // articulation, shown read-only, with a Play button that lets the user hear
 // it. The caller fills the seven members and calls DoModal.
+class Simulation;
+
 class CPhonInfo : public QDialog {
     Q_OBJECT
 public:
-    explicit CPhonInfo(QWidget* parent = nullptr);
+    // Play and Save as WAV draw the pulses of sim (sound/VowelPlayer), the
+    // simulation of the document the vowel belongs to.
+    explicit CPhonInfo(Simulation& sim, QWidget* parent = nullptr);
     ~CPhonInfo() override;
 
     int agentIndex = 0;
@@ -60,6 +64,7 @@ protected:
     void accept() override;
 
 private:
+    Simulation* sim;
     QLineEdit* agentEdit;
     QLineEdit* phonemeEdit;
     QLineEdit* useEdit;

@@ -15,7 +15,6 @@
 #include "app/FilePaths.h"
 #include "app/Modal.h"
 #include "app/Resource.h"
-#include "document/GameLog.h"
 #include "document/Nolvadoc.h"
 
 CVornixApp::CVornixApp() : idle([this] { return OnIdle(); }, [this] { return oldestPlays(); }) {}
@@ -45,7 +44,7 @@ bool CVornixApp::InitInstance(const std::string& filePath)
     QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     QCoreApplication::setApplicationName(QString::fromUtf8(applicationTitle));
 
-    frame = std::make_unique<CMainFrame>();
+    frame = std::make_unique<CMainFrame>(sim);
     connect(frame.get(), &CMainFrame::aboutRequested, this, &CVornixApp::OnAppAbout);
     connect(frame.get(), &CMainFrame::idleWorkChanged, &idle, &IdlePlayer::update);
 
@@ -76,11 +75,11 @@ bool CVornixApp::oldestPlays() const
 
 void CVornixApp::OnAppAbout()
 {
-    CAboutDlg dlg(frame.get());
+    CAboutDlg dlg(sim.log.path(), frame.get());
     runModal(dlg);
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(const std::string& logPath, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("About Nolva"));
 
@@ -89,7 +88,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     auto* version = new QLabel(tr("Nolva Version %1").arg(QStringLiteral(NOLVA_VERSION)), this);
 
     // The log file named as it really is on this system.
-    const QFileInfo log(QString::fromStdString(GameLog::instance().path()));
+    const QFileInfo log(QString::fromStdString(logPath));
     const QString texts[] = {
         tr("Nolva is a demonstration tool for the emergent phonology system. A population of "
            "agents that age develops a common vowel system by dynamic interaction through "

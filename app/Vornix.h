@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/IdlePlayer.h"
+#include "model/Simulation.h"
 
 class CMainFrame;
 
@@ -34,6 +35,8 @@ public:
     void OnAppAbout();
 
     CMainFrame* mainFrame() const { return frame.get(); }
+    // The simulation every document of the program plays in.
+    Simulation& simulation() { return sim; }
     // True while idle passes are being run, that is while an open document
     // plays continuously.
     bool idleLoopActive() const { return idle.active(); }
@@ -43,6 +46,7 @@ private:
     // Whether any document's switch asks for play.
     bool oldestPlays() const;
 
+    Simulation sim;
     std::unique_ptr<CMainFrame> frame;
     IdlePlayer idle;
 };
@@ -51,5 +55,6 @@ private:
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    // logPath: the game log's file, named in the text.
+    explicit CAboutDlg(const std::string& logPath, QWidget* parent = nullptr);
 };

@@ -14,7 +14,7 @@
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/Vornix.h"
-#include "document/GameLog.h"
+#include "io/GameLog.h"
 #include "sound/AudioOutput.h"
 #include "io/FileReplacement.h"
 
@@ -110,8 +110,6 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "nolva: only one file can be opened at start-up\n");
         return 2;
     }
-    if (parser.isSet(logOption))
-        GameLog::instance().setPath(QFile::encodeName(parser.value(logOption)).toStdString());
 
 #ifdef NOLVA_HAVE_AUDIO
     PortAudioOutput audio(showAudioMessage);
@@ -131,6 +129,8 @@ int main(int argc, char* argv[])
     int status = 1;
     {
         CVornixApp theApp;
+        if (parser.isSet(logOption))
+            theApp.simulation().log.setPath(QFile::encodeName(parser.value(logOption)).toStdString());
 #ifdef NOLVA_HAVE_AUDIO
         // Once the main window stands, it shows sound failures itself.
         audio.setErrorReporter([&theApp](const std::string& message) {

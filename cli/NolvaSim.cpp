@@ -16,7 +16,7 @@
 
 #include "cli/Runner.h"
 #include "cli/RunnerCommands.h"
-#include "document/GameLog.h"
+#include "model/Simulation.h"
 #include "document/ParameterTable.h"
 #include "io/FileReplacement.h"
 #include "model/Random.h"
@@ -195,19 +195,20 @@ int main(int argc, char** argv)
         }
     }
 
+    Simulation simulation;
     if (options.seed)
-        setRandomState(*options.seed);
+        simulation.random.setState(*options.seed);
     if (options.logPath)
-        GameLog::instance().setPath(*options.logPath);
+        simulation.log.setPath(*options.logPath);
     // The log drops what it cannot write; say so once, and fail at the end.
-    GameLog::instance().setLossListener([warned = false](const std::string& reason) mutable {
+    simulation.log.setLossListener([warned = false](const std::string& reason) mutable {
         if (std::exchange(warned, true))
             return;
         std::fprintf(stderr, "%s: warning: cannot write the game log: %s\n", programName,
                      printablePath(reason).c_str());
     });
 
-    Runner runner(!options.quiet && ::isatty(STDERR_FILENO));
+    Runner runner(simulation, !options.quiet && ::isatty(STDERR_FILENO));
     auto run = [&](long long lineNumber, const std::string& line) {
         if (isCommentOrEmpty(line))
             return;
@@ -238,7 +239,7 @@ int main(int argc, char** argv)
     runner.finish();
     if (const auto error = Runner::checkStandardOutput())
         failWith(*error);
-    if (const long long lost = GameLog::instance().lostLines())
+    if (const long long lost = simulation.log.lostLines())
         failWith(std::to_string(lost) + (lost == 1 ? " game log line was" : " game log lines were") +
                  " not written");
     return 0;

@@ -67,7 +67,8 @@ const char* const usageText =
     "\n"
     "Commands:\n"
     "  collect DIR         merge whatever runs have finished\n"
-    "  plot DIR [RUN-ID]   draw the results as SVG and PNG in DIR/plots\n"
+    "  plot DIR [RUN-ID]   draw the results as SVG and PNG in DIR/plots (and the\n"
+    "                      options of nolva-plot: --x, --by, --dpi, --size)\n"
     "  plot DIR RUN-ID --film  play the run again and draw it as a film (MP4)\n"
     "  typology DIR        set the runs' vowel systems beside the world's languages\n"
     "                      in DIR/typology.tsv (also written with every merge)\n";
@@ -204,8 +205,9 @@ int collectCommand(const std::vector<std::string>& args)
 // beside it draws them.
 int plotCommand(const std::vector<std::string>& args)
 {
-    if (args.empty() || args.size() > 3 || (args.size() == 3 && args[2] != "--film"))
-        usageError("usage: nolva-sweep plot DIR [RUN-ID [--film]]");
+    // nolva-plot checks the rest of its arguments itself.
+    if (args.empty())
+        usageError("usage: nolva-sweep plot DIR [RUN-ID [--film]] [--x NAME] [--by NAME] [--dpi N] [--size WxH]");
     const std::string plotter = (fs::path(selfPath()).parent_path() / "nolva-plot").string();
     std::vector<char*> argv;
     std::vector<std::string> words = {plotter};

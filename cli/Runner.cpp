@@ -107,14 +107,14 @@ CommandResult Runner::checkStandardOutput()
 
 void Runner::makeNewDocument()
 {
-    auto fresh = std::make_unique<CVornixDoc>();
+    auto fresh = std::make_unique<CVornixDoc>(sim);
     fresh->OnNewDocument();
     adopt(std::move(fresh));
 }
 
 CommandResult Runner::openDocument(const std::string& path)
 {
-    auto fresh = std::make_unique<CVornixDoc>();
+    auto fresh = std::make_unique<CVornixDoc>(sim);
     std::string error;
     if (!fresh->OnOpenDocument(path, error))
         return error;

@@ -36,7 +36,8 @@ private:
 // commands: the document, the progress bar and the open traces.
 class Runner {
 public:
-    explicit Runner(bool showProgress) : bar(showProgress) {}
+    // Every document the runner makes plays in sim, which must outlive it.
+    Runner(Simulation& sim, bool showProgress) : sim(sim), bar(showProgress) {}
 
     // Runs one command line. On failure gives the message to report; what
     // the command printed must have reached standard output.
@@ -50,6 +51,7 @@ public:
     static CommandResult checkStandardOutput();
 
     // For the commands.
+    Simulation& simulation() { return sim; }
     CVornixDoc& document() { return *doc; }
     void makeNewDocument();
     CommandResult openDocument(const std::string& path);
@@ -96,6 +98,7 @@ private:
     };
     Trace& traceOf(TraceKind kind) { return kind == TraceKind::Measurement ? tracing : systemsTracing; }
 
+    Simulation& sim;
     ProgressBar bar;
     Trace tracing;
     Trace systemsTracing;

@@ -59,7 +59,7 @@ void printState(const CVornixDoc& doc)
 {
     std::printf("agents=%d\tspeaker=%d\thearer=%d\tresult=%d\taverage=%s\tspeakerSymbol=%s\t"
                 "hearerSymbol=%s\tspeakerPhonemes=%d\thearerPhonemes=%d\tchange=%d\n",
-                doc.population.getCount(), doc.speakerIndex, doc.hearerIndex, doc.lastResult,
+                doc.population().getCount(), doc.speakerIndex, doc.hearerIndex, doc.lastResult,
                 formatGeneral(doc.averageSuccess, 17).c_str(), hexByte(doc.speakerSymbol).c_str(),
                 hexByte(doc.hearerSymbol).c_str(), doc.speakerPhonemeCount, doc.hearerPhonemeCount,
                 doc.agentCountChange);
@@ -67,7 +67,7 @@ void printState(const CVornixDoc& doc)
 
 void printSummary(const CVornixDoc& doc)
 {
-    const Array<Agent>& population = doc.population;
+    const Population& population = doc.population();
     const int agents = population.getCount();
     std::string out = "agent  vowels (success ratio)\n";
     long long phonemes = 0;
@@ -179,12 +179,12 @@ CommandResult multiple(Runner& runner, const CommandCall& call)
         std::string message;
         if (!readParameterValue(cycles, call.argument(0), value, message))
             return message;
-        cycles.put(params, value);
+        cycles.put(runner.simulation().params, value);
     }
     const long long before = runner.document().gamesPlayed;
     runner.document().OnGamesMultiple();
     runner.progress().finish();
-    reportGamesPlayed(runner, params.numberOfCycles, before);
+    reportGamesPlayed(runner, runner.simulation().params.numberOfCycles, before);
     return runner.traceError();
 }
 
@@ -219,7 +219,7 @@ CommandResult set(Runner& runner, const CommandCall& call)
     std::string message;
     if (!readParameterValue(*p, call.argument(1), value, message))
         return message;
-    p->put(params, value);
+    p->put(runner.simulation().params, value);
     if (p->marksModified)
         runner.document().SetModifiedFlag(true);
     return std::nullopt;
@@ -254,7 +254,7 @@ CommandResult removeAgent(Runner& runner, const CommandCall& call)
     return std::nullopt;
 }
 
-CommandResult wav(Runner&, const CommandCall& call)
+CommandResult wav(Runner& runner, const CommandCall& call)
 {
     double articulation[3];
     for (std::size_t i = 0; i < 3; ++i) {
@@ -272,7 +272,7 @@ CommandResult wav(Runner&, const CommandCall& call)
     at = line.find_first_not_of(" \t", at);
     const std::string path = line.substr(at, line.find_last_not_of(" \t\r") + 1 - at);
     std::string error;
-    if (!writeVowelWav(path, articulation[0], articulation[1], articulation[2], error))
+    if (!writeVowelWav(runner.simulation(), path, articulation[0], articulation[1], articulation[2], error))
         return error;
     return std::nullopt;
 }
@@ -283,8 +283,9 @@ CommandResult state(Runner& runner, const CommandCall&)
     return std::nullopt;
 }
 
-CommandResult stats(Runner&, const CommandCall&)
+CommandResult stats(Runner& runner, const CommandCall&)
 {
+    const Statistics& statistics = runner.simulation().statistics;
     std::printf("imitated=%d\trandom=%d\tshifted=%d\tdeleted=%d\tmerged=%d\n", statistics.imitatedPhonemesAdded,
                 statistics.randomPhonemesAdded, statistics.phonemesShifted, statistics.badPhonemesDeleted,
                 statistics.phonemesMerged);
@@ -327,13 +328,13 @@ CommandResult systems(Runner& runner, const CommandCall& call)
 
 CommandResult agents(Runner& runner, const CommandCall& call)
 {
-    return writeMeasurement(agentHeader() + '\n' + agentRows(runner.document().population), call.rest);
+    return writeMeasurement(agentHeader() + '\n' + agentRows(runner.document().population().agents()), call.rest);
 }
 
 CommandResult vowels(Runner& runner, const CommandCall& call)
 {
     const CVornixDoc& doc = runner.document();
-    return writeMeasurement(vowelHeader() + '\n' + vowelRows(doc.population, doc.measure()), call.rest);
+    return writeMeasurement(vowelHeader() + '\n' + vowelRows(doc.population().agents(), doc.measure()), call.rest);
 }
 
 CommandResult startOrStopTrace(Runner& runner, const CommandCall& call, Runner::TraceKind kind)
@@ -365,8 +366,9 @@ CommandResult traceSystems(Runner& runner, const CommandCall& call)
     return startOrStopTrace(runner, call, Runner::TraceKind::Systems);
 }
 
-CommandResult parametersCommand(Runner&, const CommandCall& call)
+CommandResult parametersCommand(Runner& runner, const CommandCall& call)
 {
+    const Parameters& params = runner.simulation().params;
     std::string table = "parameter\tvalue\n";
     const auto row = [&table](const std::string& name, const std::string& value) {
         table += name + '\t' + value + '\n';

@@ -20,7 +20,7 @@ CommandResult typologyCommand(Runner& runner, const CommandCall& call)
     if (!world)
         return error;
     const SystemVowels system = systemVowels(runner.document().measure());
-    const double lambda = params.lambda;
+    const double lambda = runner.simulation().params.lambda;
     if (call.rest.empty()) {
         const std::string text = typologyText(compareWithWorld(system, *world, lambda, closestShown), *world);
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -43,7 +43,8 @@ std::string_view rowsOf(std::string_view text)
     return end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
 }
 
-void appendPrefixed(std::string& out, const std::string& prefix, std::string_view rows)
+void appendPrefixed(std::string& out, const std::string& prefix, std::string_view rows,
+                    const std::string& suffix = "")
 {
     std::size_t start = 0;
     while (start < rows.size()) {
@@ -52,6 +53,7 @@ void appendPrefixed(std::string& out, const std::string& prefix, std::string_vie
             end = rows.size();
         out += prefix;
         out.append(rows.substr(start, end - start));
+        out += suffix;
         out += '\n';
         start = end + 1;
     }
@@ -566,8 +568,13 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
     for (const std::string& c : list.columns)
         prefixHeader += "\t" + c;
     const std::string headers[3] = {prefixHeader + "\t" + measurementHeader() + "\n",
-                                    prefixHeader + "\t" + measurementHeader() + "\n",
+                                    prefixHeader + "\t" + measurementHeader() + "\tgames_asked\n",
                                     prefixHeader + "\t" + categoryHeader() + "\n"};
+    // The games every run was asked to play (its script's step): a run
+    // whose population fell below two agents played fewer, and says so.
+    std::string gamesAsked = std::string(tsvMissing);
+    if (const std::size_t step = pattern.find("\nstep "); step != std::string::npos)
+        gamesAsked = pattern.substr(step + 6, pattern.find('\n', step + 1) - step - 6);
     // Written run by run, so that merging a large sweep needs no more memory
     // than its largest run.
     FileReplacement merged[3];
@@ -583,6 +590,7 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
     if (!parameters.open(dir + "/parameters.tsv", error) || !parameters.write(parametersHeader + "\n", error))
         return false;
     summary = Summary();
+    summary.gamesAsked = gamesAsked;
     std::string table, rows;
     for (const RunEntry& run : list.runs) {
         const std::string rd = runDir(run.id);
@@ -624,7 +632,16 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
             if (!readRegularFile(rd + "/" + tableNames[t], table, error))
                 return false;
             rows.clear();
-            appendPrefixed(rows, prefix, rowsOf(table));
+            appendPrefixed(rows, prefix, rowsOf(table), t == 1 ? "\t" + gamesAsked : "");
+            if (t == 1) {
+                TsvTable own;
+                std::string why;
+                if (parseTsv(table, rd + "/final.tsv", own, why) && own.column("games") >= 0 && !own.rows.empty() &&
+                    own.rows.back()[static_cast<std::size_t>(own.column("games"))] != gamesAsked &&
+                    gamesAsked != tsvMissing)
+                    summary.shortRuns.push_back(run.id + " (" +
+                                                own.rows.back()[static_cast<std::size_t>(own.column("games"))] + ")");
+            }
             if (!merged[t].write(rows, error))
                 return false;
         }

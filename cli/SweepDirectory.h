@@ -90,6 +90,8 @@ public:
         std::size_t finished = 0;
         std::vector<std::string> failures;  // one report per failed run
         std::size_t missing = 0;
+        std::vector<std::string> shortRuns;  // "ID (games played)"
+        std::string gamesAsked;
     };
     bool collect(const RunList& list, Summary& summary, std::string& error) const;
 

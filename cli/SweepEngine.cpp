@@ -142,6 +142,15 @@ int collectAndReport(const SweepDirectory& sweep, const RunList& list)
     writeSweepTypologyAfterCollect(sweep, list);
     for (const std::string& failure : summary.failures)
         note(failure);
+    if (!summary.shortRuns.empty()) {
+        std::string runs;
+        for (std::size_t k = 0; k < summary.shortRuns.size() && k < 10; ++k)
+            runs += (k ? ", " : "") + summary.shortRuns[k];
+        if (summary.shortRuns.size() > 10)
+            runs += ", ...";
+        note(std::to_string(summary.shortRuns.size()) + " run(s) played fewer than the " + summary.gamesAsked +
+             " games asked (fewer than two agents were left): " + runs + "; see games and games_asked in final.tsv");
+    }
     note(std::to_string(summary.finished) + " of " + std::to_string(list.runs.size()) + " runs finished" +
          (summary.failures.empty() ? "" : ", " + std::to_string(summary.failures.size()) + " failed") +
          (summary.missing ? ", " + std::to_string(summary.missing) + " not run yet" : "") + "; tables in " +

@@ -51,10 +51,10 @@ FilmSnapshot takeFilmSnapshot(const CVornixDoc& doc)
     s.games = doc.gamesPlayed;
     s.systemSize = static_cast<std::uint32_t>(m.systemSize < 0 ? 0 : m.systemSize);
     s.averageSuccess = doc.averageSuccess;
-    const int agents = doc.population.getCount();
+    const int agents = doc.population().getCount();
     s.firstVowel.reserve(static_cast<std::size_t>(agents) + 1);
     for (int i = 0; i < agents; ++i) {
-        const Agent& agent = doc.population.at(i);
+        const Agent& agent = doc.population().at(i);
         // An agent with more vowels than the file can count keeps its first
         // 65535 in the film.
         const int n = std::min(agent.phonemeCount(), 65535);

@@ -4,11 +4,7 @@
 
 #include "document/FieldParser.h"
 #include "document/GameHistory.h"
-#include "document/GameLog.h"
 #include "document/VowelFile.h"
-#include "model/ImitationGame.h"
-#include "model/Parameters.h"
-#include "model/Random.h"
 #include "model/Synthesiser.h"
 #include "model/VowelSymbol.h"
 
@@ -36,14 +32,13 @@ double clampToSpace(double x)
     return 0.0;
 }
 
-CVornixDoc::CVornixDoc() = default;
+CVornixDoc::CVornixDoc(Simulation& sim) : sim(&sim) {}
 
 CVornixDoc::~CVornixDoc() = default;
 
 void CVornixDoc::DeleteContents()
 {
-    population = Array<Agent>();
-    partners.forget();
+    agents.clear();
 }
 
 void CVornixDoc::resetGameStateOnly()
@@ -74,6 +69,7 @@ void CVornixDoc::resetGameState()
     // a property of a parameter's row: three of the six have no row in the
     // parameter table at all, so it stays written out here.
     const Parameters startup;
+    Parameters& params = sim->params;
     params.qualityLimit = startup.qualityLimit;
     params.cleanUpMinUses = startup.cleanUpMinUses;
     params.reservedRate = startup.reservedRate;
@@ -88,22 +84,21 @@ bool CVornixDoc::OnNewDocument()
     continuousPlay = 0;
     DeleteContents();
     SetPathName(std::string());
-    GameLog::instance().restart();
+    sim->log.restart();
     resetGameState();
 
     // The default agents draw random positions (two draws each) that the
     // scattering below replaces; the draws still happen, in this order.
-    {
-        Array<Agent> scattered(newDocumentAgents);
-        population = scattered;
-    }
-    for (int i = 0; i < population.getCount(); ++i) {
+    Array<Agent> scattered;
+    for (int i = 0; i < newDocumentAgents; ++i)
+        scattered.append(Agent(*sim));
+    for (int i = 0; i < scattered.getCount(); ++i) {
         const double mean = i < newDocumentAgents / 2 ? 3.0 : 7.0;
-        Agent& agent = population.at(i);
-        agent.posX = clampToSpace(gaussianDeviate(mean, 2.0));
-        agent.posY = clampToSpace(gaussianDeviate(mean, 2.0));
+        Agent& agent = scattered.at(i);
+        agent.posX = clampToSpace(sim->random.gaussianDeviate(mean, 2.0));
+        agent.posY = clampToSpace(sim->random.gaussianDeviate(mean, 2.0));
     }
-    partners.forget();
+    agents.load(std::move(scattered));
     SetModifiedFlag(false);
     UpdateAllViews();
     return true;
@@ -118,15 +113,14 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error)
         return false;
 
     Array<Agent> loaded;
-    applyVowelFile(contents, loaded);
-    population = loaded;
-    partners.forget();
+    applyVowelFile(*sim, contents, loaded);
+    agents.load(std::move(loaded));
     // Only the game state is reset: the six parameters a new document resets
     // keep the values the file just gave them.
     resetGameStateOnly();
     SetPathName(path);
     SetModifiedFlag(false);
-    GameLog::instance().restart();
+    sim->log.restart();
     UpdateAllViews();
     return true;
 }
@@ -134,7 +128,7 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error)
 bool CVornixDoc::OnSaveDocument(const std::string& path, std::string& error, ReadOnlyFile readOnly)
 {
     std::string bytes;
-    if (!writeVowelFile(params, population, bytes, error))
+    if (!writeVowelFile(sim->params, agents.agents(), bytes, error))
         return false;
     if (!replaceFileContents(path, bytes, error, readOnly))
         return false;
@@ -145,20 +139,20 @@ bool CVornixDoc::OnSaveDocument(const std::string& path, std::string& error, Rea
 
 void CVornixDoc::writeGameLogLine()
 {
-    const int agents = population.getCount();
+    const int count = agents.getCount();
     long long phonemes = 0;
-    for (int i = 0; i < agents; ++i)
-        phonemes += population.at(i).phonemeCount();
-    const double mean = static_cast<double>(phonemes) / static_cast<double>(agents);
-    GameLog::instance().writeLine(std::to_string(agents) + '\t' + std::to_string(lastResult) + '\t' +
+    for (int i = 0; i < count; ++i)
+        phonemes += agents.at(i).phonemeCount();
+    const double mean = static_cast<double>(phonemes) / static_cast<double>(count);
+    sim->log.writeLine(std::to_string(count) + '\t' + std::to_string(lastResult) + '\t' +
                                   logNumber(mean));
 }
 
 bool CVornixDoc::writeAgentDump(const std::string& path, std::string& error, ReadOnlyFile readOnly) const
 {
     std::string text;
-    for (int i = 0; i < population.getCount(); ++i) {
-        const Agent& agent = population.at(i);
+    for (int i = 0; i < agents.getCount(); ++i) {
+        const Agent& agent = agents.at(i);
         for (int j = 0; j < agent.phonemes.getCount(); ++j) {
             const Phoneme& p = agent.phonemes.at(j);
             const FormantVector& f = agent.formants.at(j);
@@ -182,27 +176,26 @@ bool CVornixDoc::writeAgentDump(const std::string& path, std::string& error, Rea
 
 int CVornixDoc::choosePartner(int speaker)
 {
-    return partners.choose(population, speaker);
+    return agents.choosePartner(*sim, speaker);
 }
 
 void CVornixDoc::playOneGame()
 {
     if (!canPlay())
         return;
-    speakerIndex = indexDraw(population.getCount());
+    speakerIndex = sim->random.indexDraw(agents.getCount());
     hearerIndex = choosePartner(speakerIndex);
-    Agent& speaker = population.at(speakerIndex);
-    Agent& hearer = population.at(hearerIndex);
-    lastResult = playImitationGame(speaker, hearer);
+    lastResult = agents.playGame(*sim, speakerIndex, hearerIndex);
+    const Agent& speaker = agents.at(speakerIndex);
+    const Agent& hearer = agents.at(hearerIndex);
     averageSuccess = 0.9 * averageSuccess + 0.1 * lastResult;
     speakerSymbol = vowelSymbol(speaker.getCurrentPhoneme());
     hearerSymbol = vowelSymbol(hearer.getCurrentPhoneme());
     speakerPhonemeCount = speaker.phonemeCount();
     hearerPhonemeCount = hearer.phonemeCount();
     ++gamesPlayed;
-    if (uniformDraw() < params.probCleanUp)
-        for (int i = 0; i < population.getCount(); ++i)
-            population.at(i).removeBadPhonemes();
+    if (sim->random.uniformDraw() < sim->params.probCleanUp)
+        agents.removeBadPhonemes(*sim);
     if (historyRecord)
         historyRecord->gamePlayed(*this);
     gamePlayed();
@@ -210,31 +203,27 @@ void CVornixDoc::playOneGame()
 
 void CVornixDoc::birth()
 {
-    if (uniformDraw() < params.chanceOfNewAgent) {
-        Agent newborn;
-        population.append(newborn);
-        partners.appended(population);
+    if (sim->random.uniformDraw() < sim->params.chanceOfNewAgent) {
+        agents.add(Agent(*sim));
         ++agentCountChange;
     }
 }
 
 void CVornixDoc::deaths()
 {
-    if (population.getCount() <= 2)
+    if (agents.getCount() <= 2)
         return;
-    const bool speakerDies = uniformDraw() < params.chanceOfDying;
-    const bool hearerDies = uniformDraw() < params.chanceOfDying;
+    const bool speakerDies = sim->random.uniformDraw() < sim->params.chanceOfDying;
+    const bool hearerDies = sim->random.uniformDraw() < sim->params.chanceOfDying;
     int hearer = hearerIndex;
     if (speakerDies) {
-        population.removeAt(speakerIndex);
-        partners.removed(population, speakerIndex);
+        agents.remove(speakerIndex);
         --agentCountChange;
         if (hearer > speakerIndex)
             --hearer;
     }
     if (hearerDies) {
-        population.removeAt(hearer);
-        partners.removed(population, hearer);
+        agents.remove(hearer);
         --agentCountChange;
     }
 }
@@ -244,12 +233,12 @@ void CVornixDoc::playSingleGameSound()
     // The clean-up after the game may have removed the phoneme an agent used;
     // such an agent plays nothing.
     const auto play = [this](int index, double pitch) {
-        const Agent& agent = population.at(index);
+        const Agent& agent = agents.at(index);
         if (agent.currentPhoneme < 0 || agent.currentPhoneme >= agent.formants.getCount())
             return;
         const FormantVector f = agent.getCurrentFormants();
         vowelPlayer.setFormants(f.F1, f.F2, f.F3, f.F4);
-        vowelPlayer.play(singleGameDuration, pitch);
+        vowelPlayer.play(*sim, singleGameDuration, pitch);
     };
     play(speakerIndex, speakerPitch);
     play(hearerIndex, hearerPitch);
@@ -282,7 +271,7 @@ void CVornixDoc::OnGamesMultiple()
 {
     SetModifiedFlag(true);
     agentCountChange = 0;
-    const int total = params.numberOfCycles;
+    const int total = sim->params.numberOfCycles;
     batchStopRequested = false;
     for (int game = 0; game < total; ++game) {
         birth();
@@ -315,7 +304,7 @@ void CVornixDoc::OnContinuous()
 
 VowelSystemMeasurement CVornixDoc::measure(const MeasureOptions& options) const
 {
-    VowelSystemMeasurement m = measureVowelSystem(population, options);
+    VowelSystemMeasurement m = measureVowelSystem(agents.agents(), sim->params, options);
     m.games = gamesPlayed;
     m.averageSuccess = averageSuccess;
     return m;
@@ -323,9 +312,7 @@ VowelSystemMeasurement CVornixDoc::measure(const MeasureOptions& options) const
 
 void CVornixDoc::OnAgentAdd()
 {
-    Agent agent;
-    population.append(agent);
-    partners.appended(population);
+    agents.add(Agent(*sim));
     SetModifiedFlag(true);
 }
 
@@ -333,10 +320,37 @@ void CVornixDoc::removeAgent(int index)
 {
     // An index that names no agent changes nothing, so the document stays as
     // it was.
-    if (index < 0 || index >= population.getCount())
+    if (index < 0 || index >= agents.getCount())
         return;
-    population.removeAt(index);
-    partners.removed(population, index);
+    agents.remove(index);
+    SetModifiedFlag(true);
+    UpdateAllViews();
+}
+
+void CVornixDoc::addAgent(const Agent& agent)
+{
+    agents.add(agent);
+    SetModifiedFlag(true);
+    UpdateAllViews();
+}
+
+void CVornixDoc::moveAgent(int index, double x, double y)
+{
+    agents.move(index, x, y);
+    SetModifiedFlag(true);
+    UpdateAllViews();
+}
+
+void CVornixDoc::replaceAgent(int index, const Agent& agent)
+{
+    agents.replace(index, agent);
+    SetModifiedFlag(true);
+    UpdateAllViews();
+}
+
+void CVornixDoc::loadPopulation(Array<Agent> population)
+{
+    agents.load(std::move(population));
     SetModifiedFlag(true);
     UpdateAllViews();
 }

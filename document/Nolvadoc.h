@@ -3,29 +3,41 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "model/Array.h"
 #include "document/DocumentBase.h"
 #include "model/Agent.h"
-#include "model/PartnerChoice.h"
+#include "model/Population.h"
+#include "model/Simulation.h"
 #include "model/VowelSystem.h"
 #include "io/FileReplacement.h"
 #include "sound/VowelPlayer.h"
 
 class GameHistory;
 
-// One simulation: a population of agents, the state of its last game, and the
-// switches for logging, sound and continuous play.
+// One population of agents playing in a simulation (model/Simulation): the
+// agents, the state of its last game, and the switches for logging, sound and
+// continuous play. The parameters, the generator, the counters, the pulse
+// countdown and the game log are the simulation's, which the document reaches
+// by simulation(); documents of one simulation share them.
 class CVornixDoc : public DocumentBase {
 public:
-    CVornixDoc();
+    // The simulation must outlive the document.
+    explicit CVornixDoc(Simulation& sim);
     ~CVornixDoc() override;
+
+    Simulation& simulation() const { return *sim; }
+
+    // The agents, to read. They change only through the operations of this
+    // document (the game cycle, and the agent operations below), which keep
+    // what is remembered about them right.
+    const Population& population() const { return agents; }
 
     int logGames = 0;
     int agentCountChange = 0;
     int hearerPhonemeCount = 0;
     int speakerPhonemeCount = 0;
-    Array<Agent> population;
     double averageSuccess = 1.0;
     int soundOn = 1;
     char speakerSymbol = 0;
@@ -62,11 +74,7 @@ public:
     // The game cycle.
     void playOneGame();
     int choosePartner(int speaker);
-    // The partner choice keeps running sums of the weights. Code that moves
-    // agents, or changes the population other than through this document,
-    // has them made anew.
-    void forgetPartnerSums() { partners.forget(); }
-    std::size_t partnerSumsMemory() const { return partners.memoryUsed(); }
+    std::size_t partnerSumsMemory() const { return agents.partnerSumsMemory(); }
     void OnGamesSingle();
     void OnGamesMultiple();
     // One step of continuous play while continuousPlay is set; nothing
@@ -78,10 +86,37 @@ public:
     // average success. Draws nothing and changes nothing.
     VowelSystemMeasurement measure(const MeasureOptions& options = {}) const;
 
-    // Agent > Add; Agent > Remove once its dialog ended with OK.
+    // Agent > Add: a new agent of the simulation (two position draws);
+    // Agent > Remove once its dialog ended with OK.
     void OnAgentAdd();
     void removeAgent(int index);
 
+    // The other changes to the population. Each marks the document modified
+    // and redraws the views; an index that names no agent ends the process
+    // (as every bad index does), except for removeAgent, which ignores it.
+    void addAgent(const Agent& agent);
+    void moveAgent(int index, double x, double y);
+    void replaceAgent(int index, const Agent& agent);
+    void loadPopulation(Array<Agent> population);
+    // Any other change to one agent (its repertoire, say); a change of its
+    // place is seen. Marks the document modified, does not redraw.
+    template <typename Edit>
+    void editAgent(int index, Edit&& change)
+    {
+        agents.edit(index, std::forward<Edit>(change));
+        SetModifiedFlag(true);
+    }
+    // The transcript's notice of an agent's newest vowel: true once per vowel
+    // added, with the vowel in out.
+    bool takeAddedPhoneme(int index, Phoneme& out) { return agents.takeAddedPhoneme(index, out); }
+    // For the views: show gets agent index to draw, and clears the notices
+    // drawing takes (the new and used flags of its vowels). Showing does not
+    // mark the document modified.
+    template <typename Show>
+    void showAgent(int index, Show&& show)
+    {
+        agents.edit(index, std::forward<Show>(show));
+    }
     // The history of the population from the document's first game (or from
     // the moment it is opened), for a front end that charts it: kept once
     // asked for, then after every game, measured no more often than its
@@ -102,15 +137,15 @@ private:
     void birth();
     void deaths();
     // A game needs a speaker and a hearer.
-    bool canPlay() const { return population.getCount() >= 2; }
+    bool canPlay() const { return agents.getCount() >= 2; }
     void resetGameStateOnly();
     // One step of Single or continuous play: birth, game, refresh, the sound
     // when asked for and switched on, deaths, the log line.
     void playStep(bool withSound);
     void playSingleGameSound();
 
-    // Told of every change this document makes to the population.
-    PartnerChoice partners;
+    Simulation* sim;
+    Population agents;
     bool batchStopRequested = false;
     std::unique_ptr<GameHistory> historyRecord;
 };

@@ -1,5 +1,7 @@
 #include "document/VowelFile.h"
 
+#include "model/Simulation.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -276,12 +278,13 @@ bool readVowelFile(const std::string& path, VowelFileContents& contents, std::st
     return ok;
 }
 
-void applyVowelFile(const VowelFileContents& c, Array<Agent>& population)
+void applyVowelFile(Simulation& sim, const VowelFileContents& c, Array<Agent>& population)
 {
     if (c.empty) {
         population = Array<Agent>();
         return;
     }
+    Parameters& params = sim.params;
     for (const StoredParameter& p : storedParameters) {
         if (p.ageing && !c.hasAgeingParameters)
             continue;
@@ -297,10 +300,9 @@ void applyVowelFile(const VowelFileContents& c, Array<Agent>& population)
 
     // The default agents draw their positions here, in index order, and take
     // the stepSizeYoung just stored.
-    Array<Agent> agents(static_cast<int>(c.agents.size()));
-    for (int i = 0; i < agents.getCount(); ++i) {
-        const StoredAgent& stored = c.agents[static_cast<std::size_t>(i)];
-        Agent& agent = agents.at(i);
+    Array<Agent> agents;
+    for (const StoredAgent& stored : c.agents) {
+        Agent agent(sim);
         if (stored.hasAgeing) {
             agent.age = stored.age;
             agent.stepSize = stored.stepSize;
@@ -329,8 +331,9 @@ void applyVowelFile(const VowelFileContents& c, Array<Agent>& population)
         for (int k = 0; k < formants.getCount(); ++k)
             formants.at(k) = stored.formants[static_cast<std::size_t>(k)];
         agent.formants = formants;
+        agents.append(agent);
     }
-    population = agents;
+    population = std::move(agents);
 }
 
 bool writeVowelFile(const Parameters& p, const Array<Agent>& population, std::string& bytes,

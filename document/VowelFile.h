@@ -10,6 +10,8 @@
 #include "model/Parameters.h"
 #include "model/Phoneme.h"
 
+class Simulation;
+
 // The binary vowel-system file: thirteen parameters and the whole population,
 // little-endian, packed. Two layouts are read (the older one lacks the four
 // ageing parameters and, per agent, the age and step size); the current one
@@ -113,12 +115,13 @@ bool readVowelFile(const unsigned char* data, std::size_t size, VowelFileContent
 // without waiting for it), and only up to largestVowelFileBytes.
 bool readVowelFile(const std::string& path, VowelFileContents& contents, std::string& error);
 
-// Makes read contents the program's: stores the parameters into params (an
-// older file sets chanceOfDying to 0.01 and leaves the other three ageing
-// parameters alone), then makes the agents: one default agent per record in
-// index order (two position draws each, stepSize the stepSizeYoung just
-// read) filled from its record. Every phoneme counts as new.
-void applyVowelFile(const VowelFileContents& contents, Array<Agent>& population);
+// Makes read contents sim's: stores the parameters into sim.params (an older
+// file sets chanceOfDying to 0.01 and leaves the other three ageing
+// parameters alone), then makes the agents: one new agent of sim per record
+// in index order (two position draws each from sim's generator, stepSize the
+// stepSizeYoung just read) filled from its record. Every phoneme counts as
+// new.
+void applyVowelFile(Simulation& sim, const VowelFileContents& contents, Array<Agent>& population);
 
 // The bytes of the current layout. A 16-bit field above 65535 is written as
 // 65535 (below 0 as 0), never wrapped. More than 65535 agents, or an agent

@@ -1,10 +1,7 @@
 #include "model/Agent.h"
 
-#include "model/Caches.h"
 #include "model/DistanceLimit.h"
-#include "model/Parameters.h"
-#include "model/Random.h"
-#include "model/Statistics.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 
 #include <cstring>
@@ -21,9 +18,9 @@ inline void clampArticulation(Phoneme& p)
     p.rounding = clampUnit(p.rounding);
 }
 
-inline double distanceTo(const HeardVowel& signal, const Phoneme& candidate)
+inline double distanceTo(const HeardVowel& signal, const Phoneme& candidate, double lambda)
 {
-    return perceptualDistance(signal.percept, perceive(synthesise(candidate, false)));
+    return perceptualDistance(signal.percept, perceive(synthesise(candidate)), lambda);
 }
 
 // Bit for bit the same value: a remembered percept is reused only then.
@@ -39,25 +36,31 @@ inline bool sameBits(const FormantVector& a, const FormantVector& b)
 
 }  // namespace
 
-Agent::Agent()
-    : stepSize(params.stepSizeYoung)
+Agent::Agent(Simulation& sim)
+    : stepSize(sim.params.stepSizeYoung)
 {
-    posX = uniformDraw() * agentSpaceSize;
-    posY = uniformDraw() * agentSpaceSize;
+    posX = sim.random.uniformDraw() * agentSpaceSize;
+    posY = sim.random.uniformDraw() * agentSpaceSize;
+}
+
+Agent::Agent(double posX, double posY, double stepSize)
+    : stepSize(stepSize), posY(posY), posX(posX)
+{
 }
 
 void Agent::addPhoneme(char origin, double position, double height, double rounding)
 {
     const Phoneme phoneme(origin, position, height, rounding);
     phonemes.append(phoneme);
-    formants.append(synthesise(phoneme, false));
+    formants.append(synthesise(phoneme));
     phonemeAdded = 1;
     addedPhoneme = phoneme;
 }
 
-void Agent::addImitation(char origin, const HeardVowel& signal)
+void Agent::addImitation(Simulation& sim, char origin, const HeardVowel& signal)
 {
-    ++statistics.imitatedPhonemesAdded;
+    ++sim.statistics.imitatedPhonemesAdded;
+    const double lambda = sim.params.lambda;
 
     // Start from the best of the eight corners of the cube of 0.25 and 0.75,
     // position changing fastest; so no point of the cube is further than 0.25
@@ -66,7 +69,7 @@ void Agent::addImitation(char origin, const HeardVowel& signal)
     Phoneme bestPoint(origin, 0.0, 0.0, 0.0);
     for (int k = 0; k < 8; ++k) {
         const Phoneme candidate(origin, (k % 2) * 0.5 + 0.25, ((k / 2) % 2) * 0.5 + 0.25, (k / 4) * 0.5 + 0.25);
-        const double d = distanceTo(signal, candidate);
+        const double d = distanceTo(signal, candidate, lambda);
         if (d < best) {
             best = d;
             bestPoint = candidate;
@@ -84,7 +87,7 @@ void Agent::addImitation(char origin, const HeardVowel& signal)
         Phoneme c = bestPoint;
         for (double Phoneme::*coordinate : articulators) {
             c.*coordinate = c.*coordinate + step;
-            double d = distanceTo(signal, c);
+            double d = distanceTo(signal, c, lambda);
             if (d < best) {
                 best = d;
                 bestPoint = c;
@@ -94,7 +97,7 @@ void Agent::addImitation(char origin, const HeardVowel& signal)
             }
 
             c.*coordinate = c.*coordinate - step;
-            d = distanceTo(signal, c);
+            d = distanceTo(signal, c, lambda);
             if (d < best) {
                 best = d;
                 bestPoint = c;
@@ -104,15 +107,15 @@ void Agent::addImitation(char origin, const HeardVowel& signal)
             }
         }
         passes = passes + 1;
-    } while (improved && passes < params.imitationMaxPasses);
+    } while (improved && passes < sim.params.imitationMaxPasses);
 
     clampArticulation(bestPoint);
     addPhoneme(origin, bestPoint.position, bestPoint.height, bestPoint.rounding);
 }
 
-void Agent::addRandomPhoneme()
+void Agent::addRandomPhoneme(Simulation& sim)
 {
-    ++statistics.randomPhonemesAdded;
+    ++sim.statistics.randomPhonemesAdded;
 
     // Keep the candidate that lies furthest, in sum, from the vowels already
     // known; later candidates win ties.
@@ -120,14 +123,14 @@ void Agent::addRandomPhoneme()
     double chosenPosition = 0.0;
     double chosenHeight = 0.0;
     double chosenRounding = 0.0;
-    for (int trial = 0; trial < params.randomPhonemeTrials; ++trial) {
-        const double position = uniformDraw();
-        const double height = uniformDraw();
-        const double rounding = uniformDraw();
+    for (int trial = 0; trial < sim.params.randomPhonemeTrials; ++trial) {
+        const double position = sim.random.uniformDraw();
+        const double height = sim.random.uniformDraw();
+        const double rounding = sim.random.uniformDraw();
         const Percept candidate = perceive(articulationToFormants(position, height, rounding));
         double sum = 0.0;
         for (int k = 0; k < formants.getCount(); ++k)
-            sum = sum + perceptualDistance(candidate, storedPercept(k));
+            sum = sum + perceptualDistance(candidate, storedPercept(k, sim.cachesEnabled), sim.params.lambda);
         if (sum >= best) {
             best = sum;
             chosenPosition = position;
@@ -138,21 +141,23 @@ void Agent::addRandomPhoneme()
     addPhoneme('D', chosenPosition, chosenHeight, chosenRounding);
 }
 
-void Agent::shiftPhoneme(const HeardVowel& signal, int direction)
+void Agent::shiftPhoneme(Simulation& sim, const HeardVowel& signal, int direction)
 {
-    ++statistics.phonemesShifted;
+    ++sim.statistics.phonemesShifted;
 
+    const double lambda = sim.params.lambda;
+    const bool caches = sim.cachesEnabled;
     Phoneme& p = phonemes.at(currentPhoneme);
     const double step = stepSize;
-    double best = direction * perceptualDistance(signal.percept, storedPercept(currentPhoneme));
+    double best = direction * perceptualDistance(signal.percept, storedPercept(currentPhoneme, caches), lambda);
     // The place the vowel moved to last and its percept: where the vowel
     // ends there, its new percepts are known without perceiving it again.
     Phoneme moved;
     Percept movedPercept;
     bool hasMoved = false;
     const auto tryPlace = [&] {
-        const Percept candidate = perceive(synthesise(p, false));
-        const double d = direction * perceptualDistance(signal.percept, candidate);
+        const Percept candidate = perceive(synthesise(p));
+        const double d = direction * perceptualDistance(signal.percept, candidate, lambda);
         if (!(d < best))
             return false;
         best = d;
@@ -171,14 +176,15 @@ void Agent::shiftPhoneme(const HeardVowel& signal, int direction)
             p.*coordinate = p.*coordinate + step;
     }
     clampArticulation(p);
-    formants.at(currentPhoneme) = synthesise(p, false);
-    if (hasMoved && cachesEnabled() && sameBits(moved.position, p.position) && sameBits(moved.height, p.height) &&
+    formants.at(currentPhoneme) = synthesise(p);
+    if (hasMoved && caches && sameBits(moved.position, p.position) && sameBits(moved.height, p.height) &&
         sameBits(moved.rounding, p.rounding))
         rememberPercept(currentPhoneme, movedPercept);
 }
 
-int Agent::removeBadPhonemes()
+int Agent::removeBadPhonemes(Simulation& sim)
 {
+    const Parameters& params = sim.params;
     int removed = 0;
     int i = 0;
     while (i < phonemes.getCount()) {
@@ -190,7 +196,7 @@ int Agent::removeBadPhonemes()
             i = i + 1;
         }
     }
-    statistics.badPhonemesDeleted += removed;
+    sim.statistics.badPhonemesDeleted += removed;
     return removed;
 }
 
@@ -198,8 +204,9 @@ namespace {
 constexpr DistanceLimit articulatoryMergeLimit(articulatoryMergeDistance);
 }
 
-int Agent::mergePhonemes()
+int Agent::mergePhonemes(Simulation& sim)
 {
+    const Parameters& params = sim.params;
     // The check runs for every pair of the speaker's vowels in every game.
     // With the shortcuts on:
     // - the threshold is made anew (two logarithms) only when the noise
@@ -212,7 +219,7 @@ int Agent::mergePhonemes()
     //   nothing but the two places, the noise and lambda;
     // - "closer than" is decided on squared distances (model/DistanceLimit).
     // The same decisions as tooClose, bit for bit, in the same order.
-    const bool shortcuts = cachesEnabled();
+    const bool shortcuts = sim.cachesEnabled;
     const double lambda = params.lambda;
     if (!shortcuts || !hasMergeLimit || !sameBits(mergeLimitNoise, params.formantNoise) ||
         !sameBits(mergeLimitLambda, lambda)) {
@@ -226,13 +233,13 @@ int Agent::mergePhonemes()
     const double threshold = mergeLimit.value();
     if (shortcuts)
         for (int k = 0; k < phonemes.getCount(); ++k)
-            articulatedPercept(k);
+            articulatedPercept(k, shortcuts);
     const DistanceLimit& perceptual = mergeLimit;
     const auto tooClose = [&](int i, int j) {
         const Phoneme& a = phonemes.at(i);
         const Phoneme& b = phonemes.at(j);
         if (!shortcuts)
-            return a.tooClose(b, articulatedPercept(i), articulatedPercept(j), threshold);
+            return a.tooClose(b, articulatedPercept(i, false), articulatedPercept(j, false), threshold, lambda);
         const RememberedPercept& ra = percepts[static_cast<std::size_t>(i)];
         const RememberedPercept& rb = percepts[static_cast<std::size_t>(j)];
         if (ra.settled && rb.settled)
@@ -277,11 +284,11 @@ int Agent::mergePhonemes()
     if (shortcuts)
         for (int k = 0; k < phonemes.getCount(); ++k)
             percepts[static_cast<std::size_t>(k)].settled = true;
-    statistics.phonemesMerged += merges;
+    sim.statistics.phonemesMerged += merges;
     return merges;
 }
 
-void Agent::growOlder()
+void Agent::growOlder(const Parameters& params)
 {
     age = age + 1;
     stepSize = stepSize - (stepSize - params.stepSizeOld) * params.speedOfAging;
@@ -314,10 +321,10 @@ Agent::RememberedPercept& Agent::rememberedAt(int j)
     return percepts[index];
 }
 
-Percept Agent::storedPercept(int j)
+Percept Agent::storedPercept(int j, bool caches)
 {
     const FormantVector& f = formants.at(j);
-    if (!cachesEnabled())
+    if (!caches)
         return perceive(f);
     RememberedPercept& r = rememberedAt(j);
     if (!r.hasStored || !sameBits(r.stored, f)) {
@@ -328,16 +335,16 @@ Percept Agent::storedPercept(int j)
     return r.storedPercept;
 }
 
-Percept Agent::articulatedPercept(int j)
+Percept Agent::articulatedPercept(int j, bool caches)
 {
     const Phoneme& p = phonemes.at(j);
-    if (!cachesEnabled())
-        return perceive(synthesise(p, false));
+    if (!caches)
+        return perceive(synthesise(p));
     RememberedPercept& r = rememberedAt(j);
     if (!r.hasArticulated || !sameBits(r.position, p.position) || !sameBits(r.height, p.height) ||
         !sameBits(r.rounding, p.rounding)) {
         // The stored formants are mostly the synthesis of the vowel itself.
-        const FormantVector f = synthesise(p, false);
+        const FormantVector f = synthesise(p);
         r.articulatedPercept = r.hasStored && sameBits(r.stored, f) ? r.storedPercept : perceive(f);
         r.settled = false;
         r.position = p.position;

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class Simulation;
+
 // The agent space is a square from 0 to this on both axes.
 inline constexpr double agentSpaceSize = 10.0;
 
@@ -34,21 +36,26 @@ struct Agent {
     double posY = 0.0;
     double posX = 0.0;
 
-    // A new agent: empty repertoire, stepSize = stepSizeYoung, and a random
-    // place: posX from the first uniform draw, posY from the second.
-    Agent();
+    // A new agent of sim: empty repertoire, stepSize = stepSizeYoung, and a
+    // random place: posX from the first uniform draw, posY from the second.
+    explicit Agent(Simulation& sim);
+    // An agent at a place known already (a checkpoint's), drawing nothing.
+    Agent(double posX, double posY, double stepSize);
     Agent(const Agent&) = default;
     Agent(Agent&&) noexcept = default;
     Agent& operator=(const Agent&) = default;
     Agent& operator=(Agent&&) noexcept = default;
 
+    // The operations of the model read sim's parameters, draw from its
+    // generator, count in its statistics and use its caches when it has them
+    // on.
     void addPhoneme(char origin, double position, double height, double rounding);
-    void addImitation(char origin, const HeardVowel& signal);
-    void addRandomPhoneme();
-    void shiftPhoneme(const HeardVowel& signal, int direction);
-    int removeBadPhonemes();
-    int mergePhonemes();
-    void growOlder();
+    void addImitation(Simulation& sim, char origin, const HeardVowel& signal);
+    void addRandomPhoneme(Simulation& sim);
+    void shiftPhoneme(Simulation& sim, const HeardVowel& signal, int direction);
+    int removeBadPhonemes(Simulation& sim);
+    int mergePhonemes(Simulation& sim);
+    void growOlder(const Parameters& parameters);
 
     Phoneme getCurrentPhoneme() const;
     FormantVector getCurrentFormants() const;
@@ -56,16 +63,16 @@ struct Agent {
     bool takeAddedPhoneme(Phoneme& out);
 
     // The imitation game's operations.
-    FormantVector speak();
-    void recognise(const HeardVowel& signal);
-    FormantVector imitate();
-    void judgeImitation(const HeardVowel& signal);
-    void updateAfterGame(int success, const HeardVowel& signal);
+    FormantVector speak(Simulation& sim);
+    void recognise(Simulation& sim, const HeardVowel& signal);
+    FormantVector imitate(Simulation& sim);
+    void judgeImitation(Simulation& sim, const HeardVowel& signal);
+    void updateAfterGame(Simulation& sim, int success, const HeardVowel& signal);
 
 private:
     // The recognition search over the stored formants: sets recognisedPhoneme
     // and recognitionDistance where a phoneme is nearer than the latter.
-    void findNearestPhoneme(const HeardVowel& signal);
+    void findNearestPhoneme(const Simulation& sim, const HeardVowel& signal);
 
     // Percepts of the repertoire, remembered per index together with the
     // values they were made from: an entry is used only while those are bit
@@ -92,10 +99,10 @@ private:
     double mergeLimitLambda = 0.0;
     DistanceLimit mergeLimit{0.0};
 
-    // The percept of formants.at(j).
-    Percept storedPercept(int j);
+    // The percept of formants.at(j); remembered when caches is set.
+    Percept storedPercept(int j, bool caches);
     // The percept of the noise-free synthesis of phonemes.at(j).
-    Percept articulatedPercept(int j);
+    Percept articulatedPercept(int j, bool caches);
     RememberedPercept& rememberedAt(int j);
     // The percept of phonemes.at(j), whose stored formants are its noise-free
     // synthesis: both entries of j at once.

@@ -1,10 +1,8 @@
 #include "model/ImitationGame.h"
 
 #include "model/Agent.h"
-#include "model/Caches.h"
 #include "model/DistanceLimit.h"
-#include "model/Parameters.h"
-#include "model/Random.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 
 #include <cmath>
@@ -16,29 +14,30 @@ constexpr double noRecognitionYet = 100.0;
 
 }  // namespace
 
-FormantVector Agent::speak()
+FormantVector Agent::speak(Simulation& sim)
 {
     gameSuccess = 0;
-    growOlder();
+    growOlder(sim.params);
     if (phonemes.getCount() == 0) {
-        const double u1 = uniformDraw();
-        const double u2 = uniformDraw();
-        const double u3 = uniformDraw();
+        const double u1 = sim.random.uniformDraw();
+        const double u2 = sim.random.uniformDraw();
+        const double u3 = sim.random.uniformDraw();
         addPhoneme('s', u3, u2, u1);
     }
-    currentPhoneme = indexDraw(phonemes.getCount());
+    currentPhoneme = sim.random.indexDraw(phonemes.getCount());
     Phoneme& chosen = phonemes.at(currentPhoneme);
     chosen.useCount = chosen.useCount + 1;
     chosen.usedFlag = 1;
-    return synthesise(chosen, true);
+    return synthesiseNoisy(chosen, sim.params, sim.random);
 }
 
-void Agent::findNearestPhoneme(const HeardVowel& signal)
+void Agent::findNearestPhoneme(const Simulation& sim, const HeardVowel& signal)
 {
+    const double lambda = sim.params.lambda;
     // Only a strictly nearer phoneme replaces the choice: ties keep the lower index.
-    if (!cachesEnabled()) {
+    if (!sim.cachesEnabled) {
         for (int j = 0; j < formants.getCount(); ++j) {
-            const double d = perceptualDistance(signal.percept, storedPercept(j));
+            const double d = perceptualDistance(signal.percept, storedPercept(j, false), lambda);
             if (d < recognitionDistance) {
                 recognitionDistance = d;
                 recognisedPhoneme = j;
@@ -48,10 +47,9 @@ void Agent::findNearestPhoneme(const HeardVowel& signal)
     }
     // The same search on squared distances (model/DistanceLimit): a square
     // root only for a nearer phoneme, or one within a hair of the nearest.
-    const double lambda = params.lambda;
     DistanceLimit nearest(recognitionDistance);
     for (int j = 0; j < formants.getCount(); ++j) {
-        const Percept stored = storedPercept(j);
+        const Percept stored = storedPercept(j, true);
         const double d1 = signal.percept.f1 - stored.f1;
         const double d2 = signal.percept.f2Prime - stored.f2Prime;
         const double squared = d1 * d1 + lambda * (d2 * d2);
@@ -63,30 +61,30 @@ void Agent::findNearestPhoneme(const HeardVowel& signal)
     }
 }
 
-void Agent::recognise(const HeardVowel& signal)
+void Agent::recognise(Simulation& sim, const HeardVowel& signal)
 {
     recognitionDistance = noRecognitionYet;
     recognisedPhoneme = 0;
     if (phonemes.getCount() == 0)
-        addImitation('i', signal);
-    findNearestPhoneme(signal);
+        addImitation(sim, 'i', signal);
+    findNearestPhoneme(sim, signal);
 }
 
-FormantVector Agent::imitate()
+FormantVector Agent::imitate(Simulation& sim)
 {
-    growOlder();
+    growOlder(sim.params);
     currentPhoneme = recognisedPhoneme;
     Phoneme& used = phonemes.at(currentPhoneme);
     used.useCount = used.useCount + 1;
     used.usedFlag = 1;
-    return synthesise(used, true);
+    return synthesiseNoisy(used, sim.params, sim.random);
 }
 
-void Agent::judgeImitation(const HeardVowel& signal)
+void Agent::judgeImitation(Simulation& sim, const HeardVowel& signal)
 {
     recognitionDistance = noRecognitionYet;
     recognisedPhoneme = 0;
-    findNearestPhoneme(signal);
+    findNearestPhoneme(sim, signal);
     if (recognisedPhoneme == currentPhoneme) {
         gameSuccess = 1;
         Phoneme& spoken = phonemes.at(currentPhoneme);
@@ -94,35 +92,35 @@ void Agent::judgeImitation(const HeardVowel& signal)
     }
 }
 
-void Agent::updateAfterGame(int success, const HeardVowel& signal)
+void Agent::updateAfterGame(Simulation& sim, int success, const HeardVowel& signal)
 {
     if (success) {
         Phoneme& recognised = phonemes.at(recognisedPhoneme);
         recognised.successCount = recognised.successCount + 1;
-        shiftPhoneme(signal, +1);
+        shiftPhoneme(sim, signal, +1);
     } else if (phonemes.at(recognisedPhoneme).successRatio() > 0.5) {
         // A vowel that has served well keeps its place apart from the signal,
         // and the signal gets a vowel of its own.
-        shiftPhoneme(signal, -1);
-        addImitation('u', signal);
+        shiftPhoneme(sim, signal, -1);
+        addImitation(sim, 'u', signal);
     } else {
-        shiftPhoneme(signal, +1);
+        shiftPhoneme(sim, signal, +1);
     }
 }
 
-int playImitationGame(Agent& speaker, Agent& hearer)
+int playImitationGame(Simulation& sim, Agent& speaker, Agent& hearer)
 {
     // The draw is made in every game, so the sequence does not depend on
     // probNewPhoneme.
-    if (uniformDraw() < params.probNewPhoneme)
-        speaker.addRandomPhoneme();
-    speaker.mergePhonemes();
+    if (sim.random.uniformDraw() < sim.params.probNewPhoneme)
+        speaker.addRandomPhoneme(sim);
+    speaker.mergePhonemes(sim);
 
     // Each utterance is perceived once, for every comparison made with it.
-    const HeardVowel spoken = speaker.speak();
-    hearer.recognise(spoken);
-    const HeardVowel imitation = hearer.imitate();
-    speaker.judgeImitation(imitation);
-    hearer.updateAfterGame(speaker.gameSuccess, spoken);
+    const HeardVowel spoken = speaker.speak(sim);
+    hearer.recognise(sim, spoken);
+    const HeardVowel imitation = hearer.imitate(sim);
+    speaker.judgeImitation(sim, imitation);
+    hearer.updateAfterGame(sim, speaker.gameSuccess, spoken);
     return speaker.gameSuccess ? 1 : 0;
 }

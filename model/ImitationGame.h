@@ -1,6 +1,8 @@
 #pragma once
 
 struct Agent;
+class Simulation;
 
-// One imitation game; both agents change. 1 for success, 0 for failure.
-int playImitationGame(Agent& speaker, Agent& hearer);
+// One imitation game of sim; both agents change. 1 for success, 0 for
+// failure.
+int playImitationGame(Simulation& sim, Agent& speaker, Agent& hearer);

@@ -1,7 +1,8 @@
 #pragma once
 
-// The program-wide parameter set, shared by every open document. Every rule of
-// the model reads it at the moment the rule runs.
+// The parameter set of one simulation (model/Simulation.h), shared by every
+// document of it. Every rule of the model reads it at the moment the rule
+// runs. A value-initialised set holds the start-up values.
 struct Parameters {
     double stepSizeYoung = 0.03;
     double stepSizeOld = 0.03;
@@ -22,9 +23,3 @@ struct Parameters {
     double reservedRate = 0.05;
     int imitationMaxPasses = 1000;
 };
-
-extern Parameters params;
-
-// Puts every parameter back to its start-up value (the runner and the tests
-// start each run from there).
-void resetParametersToStartup();

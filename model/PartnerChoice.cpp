@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "model/Caches.h"
-#include "model/Parameters.h"
-#include "model/Random.h"
+#include "model/Simulation.h"
 
 namespace {
 
@@ -30,13 +30,14 @@ inline bool sameBits(double a, double b)
 
 }  // namespace
 
-double partnerWeight(const Agent& speaker, const Agent& other)
+double partnerWeight(const Simulation& sim, const Agent& speaker, const Agent& other)
 {
-    return PartnerChoice::weight({speaker.posX, speaker.posY}, {other.posX, other.posY});
+    return PartnerChoice::weight(sim, {speaker.posX, speaker.posY}, {other.posX, other.posY});
 }
 
-double PartnerChoice::weight(const Place& speaker, const Place& other)
+double PartnerChoice::weight(const Simulation& sim, const Place& speaker, const Place& other)
 {
+    const Parameters& params = sim.params;
     const double dx = speaker.x - other.x;
     const double dy = speaker.y - other.y;
     const double d = std::sqrt(dx * dx + dy * dy);
@@ -44,12 +45,12 @@ double PartnerChoice::weight(const Place& speaker, const Place& other)
     // pow(x, 1) is x to the bit: pow is accurate to well within half a unit
     // in the last place, and x itself is representable. The start-up
     // distanceImportance is 1.
-    if (params.distanceImportance == 1.0 && cachesEnabled())
+    if (params.distanceImportance == 1.0 && sim.cachesEnabled)
         return base;
     return std::pow(base, params.distanceImportance);
 }
 
-int choosePartnerDirectly(const Array<Agent>& population, int speaker)
+int choosePartnerDirectly(Simulation& sim, const Array<Agent>& population, int speaker)
 {
     const int n = population.getCount();
     if (n < 2)
@@ -62,14 +63,14 @@ int choosePartnerDirectly(const Array<Agent>& population, int speaker)
     for (int i = 0; i < n; ++i) {
         if (i == speaker)
             continue;
-        const double w = partnerWeight(s, population.at(i));
+        const double w = partnerWeight(sim, s, population.at(i));
         if (std::isinf(w) && firstInfinite < 0)
             firstInfinite = static_cast<int>(weights.size());
         weights.push_back(w);
         total += w;
     }
     // The draw is made in every case, so the generator advances alike.
-    const double r = nextRandom() * total / randomRange;
+    const double r = sim.random.next() * total / randomRange;
 
     int chosen = static_cast<int>(weights.size()) - 1;
     if (firstInfinite >= 0) {
@@ -88,33 +89,35 @@ int choosePartnerDirectly(const Array<Agent>& population, int speaker)
     return populationIndex(chosen, speaker);
 }
 
-int PartnerChoice::choose(const Array<Agent>& population, int speaker)
+int PartnerChoice::choose(Simulation& sim, const Array<Agent>& population, int speaker)
 {
     const int n = population.getCount();
     if (n < 2)
         return -1;
     // A speaker outside the population ends the process, as any bad index.
     population.at(speaker);
-    if (!cachesEnabled())
-        return choosePartnerDirectly(population, speaker);
+    if (!sim.cachesEnabled)
+        return choosePartnerDirectly(sim, population, speaker);
     if (n > largestPopulationWithSums) {
         forget();
-        return choosePartnerDirectly(population, speaker);
+        return choosePartnerDirectly(sim, population, speaker);
     }
 
-    keepInStep(population);
+    keepInStep(sim, population);
+    if (sim.selfChecks)
+        checkAgainst(population);
     Sums& sums = rows[static_cast<std::size_t>(speaker)];
     const int candidates = n - 1;
-    extend(sums, speaker, candidates);
+    extend(sim, sums, speaker, candidates);
     // A weight below zero or not a number breaks the order of the running
     // sums that the search relies on; only bad parameters or positions give
     // one.
     if (sums.firstDisorderly >= 0)
-        return choosePartnerDirectly(population, speaker);
+        return choosePartnerDirectly(sim, population, speaker);
 
     const Place& here = places[static_cast<std::size_t>(speaker)];
     const double total = sums.blockEnds.back();
-    const double r = nextRandom() * total / randomRange;
+    const double r = sim.random.next() * total / randomRange;
 
     int chosen = candidates - 1;
     if (sums.firstInfinite >= 0) {
@@ -128,7 +131,7 @@ int PartnerChoice::choose(const Array<Agent>& population, int speaker)
             double running = block > 0 ? sums.blockEnds[static_cast<std::size_t>(block - 1)] : 0.0;
             const int last = std::min(candidates, (block + 1) * blockSize);
             for (int k = block * blockSize; k < last; ++k) {
-                running += weight(here, places[static_cast<std::size_t>(populationIndex(k, speaker))]);
+                running += weight(sim, here, places[static_cast<std::size_t>(populationIndex(k, speaker))]);
                 if (running >= r) {
                     chosen = k;
                     break;
@@ -139,8 +142,9 @@ int PartnerChoice::choose(const Array<Agent>& population, int speaker)
     return populationIndex(chosen, speaker);
 }
 
-void PartnerChoice::keepInStep(const Array<Agent>& population)
+void PartnerChoice::keepInStep(const Simulation& sim, const Array<Agent>& population)
 {
+    const Parameters& params = sim.params;
     const auto agents = static_cast<std::size_t>(population.getCount());
     if (rows.size() != agents || populationChanges != population.changeCount() ||
         !sameBits(importance, params.distanceImportance) || !sameBits(threshold, params.distanceThreshold)) {
@@ -156,12 +160,32 @@ void PartnerChoice::keepInStep(const Array<Agent>& population)
     }
 }
 
+void PartnerChoice::checkAgainst(const Array<Agent>& population) const
+{
+    const auto agents = static_cast<std::size_t>(population.getCount());
+    const auto fail = [&](int agent) {
+        std::fprintf(stderr,
+                     "partner choice: the sums do not match the population (agent %d of %zu changed without "
+                     "the population being told)\n",
+                     agent, agents);
+        std::fflush(stderr);
+        std::abort();
+    };
+    if (rows.size() != agents || places.size() != agents)
+        fail(-1);
+    for (std::size_t i = 0; i < agents; ++i) {
+        const Agent& agent = population.at(static_cast<int>(i));
+        if (!sameBits(places[i].x, agent.posX) || !sameBits(places[i].y, agent.posY))
+            fail(static_cast<int>(i));
+    }
+}
+
 bool PartnerChoice::onlyAnnouncedChange(const Array<Agent>& population) const
 {
     return !rows.empty() && population.changeCount() == populationChanges + 1;
 }
 
-void PartnerChoice::extend(Sums& sums, int speaker, int candidates) const
+void PartnerChoice::extend(const Simulation& sim, Sums& sums, int speaker, int candidates) const
 {
     if (sums.summed >= candidates)
         return;
@@ -169,7 +193,7 @@ void PartnerChoice::extend(Sums& sums, int speaker, int candidates) const
     sums.blockEnds.reserve(static_cast<std::size_t>((candidates + blockSize - 1) / blockSize));
     double running = sums.summed > 0 ? sums.blockEnds.back() : 0.0;
     for (int k = sums.summed; k < candidates; ++k) {
-        const double w = weight(here, places[static_cast<std::size_t>(populationIndex(k, speaker))]);
+        const double w = weight(sim, here, places[static_cast<std::size_t>(populationIndex(k, speaker))]);
         if (std::isinf(w) && sums.firstInfinite < 0)
             sums.firstInfinite = k;
         if (!(w >= 0.0) && sums.firstDisorderly < 0)

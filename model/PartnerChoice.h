@@ -6,9 +6,11 @@
 #include "model/Array.h"
 #include "model/Agent.h"
 
+class Simulation;
+
 // The weight of other as the partner of speaker: (1 / (d + distanceThreshold))
 // raised to distanceImportance, d their distance in the agent space.
-double partnerWeight(const Agent& speaker, const Agent& other);
+double partnerWeight(const Simulation& sim, const Agent& speaker, const Agent& other);
 
 // The partner of speaker, weighted by nearness: one raw draw r in
 // [0, total weight), and the first other agent, in population order, whose
@@ -16,7 +18,7 @@ double partnerWeight(const Agent& speaker, const Agent& other);
 // speaker's very spot) takes that agent; when rounding leaves every running
 // sum below r, the last one is taken. -1, without a draw, when the speaker is
 // alone.
-int choosePartnerDirectly(const Array<Agent>& population, int speaker);
+int choosePartnerDirectly(Simulation& sim, const Array<Agent>& population, int speaker);
 
 // The same choice, to the bit and with the same draw, without summing every
 // weight in every game. For each speaker it keeps the running sum at the end
@@ -28,10 +30,13 @@ int choosePartnerDirectly(const Array<Agent>& population, int speaker);
 // or went unannounced. Populations of more than 8192 agents use the direct
 // sum, which keeps the sums under 16 MiB.
 //
-// The owner of the population tells it of every change, right after making
-// it: appended and removed for one agent, forget for anything else (agents
-// moved, say). The positions are kept here too, side by side, so that the
-// weights of a block are read from one stretch of memory.
+// The owner of the population (model/Population) tells it of every change,
+// right after making it: appended and removed for one agent, forget for
+// anything else (agents moved, say). The positions are kept here too, side by
+// side, so that the weights of a block are read from one stretch of memory.
+// With the simulation's self-checks on, every choice first compares those
+// positions with the population's and ends the process when a change went
+// untold.
 class PartnerChoice {
 public:
     struct Place {
@@ -39,9 +44,9 @@ public:
         double y = 0.0;
     };
     // partnerWeight between two places.
-    static double weight(const Place& speaker, const Place& other);
+    static double weight(const Simulation& sim, const Place& speaker, const Place& other);
 
-    int choose(const Array<Agent>& population, int speaker);
+    int choose(Simulation& sim, const Array<Agent>& population, int speaker);
 
     void appended(const Array<Agent>& population);
     void removed(const Array<Agent>& population, int index);
@@ -58,11 +63,13 @@ private:
         int firstDisorderly = -1;       // first weight that is no number >= 0
     };
 
-    void keepInStep(const Array<Agent>& population);
+    void keepInStep(const Simulation& sim, const Array<Agent>& population);
+    // The self-check: the places and the number of rows are the population's.
+    void checkAgainst(const Array<Agent>& population) const;
     // True when the population has changed exactly once since the sums were
     // last in step with it: the change just announced.
     bool onlyAnnouncedChange(const Array<Agent>& population) const;
-    void extend(Sums& sums, int speaker, int candidates) const;
+    void extend(const Simulation& sim, Sums& sums, int speaker, int candidates) const;
 
     std::vector<Sums> rows;
     std::vector<Place> places;  // the agents' positions as the sums know them

@@ -12,13 +12,14 @@ double Phoneme::successRatio() const
     return 0.5;
 }
 
-bool Phoneme::tooClose(const Phoneme& other) const
+bool Phoneme::tooClose(const Phoneme& other, const Parameters& params) const
 {
-    return tooClose(other, perceive(synthesise(*this, false)), perceive(synthesise(other, false)),
-                    mergeThreshold(params.formantNoise));
+    return tooClose(other, perceive(synthesise(*this)), perceive(synthesise(other)),
+                    mergeThreshold(params.formantNoise), params.lambda);
 }
 
-bool Phoneme::tooClose(const Phoneme& other, const Percept& mine, const Percept& theirs, double threshold) const
+bool Phoneme::tooClose(const Phoneme& other, const Percept& mine, const Percept& theirs, double threshold,
+                       double lambda) const
 {
     const double dp = position - other.position;
     const double dh = height - other.height;
@@ -28,5 +29,5 @@ bool Phoneme::tooClose(const Phoneme& other, const Percept& mine, const Percept&
 
     // Two vowels that formant noise can make sound alike cannot be told apart
     // reliably.
-    return threshold > perceptualDistance(mine, theirs);
+    return threshold > perceptualDistance(mine, theirs, lambda);
 }

@@ -2,6 +2,8 @@
 
 #include "model/Synthesiser.h"
 
+struct Parameters;
+
 // Vowels closer than this in the articulatory cube are one vowel whatever the
 // noise.
 inline constexpr double articulatoryMergeDistance = 0.17;
@@ -23,10 +25,11 @@ struct Phoneme {
 
     // successCount / useCount, or 0.5 for a phoneme never used.
     double successRatio() const;
-    // Articulatory distance below 0.17, or perceptual distance below the merge
-    // threshold set by formantNoise.
-    bool tooClose(const Phoneme& other) const;
+    // Articulatory distance below 0.17, or perceptual distance (weighted by
+    // lambda) below the merge threshold set by formantNoise.
+    bool tooClose(const Phoneme& other, const Parameters& parameters) const;
     // The same test with the percepts of both noise-free vowels and the
     // merge threshold already at hand.
-    bool tooClose(const Phoneme& other, const Percept& mine, const Percept& theirs, double threshold) const;
+    bool tooClose(const Phoneme& other, const Percept& mine, const Percept& theirs, double threshold,
+                  double lambda) const;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-// Process-wide counters shown by the Statistics dialog; 0 at start-up, shared
-// by every document, never stored.
+// The counters shown by the Statistics dialog; 0 when a simulation is made,
+// shared by every document of that simulation, never stored.
 struct Statistics {
     int imitatedPhonemesAdded = 0;  // +1 per addImitation
     int randomPhonemesAdded = 0;    // +1 per addRandomPhoneme
@@ -9,5 +9,3 @@ struct Statistics {
     int badPhonemesDeleted = 0;     // the counts removeBadPhonemes returns
     int phonemesMerged = 0;         // the counts mergePhonemes returns
 };
-
-extern Statistics statistics;

@@ -67,25 +67,27 @@ FormantVector articulationToFormants(double position, double height, double roun
     return v;
 }
 
-FormantVector synthesise(const Phoneme& phoneme, bool noisy)
+FormantVector synthesise(const Phoneme& phoneme)
 {
-    if (!noisy)
-        return articulationToFormants(phoneme.position, phoneme.height, phoneme.rounding);
+    return articulationToFormants(phoneme.position, phoneme.height, phoneme.rounding);
+}
 
+FormantVector synthesiseNoisy(const Phoneme& phoneme, const Parameters& params, Random& random)
+{
     // The draw order (height, position, rounding, then F1..F4) decides which
     // value goes where; all seven draws happen whatever the noise levels.
     double position = phoneme.position;
     double height = phoneme.height;
     double rounding = phoneme.rounding;
-    height = height + (uniformDraw() - 0.5) * params.articulatorNoise;
-    position = position + (uniformDraw() - 0.5) * params.articulatorNoise;
-    rounding = rounding + (uniformDraw() - 0.5) * params.articulatorNoise;
+    height = height + (random.uniformDraw() - 0.5) * params.articulatorNoise;
+    position = position + (random.uniformDraw() - 0.5) * params.articulatorNoise;
+    rounding = rounding + (random.uniformDraw() - 0.5) * params.articulatorNoise;
 
     FormantVector v = articulationToFormants(position, height, rounding);
-    v.F1 = v.F1 + (uniformDraw() - 0.5) * params.formantNoise * v.F1;
-    v.F2 = v.F2 + (uniformDraw() - 0.5) * params.formantNoise * v.F2;
-    v.F3 = v.F3 + (uniformDraw() - 0.5) * params.formantNoise * v.F3;
-    v.F4 = v.F4 + (uniformDraw() - 0.5) * params.formantNoise * v.F4;
+    v.F1 = v.F1 + (random.uniformDraw() - 0.5) * params.formantNoise * v.F1;
+    v.F2 = v.F2 + (random.uniformDraw() - 0.5) * params.formantNoise * v.F2;
+    v.F3 = v.F3 + (random.uniformDraw() - 0.5) * params.formantNoise * v.F3;
+    v.F4 = v.F4 + (random.uniformDraw() - 0.5) * params.formantNoise * v.F4;
     return v;
 }
 
@@ -124,16 +126,16 @@ Percept perceive(const FormantVector& v)
     return Percept{barkF1(v), barkF2Prime(v)};
 }
 
-double perceptualDistance(const Percept& a, const Percept& b)
+double perceptualDistance(const Percept& a, const Percept& b, double lambda)
 {
     const double d1 = a.f1 - b.f1;
     const double d2 = a.f2Prime - b.f2Prime;
-    return std::sqrt(d1 * d1 + params.lambda * (d2 * d2));
+    return std::sqrt(d1 * d1 + lambda * (d2 * d2));
 }
 
-double perceptualDistance(const FormantVector& a, const FormantVector& b)
+double perceptualDistance(const FormantVector& a, const FormantVector& b, double lambda)
 {
-    return perceptualDistance(perceive(a), perceive(b));
+    return perceptualDistance(perceive(a), perceive(b), lambda);
 }
 
 double ratioToBark(double x)

@@ -3,6 +3,8 @@
 #include "model/FormantVector.h"
 
 struct Phoneme;
+struct Parameters;
+class Random;
 
 // An articulator value brought into 0..1: above 1 gives 1, below 0 gives 0.
 inline double clampUnit(double x)
@@ -19,16 +21,19 @@ inline double clampUnit(double x)
 FormantVector articulationToFormants(double position, double height, double rounding);
 
 // Noise-free: exactly articulationToFormants of the phoneme, no draws.
-// Noisy: articulator noise (height, position, rounding) then formant noise
-// (F1..F4), always seven uniform draws.
-FormantVector synthesise(const Phoneme& phoneme, bool noisy);
+FormantVector synthesise(const Phoneme& phoneme);
+// Noisy, at the parameters' articulator and formant noise: articulator noise
+// (height, position, rounding) then formant noise (F1..F4), always seven
+// uniform draws from random.
+FormantVector synthesiseNoisy(const Phoneme& phoneme, const Parameters& parameters, Random& random);
 
 // Perception.
 double hzToBark(double f);
 double effectiveSecondFormant(double b2, double b3, double b4);
 double barkF1(const FormantVector& v);
 double barkF2Prime(const FormantVector& v);
-double perceptualDistance(const FormantVector& a, const FormantVector& b);
+// Euclidean in (F1, F2') Bark with F2' weighted by lambda (Parameters::lambda).
+double perceptualDistance(const FormantVector& a, const FormantVector& b, double lambda);
 double ratioToBark(double x);
 
 // What perception keeps of a vowel: Bark F1 and the effective second formant.
@@ -40,7 +45,7 @@ struct Percept {
 };
 
 Percept perceive(const FormantVector& v);
-double perceptualDistance(const Percept& a, const Percept& b);
+double perceptualDistance(const Percept& a, const Percept& b, double lambda);
 
 // A vowel as a listener takes it in: its formants and their percept, made
 // once however often the vowel is compared.

@@ -73,7 +73,7 @@ private:
 };
 
 // Average-linkage groups of the vowels, each a list of vowel indices.
-std::vector<std::vector<int>> averageLinkage(const std::vector<MeasuredVowel>& vowels, double cut)
+std::vector<std::vector<int>> averageLinkage(const std::vector<MeasuredVowel>& vowels, double cut, double lambda)
 {
     const int n = static_cast<int>(vowels.size());
     std::vector<std::vector<int>> members(static_cast<std::size_t>(n));
@@ -88,7 +88,7 @@ std::vector<std::vector<int>> averageLinkage(const std::vector<MeasuredVowel>& v
             const double d1 = vowels[static_cast<std::size_t>(i)].f1 - vowels[static_cast<std::size_t>(j)].f1;
             const double d2 =
                 vowels[static_cast<std::size_t>(i)].f2Prime - vowels[static_cast<std::size_t>(j)].f2Prime;
-            distance(i, j) = std::sqrt(d1 * d1 + params.lambda * (d2 * d2));
+            distance(i, j) = std::sqrt(d1 * d1 + lambda * (d2 * d2));
         }
 
     // open: may still join another group; a closed group is final.
@@ -180,7 +180,8 @@ bool vowelLess(const MeasuredVowel& a, const MeasuredVowel& b)
 
 }  // namespace
 
-VowelSystemMeasurement measureVowelSystem(const Array<Agent>& population, const MeasureOptions& options)
+VowelSystemMeasurement measureVowelSystem(const Array<Agent>& population, const Parameters& params,
+                                          const MeasureOptions& options)
 {
     VowelSystemMeasurement m;
     m.agents = population.getCount();
@@ -246,7 +247,7 @@ VowelSystemMeasurement measureVowelSystem(const Array<Agent>& population, const 
         }
     std::stable_sort(vowels.begin(), vowels.end(), vowelLess);
 
-    const std::vector<std::vector<int>> groups = averageLinkage(vowels, m.cut);
+    const std::vector<std::vector<int>> groups = averageLinkage(vowels, m.cut, params.lambda);
     for (const auto& group : groups) {
         VowelCategory c;
         std::vector<int> owners;

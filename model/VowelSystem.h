@@ -5,6 +5,7 @@
 
 #include "model/Agent.h"
 #include "model/Array.h"
+#include "model/Parameters.h"
 
 // The vowel system a population shares: every agent's vowels grouped into
 // categories in the perceptual plane (F2', F1 in Bark), and the figures a
@@ -71,5 +72,6 @@ struct VowelSystemMeasurement {
     std::vector<std::vector<int>> categoryOfVowel;
 };
 
-VowelSystemMeasurement measureVowelSystem(const Array<Agent>& population,
+// Reads lambda and formantNoise (the default cut) from params.
+VowelSystemMeasurement measureVowelSystem(const Array<Agent>& population, const Parameters& params,
                                           const MeasureOptions& options = {});

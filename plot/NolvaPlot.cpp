@@ -14,9 +14,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
 #include <QtCharts/QAreaSeries>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLegendMarker>
@@ -25,6 +27,7 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +46,7 @@
 #include "io/FileReplacement.h"
 #include "io/TextFile.h"
 #include "io/Tsv.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 #include "plot/FilmCommand.h"
 #include "plot/PictureFiles.h"
@@ -85,7 +89,13 @@ const char* const usageText =
     "games as DIR/plots/film_RUN-ID.mp4. 'film' draws a file of snapshots that\n"
     "nolva-sim's film command wrote (MP4, or an animated GIF for a .gif name).\n"
     "\n"
+    "\n"
     "Options:\n"
+    "  --x NAME      only the picture with parameter NAME on the axis\n"
+    "  --by NAME     one series per value of parameter NAME (the other varied\n"
+    "                parameters pooled), instead of one per combination\n"
+    "  --dpi N       the PNG's resolution (default 96; 300 for print)\n"
+    "  --size WxH    the pictures' size in mm (default 254x159)\n"
     "  --help        show this text and exit\n"
     "  --version     show the version and exit\n";
 
@@ -165,30 +175,64 @@ struct SweepData {
         Accumulator size;
         std::map<long long, long long> runsAt;
     };
-    std::vector<std::map<std::string, std::map<double, Point>>> bySize;
+    // Series are ordered by their values as numbers (0.05 before 0.1).
+    template <typename T>
+    struct Series {
+        std::string label;
+        std::map<double, T> points;
+    };
+    using Key = std::vector<double>;
+    std::vector<std::map<Key, Series<Point>>> bySize;
     // Series (every varied parameter's value) -> games -> success, vowels.
     struct Step {
         Accumulator success;
         Accumulator vowels;
     };
-    std::map<std::string, std::map<double, Step>> overGames;
+    std::map<Key, Series<Step>> overGames;
+    std::string by;    // the parameter that makes the series, or "" for all
+    std::string only;  // the one parameter on the axis, or "" for each
     std::string firstRun;
     long long finalRows = 0;
 };
 
-// "Label value, Label value" for every varied column but except.
-std::string seriesKey(const std::vector<std::string_view>& cells, const std::vector<int>& at,
-                      const std::vector<std::string>& columns, std::size_t except)
+// A number as people write it: never in scientific notation where a plain
+// decimal fits (0.00001, not 1e-05), and never longer than it must be.
+std::string plainNumber(double value)
 {
-    std::string key;
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        if (k == except)
-            continue;
-        if (!key.empty())
-            key += ", ";
-        key += parameterLabel(columns[k]).toStdString() + " " + std::string(cells[static_cast<std::size_t>(at[k])]);
-    }
-    return key;
+    char buffer[512];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return r.ec == std::errc() ? std::string(buffer, r.ptr) : tsvNumber(value);
+}
+
+// The series of a row: the values of every varied column but `except` (or
+// only of the chosen `by` column), as numbers for the order and as
+// "Label value, Label value" for the legend.
+template <typename T>
+SweepData::Series<T>& seriesOf(std::map<SweepData::Key, SweepData::Series<T>>& series,
+                               const std::vector<std::string_view>& cells, const std::vector<int>& at,
+                               const std::vector<std::string>& columns, std::size_t except, const std::string& by)
+{
+    SweepData::Key key;
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (k != except && (by.empty() || columns[k] == by)) {
+            double value = 0.0;
+            readTsvNumber(cells[static_cast<std::size_t>(at[k])], value);
+            key.push_back(value);
+        }
+    const auto found = series.find(key);
+    if (found != series.end())
+        return found->second;
+    std::string label;
+    std::size_t v = 0;
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (k != except && (by.empty() || columns[k] == by)) {
+            if (!label.empty())
+                label += ", ";
+            label += parameterLabel(columns[k]).toStdString() + " " + plainNumber(key[v++]);
+        }
+    SweepData::Series<T>& made = series[key];
+    made.label = label;
+    return made;
 }
 
 std::vector<int> requireColumns(const TsvReader& table, const std::string& path,
@@ -232,7 +276,7 @@ void readFinal(const std::string& path, SweepData& data)
             const double x = checkedNumber(path, line, data.columns[p], cells[static_cast<std::size_t>(at[p])],
                                            -largestParameterValue, largestParameterValue, false,
                                            "a parameter's value");
-            SweepData::Point& point = data.bySize[p][seriesKey(cells, at, data.columns, p)][x];
+            SweepData::Point& point = seriesOf(data.bySize[p], cells, at, data.columns, p, data.by).points[x];
             if (std::isnan(size))
                 continue;
             point.size.add(size);
@@ -271,7 +315,7 @@ void readTrace(const std::string& path, SweepData& data)
                                              0, 1, true, "a success ratio");
         const double vowels = checkedNumber(path, line, "vowels_mean", cells[static_cast<std::size_t>(at[n + 2])], 0,
                                             largestVowelsPerAgent, true, "a number of vowels per agent");
-        SweepData::Step& step = data.overGames[seriesKey(cells, at, data.columns, n)][games];
+        SweepData::Step& step = seriesOf(data.overGames, cells, at, data.columns, n, data.by).points[games];
         if (!std::isnan(success))
             step.success.add(success);
         if (!std::isnan(vowels))
@@ -327,7 +371,10 @@ void readRun(const SweepDirectory& sweep, const RunEntry& run, RunPicture& pictu
     std::string error;
     if (!readVowelFile(runDir + "/population.nolva", contents, error))
         fatal(error.rfind(runDir, 0) == 0 ? error : printablePath(runDir + "/population.nolva") + ": " + error);
-    applyVowelFile(contents, picture.population);
+    // Only the vowels are drawn: a simulation of its own takes the file's
+    // parameters and the agents' position draws.
+    Simulation sim;
+    applyVowelFile(sim, contents, picture.population);
     TsvTable systems;
     const std::string path = runDir + "/systems.tsv";
     if (!readTsvFile(path, systems, error, std::size_t(64) << 20))
@@ -473,24 +520,87 @@ std::vector<typename Map::const_iterator> shownSeries(const Map& series, const s
     return shown;
 }
 
+// Values whose gaps differ by more than this factor (0, 0.001, 0.01, 0.1)
+// are drawn evenly spaced, one category each, instead of on a value axis
+// where most of them would crowd at one end.
+constexpr double unevenGaps = 8.0;
+constexpr std::size_t mostCategoryValues = 40;
+constexpr std::size_t mostCountLabels = 300;
+
+bool unevenValues(const std::set<double>& values)
+{
+    if (values.size() < 3 || values.size() > mostCategoryValues)
+        return false;
+    double smallest = INFINITY, largest = 0.0;
+    for (auto it = std::next(values.begin()); it != values.end(); ++it) {
+        const double gap = *it - *std::prev(it);
+        smallest = std::min(smallest, gap);
+        largest = std::max(largest, gap);
+    }
+    return largest > smallest * unevenGaps;
+}
+
 bool plotSystemSize(const SweepData& data, const std::string& dir, std::vector<std::string>& written,
                     std::string& error)
 {
     bool ok = true;
     for (std::size_t p = 0; p < data.columns.size(); ++p) {
         const std::string& parameter = data.columns[p];
+        if (!data.only.empty() && parameter != data.only)
+            continue;
         const std::string name = "system_size_" + parameter;
+        std::set<double> values;
+        for (const auto& [key, series] : data.bySize[p])
+            for (const auto& entry : series.points)
+                values.insert(entry.first);
+        const bool categories = unevenValues(values);
+        std::map<double, double> position;  // a value's place on the axis
+        for (double v : values)
+            position[v] = categories ? static_cast<double>(position.size()) : v;
+
         QChart* chart = newChart("System size (categories at least half the agents share)");
-        QValueAxis* x = axis(parameterLabel(parameter));
+        QValueAxis* x = nullptr;
+        if (categories) {
+            auto* c = new QCategoryAxis;
+            c->setTitleText(parameterLabel(parameter) + " (uneven values, evenly spaced)");
+            c->setTitleFont(pictureFont(fontPixels, true));
+            c->setLabelsFont(pictureFont());
+            c->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+            c->setStartValue(-0.5);
+            for (const auto& [value, at] : position)
+                c->append(QString::fromStdString(plainNumber(value)), at);
+            c->setRange(-0.5, static_cast<double>(values.size()) - 0.5);
+            x = c;
+        } else {
+            x = axis(parameterLabel(parameter));
+        }
         QValueAxis* y = axis("system size (categories)");
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         std::size_t k = 0;
         double highest = 1.0;
         double left = INFINITY, right = -INFINITY;
-        for (const auto& it : shownSeries(data.bySize[p], name)) {
-            const std::string& label = it->first;
-            const auto points = thinned(it->second, [](SweepData::Point& into, const SweepData::Point& from) {
+        struct Count {
+            QPointF at;
+            long long runs;
+            QScatterSeries* series;
+        };
+        std::vector<Count> counts;
+        std::vector<QScatterSeries*> allDots;
+        // The series' dots side by side around their value, so that runs of
+        // different series at the same size do not hide each other.
+        const auto shown = shownSeries(data.bySize[p], name);
+        double gap = INFINITY;
+        for (auto v = values.begin(); v != values.end() && std::next(v) != values.end(); ++v)
+            gap = std::min(gap, position[*std::next(v)] - position[*v]);
+        const double dodge = shown.size() > 1 && std::isfinite(gap) ? gap * 0.5 / static_cast<double>(shown.size()) : 0.0;
+        for (const auto& it : shown) {
+            const std::string& label = it->second.label;
+            const double offset = (static_cast<double>(k) - static_cast<double>(shown.size() - 1) / 2.0) * dodge;
+            std::map<double, SweepData::Point> placed;
+            for (const auto& [value, point] : it->second.points)
+                placed[position[value]] = point;
+            const auto points = thinned(placed, [](SweepData::Point& into, const SweepData::Point& from) {
                 into.size.join(from.size);
                 for (const auto& [size, runs] : from.runsAt)
                     into.runsAt[size] += runs;
@@ -505,29 +615,49 @@ bool plotSystemSize(const SweepData& data, const std::string& dir, std::vector<s
             addBandedLine(chart, x, y,
                           label.empty() ? QString("mean over seeds, ±1 sd") : QString::fromStdString(label), means,
                           color);
-            // One dot per value reached, however many runs reached it.
+            // One dot per size reached, hollow so the mean's line stays
+            // apart from it; how many runs reached it is written beside it.
             auto* dots = new QScatterSeries;
-            dots->setName("runs");
-            dots->setMarkerSize(7);
-            dots->setColor(color.darker(130));
-            dots->setBorderColor(Qt::transparent);
+            dots->setName("runs (×n: n runs at one value)");
+            dots->setMarkerSize(9);
+            dots->setColor(Qt::white);
+            dots->setBorderColor(color.darker(130));
+            dots->setPen(QPen(color.darker(130), 2));
             for (const auto& [at, point] : points)
                 for (const auto& [size, runs] : point.runsAt) {
-                    dots->append(at, static_cast<double>(size));
+                    dots->append(at + offset, static_cast<double>(size));
                     highest = std::max(highest, static_cast<double>(size));
+                    if (runs > 1 && counts.size() < mostCountLabels)
+                        counts.push_back({QPointF(at + offset, static_cast<double>(size)), runs, dots});
                 }
             attach(chart, dots, x, y);
+            allDots.push_back(dots);
             if (k > 1)
                 chart->legend()->markers(dots).first()->setVisible(false);
         }
-        // A margin so that the dots at the ends show.
-        const double margin = right > left ? (right - left) * 0.04 : 0.0;
-        niceAxis(x, left - margin, right + margin, 8);
+        if (categories) {
+            x->setRange(-0.5, static_cast<double>(values.size()) - 0.5);
+        } else {
+            // A margin so that the dots at the ends show.
+            const double margin = right > left ? std::max((right - left) * 0.04, dodge * static_cast<double>(shown.size())) : 0.0;
+            niceAxis(x, left - margin, right + margin, 8);
+        }
         niceAxis(y, 0, std::ceil(highest + 1), 8, true);
         keepLegendReadable(chart, data.columns);
         QChartView view(chart);
+        std::vector<QGraphicsSimpleTextItem*> labels;
+        for (const Count& c : counts) {
+            auto* item = new QGraphicsSimpleTextItem(QString("×%1").arg(c.runs), chart);
+            item->setFont(pictureFont(fontPixels - 3));
+            item->setBrush(QColor(60, 60, 60));
+            item->setZValue(20);
+            labels.push_back(item);
+        }
         std::string why;
-        if (!savePictures(view, dir, name, written, why)) {
+        if (!savePictures(view, dir, name, written, why, [&]() {
+                for (std::size_t n = 0; n < counts.size(); ++n)
+                    labels[n]->setPos(chart->mapToPosition(counts[n].at, counts[n].series) + QPointF(7, -9));
+            })) {
             error += (error.empty() ? "" : "\n") + why;
             ok = false;
         }
@@ -559,13 +689,13 @@ bool plotOverGames(const SweepData& data, const std::string& dir, std::vector<st
         double top = 1.0, last = 1.0;
         for (const auto& it : shownSeries(data.overGames, f.name)) {
             std::map<double, Accumulator> samples;
-            for (const auto& [games, step] : it->second)
+            for (const auto& [games, step] : it->second.points)
                 samples[games] = f.success ? step.success : step.vowels;
             samples = thinned(samples, [](Accumulator& into, const Accumulator& from) { into.join(from); });
             if (!samples.empty())
                 last = std::max(last, samples.rbegin()->first);
-            const QString label =
-                it->first.empty() ? QString("mean over seeds, ±1 sd") : QString::fromStdString(it->first);
+            const QString label = it->second.label.empty() ? QString("mean over seeds, ±1 sd")
+                                                           : QString::fromStdString(it->second.label);
             top = std::max(top, addBandedLine(chart, x, y, label, samples, seriesColor(k++)).second);
         }
         if (f.success)
@@ -631,18 +761,29 @@ bool plotVowels(const RunPicture& picture, const std::vector<std::string>& colum
     attach(chart, centres, x, y);
 
     QChartView view(chart);
+    // Each symbol on a white card above the dots, so that it stays legible
+    // however many agents' vowels lie under it.
     std::vector<QGraphicsSimpleTextItem*> items;
+    std::vector<QGraphicsRectItem*> cards;
     for (const auto& s : picture.symbols) {
+        auto* card = new QGraphicsRectItem(chart);
+        card->setBrush(QColor(255, 255, 255, 225));
+        card->setPen(QPen(QColor(0, 0, 0, 60), 1));
+        card->setZValue(30);
         auto* item = new QGraphicsSimpleTextItem(s.text, chart);
         QFont font("Doulos SIL");
         font.setPixelSize(26);
         item->setFont(font);
         item->setBrush(s.shared ? QColor(Qt::black) : QColor(140, 140, 140));
+        item->setZValue(31);
         items.push_back(item);
+        cards.push_back(card);
     }
     return savePictures(view, dir, "vowels_" + run.id, written, error, [&]() {
-        for (std::size_t k = 0; k < picture.symbols.size(); ++k)
+        for (std::size_t k = 0; k < picture.symbols.size(); ++k) {
             items[k]->setPos(chart->mapToPosition(picture.symbols[k].at, centres) + QPointF(6, -30));
+            cards[k]->setRect(items[k]->sceneBoundingRect().adjusted(-2, 1, 2, -1));
+        }
     });
 }
 
@@ -682,20 +823,52 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         return sweepFilmCommand(argv[0], argv[1], argv[2]);
     }
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "Usage: %s DIR [RUN-ID]\nTry '%s --help' for more information.\n", programName,
+    // DIR [RUN-ID] [--x NAME] [--by NAME] [--dpi N] [--size WxH]
+    std::vector<std::string> positional;
+    std::string onAxis, bySeries;
+    const auto usage = [&](const std::string& why) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName, why.c_str(),
                      programName);
         return 2;
+    };
+    for (int k = 1; k < argc; ++k) {
+        const std::string a = argv[k];
+        if (a == "--x" || a == "--by" || a == "--dpi" || a == "--size") {
+            if (k + 1 >= argc)
+                return usage("option '" + a + "' needs a value");
+            const std::string value = argv[++k];
+            if (a == "--x")
+                onAxis = snakeCase(value);
+            else if (a == "--by")
+                bySeries = snakeCase(value);
+            else if (!setPictureOption(a, value))
+                return usage("option '" + a + "': '" + printableText(value, 40) + "' is not " +
+                             (a == "--dpi" ? "a resolution from 24 to 1200 dots per inch"
+                                           : "a size WIDTHxHEIGHT in mm, each from 20 to 2000"));
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage("unknown option '" + printableText(a, 40) + "'");
+        } else {
+            positional.push_back(a);
+        }
     }
+    if (positional.empty() || positional.size() > 2)
+        return usage("usage: nolva-plot DIR [RUN-ID] [--x NAME] [--by NAME] [--dpi N] [--size WxH]");
 
     // Every input is read and checked before the first picture is drawn.
-    SweepDirectory sweep(fs::absolute(argv[1]).lexically_normal().string());
+    SweepDirectory sweep(fs::absolute(positional[0]).lexically_normal().string());
     RunList list;
     std::string error;
     if (!sweep.readRuns(list, error))
         fatal(error);
     SweepData data;
     data.columns = list.columns;
+    for (const std::string& chosen : {onAxis, bySeries})
+        if (!chosen.empty() && std::find(data.columns.begin(), data.columns.end(), chosen) == data.columns.end())
+            fatal("'" + printableText(chosen, 40) + "' is not a varied parameter of this sweep");
+    if (!onAxis.empty() && onAxis == bySeries)
+        fatal("--x and --by name the same parameter");
+    data.only = onAxis;
+    data.by = bySeries;
     for (const std::string& column : data.columns)
         if (!plainColumnName(column))
             fatal(printablePath(sweep.path()) + "/runs.tsv: column '" + printableText(column, 40) +
@@ -706,7 +879,7 @@ int main(int argc, char** argv)
               printablePath(sweep.path()) + "')");
     readTrace(sweep.path() + "/trace.tsv", data);
 
-    const std::string wanted = argc == 3 ? argv[2] : data.firstRun;
+    const std::string wanted = positional.size() == 2 ? positional[1] : data.firstRun;
     const RunEntry* chosen = nullptr;
     for (const RunEntry& run : list.runs)
         if (run.id == wanted)

@@ -9,12 +9,19 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "io/FileReplacement.h"
 
 namespace {
+
+constexpr double screenDpi = 96.0;
+double pngDpi = screenDpi;
+QSize chosenSize;  // in pixels at 96 dpi; empty: the caller's
 
 bool writePicture(const std::string& path, const QByteArray& bytes, std::string& error)
 {
@@ -28,6 +35,30 @@ bool writePicture(const std::string& path, const QByteArray& bytes, std::string&
 }
 
 }  // namespace
+
+bool setPictureOption(const std::string& option, const std::string& value)
+{
+    char* end = nullptr;
+    if (option == "--dpi") {
+        const double dpi = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !(dpi >= 24 && dpi <= 1200))
+            return false;
+        pngDpi = dpi;
+        return true;
+    }
+    const std::size_t cross = value.find('x');
+    if (cross == std::string::npos)
+        return false;
+    const double width = std::strtod(value.substr(0, cross).c_str(), &end);
+    if (*end != '\0')
+        return false;
+    const double height = std::strtod(value.substr(cross + 1).c_str(), &end);
+    if (*end != '\0' || !(width >= 20 && width <= 2000 && height >= 20 && height <= 2000))
+        return false;
+    chosenSize = QSize(static_cast<int>(std::lround(width / 25.4 * screenDpi)),
+                       static_cast<int>(std::lround(height / 25.4 * screenDpi)));
+    return true;
+}
 
 bool preparePictureFolder(const std::string& dir, std::string& error)
 {
@@ -54,6 +85,14 @@ bool savePictures(QChartView& view, const std::string& dir, const std::string& n
                   std::vector<std::string>& written, std::string& error, const std::function<void()>& afterLayout,
                   QSize size)
 {
+    if (chosenSize.isValid())
+        size = chosenSize;
+    // A small picture is laid out as a large one and drawn smaller, so that
+    // its texts keep their proportions instead of crowding out the data.
+    const QSize physical = size;
+    const double layoutScale = std::max(1.0, static_cast<double>(defaultPictureSize.width()) / physical.width());
+    size = QSize(static_cast<int>(std::lround(physical.width() * layoutScale)),
+                 static_cast<int>(std::lround(physical.height() * layoutScale)));
     view.resize(size);
     view.setRenderHint(QPainter::Antialiasing);
     view.show();
@@ -66,6 +105,8 @@ bool savePictures(QChartView& view, const std::string& dir, const std::string& n
     QSvgGenerator svg;
     svg.setOutputDevice(&svgBytes);
     svg.setSize(size);
+    // So that the SVG states its size in mm.
+    svg.setResolution(static_cast<int>(std::lround(screenDpi * layoutScale)));
     svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setTitle(view.chart()->title());
     {
@@ -74,7 +115,19 @@ bool savePictures(QChartView& view, const std::string& dir, const std::string& n
     }
     QBuffer pngBytes;
     pngBytes.open(QIODevice::WriteOnly);
-    if (!view.grab().toImage().save(&pngBytes, "PNG")) {
+    // The PNG at the chosen resolution: the same layout, more pixels.
+    const double scale = pngDpi / screenDpi;
+    QImage image(static_cast<int>(std::lround(physical.width() * scale)),
+                 static_cast<int>(std::lround(physical.height() * scale)), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(static_cast<int>(std::lround(pngDpi / 0.0254)));
+    image.setDotsPerMeterY(static_cast<int>(std::lround(pngDpi / 0.0254)));
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        view.render(&painter, QRectF(image.rect()), view.viewport()->rect());
+    }
+    if (!image.save(&pngBytes, "PNG")) {
         error = printablePath(dir + "/" + name + ".png") + ": the picture could not be drawn";
         return false;
     }

@@ -17,6 +17,11 @@ class QChartView;
 
 inline constexpr QSize defaultPictureSize(960, 600);
 
+// --dpi N (the PNG's resolution; 96 by default, the PNG grows with it) and
+// --size WxH (the picture's size in mm; 254x159 by default, which is 960 x
+// 600 pixels at 96 dpi). False when the value is out of range.
+bool setPictureOption(const std::string& option, const std::string& value);
+
 // Makes DIR/plots (or checks it): false with error when it is not a folder
 // of its own.
 bool preparePictureFolder(const std::string& dir, std::string& error);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/Phoneme.h"
-#include "model/Random.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 #include "sound/AudioOutput.h"
 
@@ -49,8 +49,6 @@ std::chrono::milliseconds waitAfterWriting(double duration) {
 
 }  // namespace
 
-int pulseCountdown = 0;
-
 void Resonator::tune(double frequency, double bandwidth) {
     const double r = std::exp(-pi * bandwidth / sampleRate);
     c = -(r * r);
@@ -65,12 +63,13 @@ double Resonator::filter(double x) {
     return out;
 }
 
-double nextPulseSample(double pitch) {
+double nextPulseSample(Simulation& sim, double pitch) {
+    int& pulseCountdown = sim.pulseCountdown;
     if (pulseCountdown != 0) {
         pulseCountdown = pulseCountdown - 1;
         return 0.0;
     }
-    const int k = nextRandom();
+    const int k = sim.random.next();
     // A zero or negative pitch would give an endless or negative countdown;
     // the saturation keeps the count a valid int either way.
     pulseCountdown = truncToInt((k * 0.02 / 32768 + 0.99) * (sampleRate / pitch) + 0.5, 0);
@@ -88,7 +87,7 @@ void VowelPlayer::setFormants(double f1, double f2, double f3, double f4) {
     R[4].tune(f4, formantBandwidth);
 }
 
-void VowelPlayer::renderSamples(double duration, double startPitch, std::int16_t* out) {
+void VowelPlayer::renderSamples(Simulation& sim, double duration, double startPitch, std::int16_t* out) {
     const int n = sampleCount(duration);
     // The fall is spread over the untruncated length, so the last sample
     // stops a fraction of a step short of five sixths of the start pitch.
@@ -96,7 +95,7 @@ void VowelPlayer::renderSamples(double duration, double startPitch, std::int16_t
     double pitch = startPitch;
     double prev = 0.0;
     for (int i = 0; i < n; ++i) {
-        double x = nextPulseSample(pitch);
+        double x = nextPulseSample(sim, pitch);
         for (Resonator& resonator : R) x = resonator.filter(x);
         // The negated first difference gives the lips' radiation tilt.
         out[i] = lowSixteenBits((prev - x) * outputScale + 0.5);
@@ -105,7 +104,7 @@ void VowelPlayer::renderSamples(double duration, double startPitch, std::int16_t
     }
 }
 
-void VowelPlayer::play(double duration, double startPitch) {
+void VowelPlayer::play(Simulation& sim, double duration, double startPitch) {
     AudioOutput* output = audioOutput();
     if (output == nullptr) return;
 
@@ -122,7 +121,7 @@ void VowelPlayer::play(double duration, double startPitch) {
         return;
     }
 
-    renderSamples(duration, startPitch, buffer.data());
+    renderSamples(sim, duration, startPitch, buffer.data());
 
     // The caller is held for twice the sound's length, counted from the
     // moment the sound starts, whatever the device's buffering.
@@ -141,7 +140,7 @@ VowelPlayer playerForArticulation(double position, double height, double roundin
     phoneme.position = position;
     phoneme.height = height;
     phoneme.rounding = rounding;
-    const FormantVector formants = synthesise(phoneme, false);
+    const FormantVector formants = synthesise(phoneme);
     VowelPlayer player;
     player.setFormants(formants.F1, formants.F2, formants.F3, formants.F4);
     return player;

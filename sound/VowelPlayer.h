@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class Simulation;
+
 // One second-order recursive filter of the formant synthesiser.
 struct Resonator {
     double a = 0.0;
@@ -17,13 +19,11 @@ struct Resonator {
 
 constexpr int sampleRate = 11025;
 
-// Samples until the next excitation pulse; shared by every player, 0 at
-// start-up, never reset.
-extern int pulseCountdown;
-
 // The excitation for one sample at the current pitch: 0.0, or 1000.0 for a
-// pulse (which draws one value from the shared generator).
-double nextPulseSample(double pitch);
+// pulse (which draws one value from sim's generator). The samples until the
+// next pulse are sim's pulseCountdown, carried over from one vowel to the
+// next by every player of the simulation.
+double nextPulseSample(Simulation& sim, double pitch);
 
 // Number of samples of a sound of the given length: trunc(d * 11025).
 int sampleCount(double duration);
@@ -35,12 +35,13 @@ public:
     VowelPlayer();
 
     void setFormants(double f1, double f2, double f3, double f4);
-    // Writes sampleCount(duration) samples into out.
-    void renderSamples(double duration, double startPitch, std::int16_t* out);
+    // Writes sampleCount(duration) samples into out; the pulses come from
+    // sim (nextPulseSample).
+    void renderSamples(Simulation& sim, double duration, double startPitch, std::int16_t* out);
     // Plays the vowel on the process-wide audio output and blocks for twice
     // its length. Without an installed output it does nothing at all (no
     // rendering, no draws).
-    void play(double duration, double startPitch);
+    void play(Simulation& sim, double duration, double startPitch);
 
     const Resonator& resonator(int i) const { return R[i]; }
 

@@ -71,7 +71,7 @@ bool writeWavFile(const std::string& path, const std::int16_t* samples, std::siz
         path, [&] { return std::vector<std::int16_t>(samples, samples + count); }, error);
 }
 
-bool writeVowelWav(const std::string& path, double position, double height, double rounding,
+bool writeVowelWav(Simulation& sim, const std::string& path, double position, double height, double rounding,
                    std::string& error) {
     return writeWav(
         path,
@@ -79,7 +79,7 @@ bool writeVowelWav(const std::string& path, double position, double height, doub
             VowelPlayer player = playerForArticulation(position, height, rounding);
             std::vector<std::int16_t> samples(
                 static_cast<std::size_t>(sampleCount(inspectedVowelDuration)));
-            player.renderSamples(inspectedVowelDuration, inspectedVowelPitch, samples.data());
+            player.renderSamples(sim, inspectedVowelDuration, inspectedVowelPitch, samples.data());
             return samples;
         },
         error);

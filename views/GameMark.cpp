@@ -43,12 +43,12 @@ GameMark takeGameMark(const CVornixDoc& doc)
 {
     GameMark mark;
     const int indices[2] = {doc.speakerIndex, doc.hearerIndex};
-    const int count = doc.population.getCount();
+    const int count = doc.population().getCount();
     for (int k = 0; k < 2; ++k) {
         const int i = indices[k];
         if (i < 0 || i >= count)
             return {};
-        const Agent& agent = doc.population.at(i);
+        const Agent& agent = doc.population().at(i);
         mark.agent[k] = i;
         mark.posX[k] = agent.posX;
         mark.posY[k] = agent.posY;

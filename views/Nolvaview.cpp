@@ -1,6 +1,8 @@
 #include "views/Nolvaview.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -29,6 +31,104 @@ PhonemeInspector& phonemeInspector()
 }
 
 } // namespace
+
+namespace {
+
+VowelLabels labelsChosen = VowelLabels::AgentLetter;
+
+// The categories of the population now, measured once for both vowel plots
+// of every window until the population changes.
+const VowelSystemMeasurement& categoriesOf(const CVornixDoc& doc)
+{
+    struct Cache {
+        const CVornixDoc* doc = nullptr;
+        long long games = -1;
+        int agents = -1;
+        long long vowels = -1;
+        VowelSystemMeasurement m;
+    };
+    static Cache cache;
+    long long vowels = 0;
+    for (int i = 0; i < doc.population().getCount(); ++i)
+        vowels = vowels * 31 + doc.population().at(i).phonemeCount();
+    if (cache.doc != &doc || cache.games != doc.gamesPlayed || cache.agents != doc.population().getCount() ||
+        cache.vowels != vowels) {
+        cache.m = doc.measure();
+        cache.doc = &doc;
+        cache.games = doc.gamesPlayed;
+        cache.agents = doc.population().getCount();
+        cache.vowels = vowels;
+    }
+    return cache.m;
+}
+
+// Categories, most shared first, in colours apart from each other; a vowel
+// the measurement left out (a sampled population) in grey.
+QColor categoryColour(int category)
+{
+    static const QColor colours[] = {
+        QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44), QColor(214, 39, 40),
+        QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(188, 189, 34),
+        QColor(23, 190, 207), QColor(0, 0, 128), QColor(128, 128, 0), QColor(0, 128, 128),
+    };
+    if (category < 0)
+        return QColor(150, 150, 150);
+    return colours[static_cast<std::size_t>(category) % std::size(colours)];
+}
+
+// An agent's vowels by their categories: the category's symbol in the
+// colours of the new and used flags, or a dot in the category's colour.
+// Clears both flags, as the letters do.
+void drawCategories(Agent& agent, const std::vector<int>& categories, const VowelSystemMeasurement& m,
+                    PaintSurface& surface, const PlotFrame& frame, bool dots)
+{
+    const Placement& place = surface.placement();
+    const double cell = surface.textCell(30);
+    const QColor previous = surface.textColour();
+    QPainter& p = surface.painter();
+    for (int j = 0; j < agent.phonemeCount(); ++j) {
+        Phoneme& phoneme = agent.phonemes.at(j);
+        const int red = phoneme.newFlag ? 180 : 0;
+        const int green = phoneme.usedFlag ? 180 : 0;
+        phoneme.newFlag = 0;
+        phoneme.usedFlag = 0;
+        const int category = j < static_cast<int>(categories.size()) ? categories[static_cast<std::size_t>(j)] : -1;
+        const FormantVector& formants = agent.formants.at(j);
+        int x = 0;
+        int y = 0;
+        if (!frame.markerPoint(barkF2Prime(formants), barkF1(formants), x, y))
+            continue;
+        if (dots) {
+            // Where the middle of a letter would be, so a click finds it.
+            p.save();
+            p.setPen(Qt::NoPen);
+            p.setBrush(categoryColour(category));
+            p.drawEllipse(QPointF(x + cell * 0.3 / place.stretchX, y - cell * 0.5 / place.stretchY),
+                          cell * 0.2 / place.stretchX, cell * 0.2 / place.stretchY);
+            p.restore();
+            continue;
+        }
+        const char32_t symbol =
+            category >= 0 ? vowelSymbolUnicode(m.categories[static_cast<std::size_t>(category)].symbol) : 0;
+        surface.setTextColour(QColor(red, green, 0));
+        const BackgroundMode mode = surface.setBackgroundMode(BackgroundMode::Transparent);
+        surface.textOut(x, y, symbol != 0 ? QString::fromUcs4(&symbol, 1) : QStringLiteral("?"));
+        surface.setBackgroundMode(mode);
+    }
+    surface.setTextColour(previous);
+}
+
+}  // namespace
+
+void setVowelLabels(VowelLabels labels)
+{
+    labelsChosen = labels;
+}
+
+VowelLabels vowelLabels()
+{
+    return labelsChosen;
+}
 
 void setPhonemeInspector(PhonemeInspector inspector)
 {
@@ -87,7 +187,7 @@ CVornixView::~CVornixView() = default;
 
 void CVornixView::coveredAgents(int& first, int& end) const
 {
-    const int n = document ? document->population.getCount() : 0;
+    const int n = document ? document->population().getCount() : 0;
     const int h = n / 2;
     if (instanceNumber % 2 != 0) {
         first = 0;
@@ -112,8 +212,25 @@ void CVornixView::OnDraw(PaintSurface& surface)
     int first = 0;
     int end = 0;
     coveredAgents(first, end);
-    for (int i = first; i < end; ++i)
-        drawPhonemes(document->population.at(i), surface, frame, agentLetter(i));
+    if (labelsChosen == VowelLabels::AgentLetter) {
+        for (int i = first; i < end; ++i)
+            document->showAgent(i, [&](Agent& agent) { drawPhonemes(agent, surface, frame, agentLetter(i)); });
+    } else {
+        const VowelSystemMeasurement& m = categoriesOf(*document);
+        if (labelsChosen == VowelLabels::CategorySymbol)
+            surface.selectFont(PaintSurface::makeFont(
+                {QStringLiteral("Doulos SIL"), QStringLiteral("Charis SIL"), QStringLiteral("DejaVu Sans")},
+                surface.textCell(30)));
+        static const std::vector<int> none;
+        for (int i = first; i < end; ++i)
+            document->showAgent(i, [&](Agent& agent) {
+                drawCategories(agent,
+                               i < static_cast<int>(m.categoryOfVowel.size())
+                                   ? m.categoryOfVowel[static_cast<std::size_t>(i)]
+                                   : none,
+                               m, surface, frame, labelsChosen == VowelLabels::CategoryDots);
+            });
+    }
     drawGameMarkVowels(surface, frame, document, first, end);
 }
 
@@ -179,7 +296,7 @@ PhonemePick CVornixView::vowelUnder(QPointF devicePoint) const
     int end = 0;
     coveredAgents(first, end);
     for (int i = first; i < end; ++i) {
-        const Agent& agent = document->population.at(i);
+        const Agent& agent = document->population().at(i);
         for (int j = 0; j < agent.phonemeCount(); ++j) {
             const FormantVector& formants = agent.formants.at(j);
             int x = 0;
@@ -203,9 +320,9 @@ PhonemePick CVornixView::vowelUnder(QPointF devicePoint) const
 
 QString CVornixView::vowelToolTip(const PhonemePick& pick) const
 {
-    if (!document || pick.agent < 0 || pick.agent >= document->population.getCount())
+    if (!document || pick.agent < 0 || pick.agent >= document->population().getCount())
         return {};
-    const Agent& agent = document->population.at(pick.agent);
+    const Agent& agent = document->population().at(pick.agent);
     if (pick.phoneme < 0 || pick.phoneme >= agent.phonemeCount())
         return {};
     const Phoneme& phoneme = agent.phonemes.at(pick.phoneme);
@@ -248,7 +365,7 @@ void CVornixView::OnLButtonDown(QPointF devicePoint)
     frame.deviceToWorld(logical.x(), logical.y(), x, y);
     if (!(y > 0.0 && x > 0.0) || !document)
         return;
-    const PhonemePick pick = pickNearestPhoneme(document->population, x, y);
+    const PhonemePick pick = pickNearestPhoneme(document->population().agents(), x, y);
     if (pick.agent < 0 || !phonemeInspector())
         return;
     phonemeInspector()(this, *document, pick);

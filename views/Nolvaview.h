@@ -37,6 +37,14 @@ using PhonemeInspector =
     std::function<void(QWidget* owner, const CVornixDoc& doc, PhonemePick pick)>;
 void setPhonemeInspector(PhonemeInspector inspector);
 
+// How the vowel plots label each vowel (View > Label Vowels By): by its
+// agent's letter (readable up to a few dozen agents), by the symbol of the
+// category the vowel system puts it in, or as a dot in its category's colour
+// (for large populations). Program-wide, like View > Actual Size.
+enum class VowelLabels { AgentLetter = 0, CategorySymbol = 1, CategoryDots = 2 };
+void setVowelLabels(VowelLabels labels);
+VowelLabels vowelLabels();
+
 // Draws an agent's phonemes as its letter at (F2', F1) in the colours of their
 // new and used flags, and clears both flags.
 void drawPhonemes(Agent& agent, PaintSurface& surface, const PlotFrame& frame, char label);

@@ -29,7 +29,7 @@ void CSpaceView::OnDraw(PaintSurface& surface)
     preparePlot(surface, frame);
     if (!document)
         return;
-    const Array<Agent>& population = document->population;
+    const Population& population = document->population();
     for (int i = 0; i < population.getCount(); ++i) {
         const Agent& agent = population.at(i);
         frame.drawMarker(surface, agent.posX, agent.posY, agentLetter(i));

@@ -58,15 +58,14 @@ QString symbolText(char code)
 
 // The added-phoneme notice of the agent at index, taken (and so cleared);
 // false for an index that no longer lies within the population.
-bool takeNotice(Array<Agent>& population, int index, int* phonemeCount)
+bool takeNotice(CVornixDoc& doc, int index, int* phonemeCount)
 {
-    if (index < 0 || index >= population.getCount())
+    if (index < 0 || index >= doc.population().getCount())
         return false;
-    Agent& agent = population.at(index);
     Phoneme added;
-    const bool taken = agent.takeAddedPhoneme(added);
+    const bool taken = doc.takeAddedPhoneme(index, added);
     if (phonemeCount)
-        *phonemeCount = agent.phonemeCount();
+        *phonemeCount = doc.population().at(index).phonemeCount();
     return taken;
 }
 
@@ -143,7 +142,7 @@ void CTextView::OnDraw(PaintSurface& surface, QSizeF pane)
             return std::max(least, p.x + width(p.text, p.phonetic) + textGap);
         };
         pieces.push_back({leftMargin, 370, QStringLiteral("Number of agents:"), false});
-        pieces.push_back({after(pieces.back(), 400), 370, integerText(doc.population.getCount()), false});
+        pieces.push_back({after(pieces.back(), 400), 370, integerText(doc.population().getCount()), false});
         if (doc.agentCountChange != 0)
             pieces.push_back({after(pieces.back(), 470), 370, changeText(doc.agentCountChange), false});
 
@@ -167,10 +166,10 @@ void CTextView::OnDraw(PaintSurface& surface, QSizeF pane)
 
         // The speaker or hearer may have died in the same command; an index
         // outside the population shows no note.
-        if (takeNotice(doc.population, doc.speakerIndex, nullptr))
+        if (takeNotice(doc, doc.speakerIndex, nullptr))
             pieces.push_back({noteX, 300, QStringLiteral("(after adding a phoneme.)"), false});
         int hearerPhonemes = 0;
-        if (takeNotice(doc.population, doc.hearerIndex, &hearerPhonemes))
+        if (takeNotice(doc, doc.hearerIndex, &hearerPhonemes))
             pieces.push_back({noteX, 240,
                               hearerPhonemes == 1 ? QStringLiteral("(after adding a phoneme.)")
                                                   : QStringLiteral("(and added a phoneme.)"),

@@ -171,7 +171,8 @@ void CVowelSystemView::refresh()
                              .arg(current.categories.size())
                              .arg(current.systemSize)
                              .arg(QString::number(current.share * 100.0, 'f', 0)));
-    worldCaption->setText(typologyCaption(current, world ? &*world : nullptr, worldError, params.lambda));
+    const double lambda = document ? document->simulation().params.lambda : Parameters{}.lambda;
+    worldCaption->setText(typologyCaption(current, world ? &*world : nullptr, worldError, lambda));
     means->setMeasurement(&current);
 }
 

@@ -10,11 +10,9 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "document/GameLog.h"
+#include "io/GameLog.h"
 #include "document/Nolvadoc.h"
-#include "model/Parameters.h"
-#include "model/Random.h"
-#include "model/Statistics.h"
+#include "model/Simulation.h"
 
 #include <algorithm>
 
@@ -29,13 +27,11 @@ double peakMemoryMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
-void startLikeTheProgram()
+// A fresh simulation starts like the program.
+void startLikeTheProgram(Simulation& sim)
 {
-    resetParametersToStartup();
-    setRandomState(1);
-    statistics = Statistics{};
     // The log is emptied by every new document; keep it out of the way.
-    GameLog::instance().setPath("/dev/null");
+    sim.log.setPath("/dev/null");
 }
 
 void reportGames(benchmark::State& state, long long games, int agents, std::size_t sumsBytes)
@@ -49,7 +45,7 @@ void reportGames(benchmark::State& state, long long games, int agents, std::size
 
 void addAgentsUpTo(CVornixDoc& doc, int agents)
 {
-    for (int i = doc.population.getCount(); i < agents; ++i)
+    for (int i = doc.population().getCount(); i < agents; ++i)
         doc.OnAgentAdd();
 }
 
@@ -63,18 +59,19 @@ void timeBatches(benchmark::State& state, Setup setup, int games = batchGames)
     std::size_t sumsBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        startLikeTheProgram();
-        CVornixDoc doc;
+        Simulation sim;
+        startLikeTheProgram(sim);
+        CVornixDoc doc{sim};
         doc.OnNewDocument();
         setup(doc);
-        params.numberOfCycles = games;
+        sim.params.numberOfCycles = games;
         state.ResumeTiming();
 
         doc.OnGamesMultiple();
 
         state.PauseTiming();
         played += games;
-        agents = doc.population.getCount();
+        agents = doc.population().getCount();
         sumsBytes = std::max(sumsBytes, doc.partnerSumsMemory());
         state.ResumeTiming();
     }
@@ -92,6 +89,7 @@ void BM_Multiple50000ThousandAgentsBirthsAndDeaths(benchmark::State& state)
     timeBatches(state, [](CVornixDoc& doc) {
         addAgentsUpTo(doc, 1000);
         // Births balance the two death draws of every game on average.
+        Parameters& params = doc.simulation().params;
         params.chanceOfNewAgent = 0.02;
         params.chanceOfDying = 0.01;
         params.speedOfAging = 0.01;
@@ -112,10 +110,10 @@ BENCHMARK(BM_Multiple2000FiveThousandAgents)->Unit(benchmark::kMillisecond)->Ite
 // speaker's running sums made.
 void settle(CVornixDoc& doc, int agents)
 {
-    startLikeTheProgram();
+    startLikeTheProgram(doc.simulation());
     doc.OnNewDocument();
     addAgentsUpTo(doc, agents);
-    params.numberOfCycles = 4 * agents;
+    doc.simulation().params.numberOfCycles = 4 * agents;
     doc.OnGamesMultiple();
     for (int speaker = 0; speaker < agents; ++speaker)
         doc.choosePartner(speaker);
@@ -129,17 +127,18 @@ void timeSettledGames(benchmark::State& state, bool cleanUps)
 {
     const int agents = static_cast<int>(state.range(0));
     constexpr int games = 2000;
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     settle(doc, agents);
-    params.numberOfCycles = games;
+    sim.params.numberOfCycles = games;
     if (!cleanUps)
-        params.probCleanUp = 0.0;
+        sim.params.probCleanUp = 0.0;
     long long played = 0;
     for (auto _ : state) {
         doc.OnGamesMultiple();
         played += games;
     }
-    reportGames(state, played, doc.population.getCount(), doc.partnerSumsMemory());
+    reportGames(state, played, doc.population().getCount(), doc.partnerSumsMemory());
 }
 
 void BM_GamesOnceTheSumsAreMade(benchmark::State& state)
@@ -163,10 +162,11 @@ BENCHMARK(BM_GamesOnceTheSumsAreMadeWithoutCleanUps)
 void BM_ChoosePartner(benchmark::State& state)
 {
     const int agents = static_cast<int>(state.range(0));
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     settle(doc, agents);
     for (auto _ : state)
-        benchmark::DoNotOptimize(doc.choosePartner(indexDraw(agents)));
+        benchmark::DoNotOptimize(doc.choosePartner(sim.random.indexDraw(agents)));
     state.counters["partner_sums_MiB"] = static_cast<double>(doc.partnerSumsMemory()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ChoosePartner)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000);
@@ -177,15 +177,16 @@ void BM_AddAgentsOneByOne(benchmark::State& state)
     const int agents = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        startLikeTheProgram();
-        CVornixDoc doc;
+        Simulation sim;
+        startLikeTheProgram(sim);
+        CVornixDoc doc{sim};
         doc.OnNewDocument();
         state.ResumeTiming();
 
         addAgentsUpTo(doc, agents);
 
         state.PauseTiming();
-        benchmark::DoNotOptimize(doc.population.getCount());
+        benchmark::DoNotOptimize(doc.population().getCount());
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = peakMemoryMiB();

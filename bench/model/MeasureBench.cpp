@@ -2,8 +2,7 @@
 // vowels each must take under a second and under 64 MiB.
 
 #include "model/Agent.h"
-#include "model/Parameters.h"
-#include "model/Random.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 #include "model/VowelSystem.h"
 
@@ -48,16 +47,14 @@ void operator delete(void* p, std::size_t) noexcept
 namespace {
 
 // A population of agents with vowels scattered around ten shared targets.
-Array<Agent> largePopulation(int agents, int vowels)
+Array<Agent> largePopulation(Simulation& sim, int agents, int vowels)
 {
-    resetParametersToStartup();
-    setRandomState(1);
     Array<Agent> population;
     for (int a = 0; a < agents; ++a) {
-        Agent agent;
+        Agent agent(sim);
         for (int v = 0; v < vowels; ++v)
-            agent.addPhoneme('D', (v % 5) * 0.25 + uniformDraw() * 0.05, (v / 5) * 0.8 + uniformDraw() * 0.05,
-                             uniformDraw());
+            agent.addPhoneme('D', (v % 5) * 0.25 + sim.random.uniformDraw() * 0.05, (v / 5) * 0.8 + sim.random.uniformDraw() * 0.05,
+                             sim.random.uniformDraw());
         population.append(agent);
     }
     return population;
@@ -65,12 +62,13 @@ Array<Agent> largePopulation(int agents, int vowels)
 
 void BM_MeasureVowelSystem(benchmark::State& state)
 {
-    const Array<Agent> population = largePopulation(static_cast<int>(state.range(0)), 10);
+    Simulation sim;
+    const Array<Agent> population = largePopulation(sim, static_cast<int>(state.range(0)), 10);
     const std::size_t before = heldBytes;
     peakBytes = heldBytes;
     int agentsMeasured = 0;
     for (auto _ : state) {
-        const VowelSystemMeasurement m = measureVowelSystem(population);
+        const VowelSystemMeasurement m = measureVowelSystem(population, sim.params);
         agentsMeasured = m.agentsMeasured;
         benchmark::DoNotOptimize(m.systemSize);
     }

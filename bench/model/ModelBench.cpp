@@ -1,7 +1,6 @@
 #include "model/Agent.h"
 #include "model/ImitationGame.h"
-#include "model/Parameters.h"
-#include "model/Random.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 
 #include <benchmark/benchmark.h>
@@ -44,29 +43,28 @@ namespace {
 // perceptual distance to the signal.
 void BM_SynthesisAndDistance(benchmark::State& state)
 {
-    resetParametersToStartup();
+    Simulation sim;
     const FormantVector signal = articulationToFormants(0.4, 0.6, 0.3);
     Phoneme candidate('u', 0.25, 0.25, 0.25);
     for (auto _ : state) {
         candidate.position = candidate.position + 1e-9;
-        benchmark::DoNotOptimize(perceptualDistance(signal, synthesise(candidate, false)));
+        benchmark::DoNotOptimize(perceptualDistance(signal, synthesise(candidate), sim.params.lambda));
     }
 }
 BENCHMARK(BM_SynthesisAndDistance);
 
 void BM_AddImitation(benchmark::State& state)
 {
-    resetParametersToStartup();
-    setRandomState(1);
+    Simulation sim;
     const FormantVector signal = articulationToFormants(0.4, 0.6, 0.3);
-    Agent agent;
+    Agent agent(sim);
     long long searchAllocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Agent learner = agent;
         state.ResumeTiming();
         const long long before = allocations;
-        learner.addImitation('u', signal);
+        learner.addImitation(sim, 'u', signal);
         searchAllocations += allocations - before;
         benchmark::DoNotOptimize(learner.phonemes.at(0).position);
     }
@@ -80,13 +78,12 @@ BENCHMARK(BM_AddImitation);
 // renewed every 200 games so their repertoires stay small.
 void BM_PlayImitationGame(benchmark::State& state)
 {
-    resetParametersToStartup();
-    setRandomState(1);
-    Agent speaker;
-    Agent hearer;
+    Simulation sim;
+    Agent speaker(sim);
+    Agent hearer(sim);
     for (int k = 0; k < 4; ++k) {
-        speaker.addRandomPhoneme();
-        hearer.addRandomPhoneme();
+        speaker.addRandomPhoneme(sim);
+        hearer.addRandomPhoneme(sim);
     }
     const Agent speakerStart = speaker;
     const Agent hearerStart = hearer;
@@ -98,7 +95,7 @@ void BM_PlayImitationGame(benchmark::State& state)
             hearer = hearerStart;
             state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(games % 2 ? playImitationGame(speaker, hearer) : playImitationGame(hearer, speaker));
+        benchmark::DoNotOptimize(games % 2 ? playImitationGame(sim, speaker, hearer) : playImitationGame(sim, hearer, speaker));
     }
 }
 BENCHMARK(BM_PlayImitationGame);

@@ -13,17 +13,15 @@
 
 #include "document/FilmSnapshots.h"
 #include "document/Nolvadoc.h"
-#include "model/Parameters.h"
-#include "model/Random.h"
+#include "model/Simulation.h"
 #include "views/FilmRenderer.h"
 
 namespace {
 
 std::vector<FilmSnapshot> playRun()
 {
-    resetParametersToStartup();
-    setRandomState(1);
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     doc.OnNewDocument();
     std::vector<FilmSnapshot> snapshots{takeFilmSnapshot(doc)};
     long long since = 0;
@@ -33,7 +31,7 @@ std::vector<FilmSnapshot> playRun()
             snapshots.push_back(takeFilmSnapshot(doc));
         }
     };
-    params.numberOfCycles = 20000;
+    sim.params.numberOfCycles = 20000;
     doc.OnGamesMultiple();
     return snapshots;
 }

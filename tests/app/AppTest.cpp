@@ -22,7 +22,7 @@
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/Vornix.h"
-#include "document/GameLog.h"
+#include "io/GameLog.h"
 #include "document/Nolvadoc.h"
 #include "model/Random.h"
 
@@ -30,7 +30,7 @@ namespace {
 
 class AppTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetProgramState(); }
+    void SetUp() override { resetProgramState(sim); }
 
     CMainFrame& frame() { return *app.mainFrame(); }
     void trigger(int id) { frame().action(id)->trigger(); }
@@ -48,6 +48,7 @@ protected:
 
     ModalScript script;
     CVornixApp app;
+    Simulation& sim = app.simulation();
 };
 
 }  // namespace
@@ -79,7 +80,7 @@ TEST_F(AppTest, StartingWithAFileOpensIt)
     QFile(path).open(QIODevice::WriteOnly);  // an empty file is a population of none
     ASSERT_TRUE(app.InitInstance(path));
     ASSERT_EQ(frame().documents().size(), 1u);
-    EXPECT_EQ(frame().documents().front()->population.getCount(), 0);
+    EXPECT_EQ(frame().documents().front()->population().getCount(), 0);
     EXPECT_EQ(frame().windowTitle(), QStringLiteral("Nolva - empty"));
 }
 
@@ -91,7 +92,7 @@ TEST_F(AppTest, AFileWhoseNameIsNotUtf8OpensAndSavesUnderThatName)
     const std::string dir = mkdtemp(pattern);
     const std::string path = dir + "/caf\xe9-\xff";
     {
-        CVornixDoc written;
+        CVornixDoc written{sim};
         written.OnNewDocument();
         std::string error;
         ASSERT_TRUE(written.OnSaveDocument(path, error)) << error;
@@ -117,9 +118,9 @@ TEST_F(AppTest, TheIdlePassPlaysTheOldestDocumentWhoseContinuousPlayIsOn)
     CVornixDoc* oldest = frame().documents().front();
     CVornixDoc* younger = frame().OnFileNew();
     // Nothing plays: an idle pass changes nothing and draws nothing.
-    const auto draws = randomDrawCount();
+    const auto draws = sim.random.drawCount();
     app.OnIdle();
-    EXPECT_EQ(randomDrawCount(), draws);
+    EXPECT_EQ(sim.random.drawCount(), draws);
     EXPECT_EQ(oldest->speakerIndex, -1);
     EXPECT_FALSE(oldest->IsModified());
     auto* pane = frame().findChild<QLabel*>(QStringLiteral("playingPane"));
@@ -174,9 +175,9 @@ TEST_F(AppTest, ClosingEveryWindowDuringContinuousPlayStopsTheGames)
     EXPECT_TRUE(frame().documents().empty());
     EXPECT_FALSE(app.idleLoopActive());
     // With no document an idle pass has nothing to play.
-    const auto draws = randomDrawCount();
+    const auto draws = sim.random.drawCount();
     app.OnIdle();
-    EXPECT_EQ(randomDrawCount(), draws);
+    EXPECT_EQ(sim.random.drawCount(), draws);
     EXPECT_FALSE(frame().showsDocumentMenu());
 }
 
@@ -192,19 +193,19 @@ TEST_F(AppTest, ContinuousPlayPausesWhileAModalWindowIsOpen)
     modal.show();
     settle();
     ASSERT_EQ(QApplication::activeModalWidget(), &modal);
-    const int ageBefore = doc->population.at(0).age + doc->population.at(1).age;
+    const int ageBefore = doc->population().at(0).age + doc->population().at(1).age;
     const double averageBefore = doc->averageSuccess;
     const int speakerBefore = doc->speakerIndex;
     std::string stateBefore;
-    for (int i = 0; i < doc->population.getCount(); ++i)
-        stateBefore += std::to_string(doc->population.at(i).age) + ",";
+    for (int i = 0; i < doc->population().getCount(); ++i)
+        stateBefore += std::to_string(doc->population().at(i).age) + ",";
     const long long gamesBefore = doc->gamesPlayed;
     // Several passes came, saw the modal window and waited.
     EXPECT_TRUE(waitFor([&] { return app.idlePassesWaiting() >= 3; }));
     EXPECT_EQ(doc->gamesPlayed, gamesBefore);
     std::string stateDuring;
-    for (int i = 0; i < doc->population.getCount(); ++i)
-        stateDuring += std::to_string(doc->population.at(i).age) + ",";
+    for (int i = 0; i < doc->population().getCount(); ++i)
+        stateDuring += std::to_string(doc->population().at(i).age) + ",";
     EXPECT_EQ(stateDuring, stateBefore);
     EXPECT_EQ(doc->speakerIndex, speakerBefore);
     EXPECT_EQ(doc->averageSuccess, averageBefore);
@@ -213,8 +214,8 @@ TEST_F(AppTest, ContinuousPlayPausesWhileAModalWindowIsOpen)
     modal.close();
     EXPECT_TRUE(waitFor([&] { return doc->gamesPlayed >= gamesBefore + 10; }));
     std::string stateAfter;
-    for (int i = 0; i < doc->population.getCount(); ++i)
-        stateAfter += std::to_string(doc->population.at(i).age) + ",";
+    for (int i = 0; i < doc->population().getCount(); ++i)
+        stateAfter += std::to_string(doc->population().at(i).age) + ",";
     EXPECT_NE(stateAfter, stateBefore);
 }
 
@@ -245,7 +246,7 @@ TEST_F(AppTest, AboutBoxShowsItsTextsAndTheLogFileReallyUsed)
     EXPECT_EQ(texts[3], QStringLiteral("Vowels can be inspected by clicking on them. Vowel systems "
                                        "canbe loaded and saved in a binary format. They can be "
                                        "dumped in ASCII, so that they can be investigated further. "));
-    const QFileInfo log(QString::fromStdString(GameLog::instance().path()));
+    const QFileInfo log(QString::fromStdString(sim.log.path()));
     // The path may wrap after a separator only, never inside a folder's name.
     EXPECT_EQ(QString(texts[4]).remove(QChar(0x200B)),
               QStringLiteral("Games can also be logged in an ASCII file, which is called %1 "

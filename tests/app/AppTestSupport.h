@@ -21,7 +21,7 @@
 
 #include "app/FieldDialog.h"
 #include "app/Modal.h"
-#include "model/Parameters.h"
+#include "model/Simulation.h"
 
 // Readable QStrings in test failures.
 QT_BEGIN_NAMESPACE
@@ -155,8 +155,8 @@ inline bool sameParameters(const Parameters& a, const Parameters& b)
            a.imitationMaxPasses == b.imitationMaxPasses;
 }
 
-// Every test starts from the start-up parameters.
-inline void resetProgramState()
+// Puts the simulation's parameters back to their start-up values.
+inline void resetProgramState(Simulation& sim)
 {
-    resetParametersToStartup();
+    sim.params = Parameters{};
 }

@@ -23,13 +23,14 @@ class DocCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetProgramState();
+        resetProgramState(sim);
         ASSERT_TRUE(doc.OnNewDocument());
         refreshes = 0;
         doc.addViewListener([this] { ++refreshes; });
     }
 
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     int refreshes = 0;
     ModalScript script;
 };
@@ -39,7 +40,7 @@ protected:
 TEST_F(DocCommandsTest, AddAppendsAnAgentAndMarksModifiedWithoutRefreshing)
 {
     DocCommands::OnAgentAdd(doc);
-    EXPECT_EQ(doc.population.getCount(), 21);
+    EXPECT_EQ(doc.population().getCount(), 21);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(refreshes, 0);
 }
@@ -53,37 +54,37 @@ TEST_F(DocCommandsTest, RemoveOpensOnTheAgentCountAndOkAtOnceChangesNothing)
     });
     DocCommands::OnAgentRemove(doc, nullptr);
     EXPECT_EQ(shownIndex, 20);
-    EXPECT_EQ(doc.population.getCount(), 20);
+    EXPECT_EQ(doc.population().getCount(), 20);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(refreshes, 0);
 }
 
 TEST_F(DocCommandsTest, RemoveWithOneAgentOnlyIndexZeroRemovesIt)
 {
-    keepFirstAgents(doc.population, 1);
+    keepFirstAgents(doc, 1);
     script.then(ModalScript::pressOk());  // shows 1: removes nothing
     DocCommands::OnAgentRemove(doc, nullptr);
-    EXPECT_EQ(doc.population.getCount(), 1);
+    EXPECT_EQ(doc.population().getCount(), 1);
 
     script.then(ModalScript::fill({{1000, "0"}}));
     DocCommands::OnAgentRemove(doc, nullptr);
-    EXPECT_EQ(doc.population.getCount(), 0);
+    EXPECT_EQ(doc.population().getCount(), 0);
 }
 
 TEST_F(DocCommandsTest, RemoveTheChosenAgent)
 {
-    const double x = doc.population.at(6).posX;
+    const double x = doc.population().at(6).posX;
     script.then(ModalScript::fill({{1000, "5"}}));
     DocCommands::OnAgentRemove(doc, nullptr);
-    EXPECT_EQ(doc.population.getCount(), 19);
-    EXPECT_EQ(doc.population.at(5).posX, x);
+    EXPECT_EQ(doc.population().getCount(), 19);
+    EXPECT_EQ(doc.population().at(5).posX, x);
 }
 
 TEST_F(DocCommandsTest, RemoveCancelledChangesNothingButRefreshesTheViews)
 {
     script.then(ModalScript::cancel());
     DocCommands::OnAgentRemove(doc, nullptr);
-    EXPECT_EQ(doc.population.getCount(), 20);
+    EXPECT_EQ(doc.population().getCount(), 20);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(refreshes, 1);
 }
@@ -94,7 +95,7 @@ TEST_F(DocCommandsTest, RemoveWithARefusedIndexKeepsAskingUntilCancel)
     DocCommands::OnAgentRemove(doc, nullptr);
     ASSERT_EQ(script.messages().size(), 1u);
     EXPECT_EQ(script.messages()[0], QStringLiteral("Please enter an integer between 0 and 5000."));
-    EXPECT_EQ(doc.population.getCount(), 20);
+    EXPECT_EQ(doc.population().getCount(), 20);
     EXPECT_FALSE(doc.IsModified());
 }
 
@@ -105,7 +106,7 @@ struct ParameterCase {
     const char* name;
     void (*command)(CVornixDoc&, QWidget*);
     std::vector<std::pair<int, const char*>> typed;
-    std::function<bool()> changed;  // the parameters after OK
+    std::function<bool(const Parameters&)> changed;  // the parameters after OK
     bool marksModified;
 };
 
@@ -116,7 +117,7 @@ const std::vector<ParameterCase>& parameterCases()
          DocCommands::OnParametersAgent,
          {{1003, "0.5"}, {1015, "0.25"}, {1012, "0.125"}, {1013, "0.0625"}, {1016, "0.75"},
           {1031, "0.875"}},
-         [] {
+         [](const Parameters& params) {
              return params.stepSizeYoung == 0.5 && params.stepSizeOld == 0.25 &&
                     params.chanceOfDying == 0.125 && params.chanceOfNewAgent == 0.0625 &&
                     params.speedOfAging == 0.75 && params.lambda == 0.875;
@@ -125,7 +126,7 @@ const std::vector<ParameterCase>& parameterCases()
         {"simulation",
          DocCommands::OnParametersSimulation,
          {{1004, "250"}, {1005, "0.5"}, {1006, "0.25"}, {1011, "0.125"}},
-         [] {
+         [](const Parameters& params) {
              return params.numberOfCycles == 250 && params.qualityLimit == 0.5 &&
                     params.probNewPhoneme == 0.25 && params.probCleanUp == 0.125;
          },
@@ -133,12 +134,12 @@ const std::vector<ParameterCase>& parameterCases()
         {"synthesiser",
          DocCommands::OnParametersSynthesise,
          {{1001, "0.5"}, {1002, "0.25"}},
-         [] { return params.articulatorNoise == 0.5 && params.formantNoise == 0.25; },
+         [](const Parameters& params) { return params.articulatorNoise == 0.5 && params.formantNoise == 0.25; },
          true},
         {"distance",
          DocCommands::OnParametersDistance,
          {{1000, "10"}, {1001, "2.5"}},
-         [] { return params.distanceImportance == 10.0 && params.distanceThreshold == 2.5; },
+         [](const Parameters& params) { return params.distanceImportance == 10.0 && params.distanceThreshold == 2.5; },
          false},
     };
     return cases;
@@ -148,10 +149,10 @@ const std::vector<ParameterCase>& parameterCases()
 
 TEST_F(DocCommandsTest, ParameterDialogsShowTheCurrentValues)
 {
-    params.lambda = 0.3;
-    params.numberOfCycles = 123;
-    params.formantNoise = 0.1;
-    params.distanceThreshold = 0.5;
+    sim.params.lambda = 0.3;
+    sim.params.numberOfCycles = 123;
+    sim.params.formantNoise = 0.1;
+    sim.params.distanceThreshold = 0.5;
     std::vector<QString> seen;
     auto look = [&](int id) {
         return [&seen, id](QDialog& d) {
@@ -176,7 +177,7 @@ TEST_F(DocCommandsTest, ParameterDialogsOkCopiesEverythingBackAndMarksAsTabled)
 {
     for (const ParameterCase& c : parameterCases()) {
         SCOPED_TRACE(c.name);
-        resetProgramState();
+        resetProgramState(sim);
         doc.SetModifiedFlag(false);
         refreshes = 0;
         std::vector<std::pair<int, QString>> typed;
@@ -184,7 +185,7 @@ TEST_F(DocCommandsTest, ParameterDialogsOkCopiesEverythingBackAndMarksAsTabled)
             typed.push_back({id, QString::fromUtf8(text)});
         script.then(ModalScript::fill(typed));
         c.command(doc, nullptr);
-        EXPECT_TRUE(c.changed());
+        EXPECT_TRUE(c.changed(sim.params));
         EXPECT_EQ(doc.IsModified(), c.marksModified);
         EXPECT_EQ(refreshes, 0);
     }
@@ -194,9 +195,9 @@ TEST_F(DocCommandsTest, ParameterDialogsCancelChangesNothing)
 {
     for (const ParameterCase& c : parameterCases()) {
         SCOPED_TRACE(c.name);
-        resetProgramState();
+        resetProgramState(sim);
         doc.SetModifiedFlag(false);
-        const Parameters before = params;
+        const Parameters before = sim.params;
         script.then([&c](QDialog& d) {
             auto& f = dynamic_cast<CFieldDialog&>(d);
             f.show();
@@ -206,30 +207,30 @@ TEST_F(DocCommandsTest, ParameterDialogsCancelChangesNothing)
             return f.result();
         });
         c.command(doc, nullptr);
-        EXPECT_TRUE(sameParameters(before, params));
+        EXPECT_TRUE(sameParameters(before, sim.params));
         EXPECT_FALSE(doc.IsModified());
     }
 }
 
 TEST_F(DocCommandsTest, ParameterDialogRefusedThenCancelledChangesNothing)
 {
-    const Parameters before = params;
+    const Parameters before = sim.params;
     script.then(ModalScript::fill({{1003, "0.5"}, {1031, "7"}}));
     DocCommands::OnParametersAgent(doc, nullptr);
     EXPECT_EQ(script.messages(),
               (std::vector<QString>{"Please enter a number between 0 and 1."}));
-    EXPECT_TRUE(sameParameters(before, params));
+    EXPECT_TRUE(sameParameters(before, sim.params));
     EXPECT_FALSE(doc.IsModified());
 }
 
 TEST_F(DocCommandsTest, StatisticsShowsTheLiveCountersAndOkOrCancelChangeNothing)
 {
-    statistics = Statistics{};
-    statistics.imitatedPhonemesAdded = 4;
-    statistics.randomPhonemesAdded = 5;
-    statistics.phonemesShifted = 6;
-    statistics.badPhonemesDeleted = 7;
-    statistics.phonemesMerged = 8;
+    sim.statistics = Statistics{};
+    sim.statistics.imitatedPhonemesAdded = 4;
+    sim.statistics.randomPhonemesAdded = 5;
+    sim.statistics.phonemesShifted = 6;
+    sim.statistics.badPhonemesDeleted = 7;
+    sim.statistics.phonemesMerged = 8;
     for (bool ok : {true, false}) {
         std::vector<QString> shown;
         script.then([&](QDialog& d) {
@@ -246,10 +247,10 @@ TEST_F(DocCommandsTest, StatisticsShowsTheLiveCountersAndOkOrCancelChangeNothing
         });
         DocCommands::OnParametersStatistics(doc, nullptr);
         EXPECT_EQ(shown, (std::vector<QString>{"4", "5", "6", "7", "8"}));
-        EXPECT_EQ(statistics.imitatedPhonemesAdded, 4);
+        EXPECT_EQ(sim.statistics.imitatedPhonemesAdded, 4);
         EXPECT_FALSE(doc.IsModified());
     }
-    statistics = Statistics{};
+    sim.statistics = Statistics{};
 }
 
 TEST_F(DocCommandsTest, LogAgentsAsksWithASaveDialogAndWritesTheDump)

@@ -83,6 +83,7 @@ const std::vector<std::string> documentMenu = {
     "  &Add|Add a new view on the agents.",
     "  -",
     "  Actual Si&ze|Draw the plots in their true size instead of filling their panes",
+    "  &Label Vowels By|Label the vowels by agent, by category symbol, or as dots coloured by category",
     "  &History|Follow average success, vowels, agents and the vowel system over the games",
     "  &Vowel System|Show the categories the population's vowels fall into",
     "&Window",
@@ -166,12 +167,12 @@ class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetProgramState();
+        resetProgramState(sim);
         QCoreApplication::setOrganizationName(
             QStringLiteral("Local AppWizard-Generated Applications"));
         QCoreApplication::setApplicationName(QStringLiteral("Nolva"));
         clearRecentFiles();
-        frame = std::make_unique<CMainFrame>();
+        frame = std::make_unique<CMainFrame>(sim);
         frame->show();
     }
     void TearDown() override
@@ -184,6 +185,7 @@ protected:
     int windowCount() const { return int(frame->mdiArea()->subWindowList().size()); }
 
     ModalScript script;
+    Simulation sim;
     std::unique_ptr<CMainFrame> frame;
     QTemporaryDir dir;
 };
@@ -318,7 +320,7 @@ TEST_F(MainFrameTest, AnUnmodifiedDocumentClosesWithoutQuestionEvenAfterTheDista
     CVornixDoc* doc = frame->OnFileNew();
     script.then(ModalScript::fill({{1000, "2"}}));
     trigger(ID_PARAMETERS_DISTANCE);
-    EXPECT_EQ(params.distanceImportance, 2.0);
+    EXPECT_EQ(sim.params.distanceImportance, 2.0);
     EXPECT_FALSE(doc->IsModified());
     frame->activeDocWindow()->close();
     settle();
@@ -421,16 +423,16 @@ TEST_F(MainFrameTest, SavingOverAReadOnlyFileAsksFirst)
 TEST_F(MainFrameTest, OpenMakesANewDocumentAndAReopenShowsTheSameAgents)
 {
     CVornixDoc* doc = frame->OnFileNew();
-    params.numberOfCycles = 50;
+    sim.params.numberOfCycles = 50;
     trigger(ID_GAMES_MULTIPLE);
     const QString path = dir.filePath(QStringLiteral("saved.nolva"));
     script.then(ModalScript::chooseFile(path));
     trigger(ID_FILE_SAVE_AS);
     ASSERT_TRUE(QFile::exists(path));
-    const int agents = doc->population.getCount();
+    const int agents = doc->population().getCount();
     int phonemes = 0;
     for (int i = 0; i < agents; ++i)
-        phonemes += doc->population.at(i).phonemeCount();
+        phonemes += doc->population().at(i).phonemeCount();
 
     EXPECT_FALSE(doc->IsModified());
     frame->activeDocWindow()->close();
@@ -446,10 +448,10 @@ TEST_F(MainFrameTest, OpenMakesANewDocumentAndAReopenShowsTheSameAgents)
     EXPECT_EQ(openTitle, QStringLiteral("Open"));
     ASSERT_EQ(frame->documents().size(), 1u);
     CVornixDoc* reopened = frame->documents().front();
-    EXPECT_EQ(reopened->population.getCount(), agents);
+    EXPECT_EQ(reopened->population().getCount(), agents);
     int reopenedPhonemes = 0;
     for (int i = 0; i < agents; ++i)
-        reopenedPhonemes += reopened->population.at(i).phonemeCount();
+        reopenedPhonemes += reopened->population().at(i).phonemeCount();
     EXPECT_EQ(reopenedPhonemes, phonemes);
     EXPECT_FALSE(reopened->IsModified());
     EXPECT_EQ(reopened->speakerIndex, -1);
@@ -518,7 +520,7 @@ TEST_F(MainFrameTest, RecentFilesAreKeptNewestFirstInTheSettingsAndOpenFromTheMe
 
     // A new main window reads the list back, and its menu opens them.
     frame.reset();
-    frame = std::make_unique<CMainFrame>();
+    frame = std::make_unique<CMainFrame>(sim);
     EXPECT_EQ(frame->recentFiles(), expected);
     QMenu* file = frame->menuBar()->actions().first()->menu();
     for (QAction* a : file->actions())
@@ -570,7 +572,7 @@ TEST_F(MainFrameTest, EveryDocumentCommandReachesItsHandler)
         {ID_GAMES_MULTIPLE, nullptr,
          [](CMainFrame&, CVornixDoc& d) { return d.speakerIndex >= 0 && d.IsModified(); }},
         {ID_GAMES_CONTINUOUS, nullptr, [](CMainFrame&, CVornixDoc& d) { return d.continuousPlay == 1; }},
-        {ID_AGENT_ADD, nullptr, [](CMainFrame&, CVornixDoc& d) { return d.population.getCount() == 21; }},
+        {ID_AGENT_ADD, nullptr, [](CMainFrame&, CVornixDoc& d) { return d.population().getCount() == 21; }},
         {ID_AGENT_REMOVE, "CAgDelDlg", nullptr},
         {ID_PARAMETERS_SYNTHESISE, "CSynthPar", nullptr},
         {ID_PARAMETERS_AGENT, "CAgentPar", nullptr},
@@ -597,10 +599,10 @@ TEST_F(MainFrameTest, EveryDocumentCommandReachesItsHandler)
         {ID_VIEW_STATUS_BAR, nullptr,
          [](CMainFrame& f, CVornixDoc&) { return f.statusBar()->isHidden(); }},
     };
-    params.numberOfCycles = 10;
+    sim.params.numberOfCycles = 10;
     for (const Routing& r : routes) {
         SCOPED_TRACE(r.id);
-        frame = std::make_unique<CMainFrame>();
+        frame = std::make_unique<CMainFrame>(sim);
         frame->show();
         CVornixDoc* doc = frame->OnFileNew();
         script.shown.clear();
@@ -743,7 +745,7 @@ TEST_F(MainFrameTest, AMaximisedWindowShowsItsTitleInBrackets)
 TEST_F(MainFrameTest, ALongBatchShowsItsProgressAndLeavesReadyBehind)
 {
     CVornixDoc* doc = frame->OnFileNew();
-    params.numberOfCycles = 50000;
+    sim.params.numberOfCycles = 50000;
     QStringList shown;
     QObject::connect(frame->statusBar(), &QStatusBar::messageChanged,
                      [&](const QString& m) { shown << m; });

@@ -117,7 +117,7 @@ class PaceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetProgramState();
+        resetProgramState(sim);
         QSettings().remove(QStringLiteral("Pace"));
         ASSERT_TRUE(app.InitInstance());
         setAudioOutput(&output);
@@ -133,19 +133,19 @@ protected:
     // A new document made from the seed, as a new window makes it.
     CVornixDoc* newDocument(std::uint32_t seed)
     {
-        setRandomState(seed);
+        sim.random.setState(seed);
         return frame().OnFileNew();
     }
 
     // The same games without a window and without a pace: the reference.
     std::string unpacedBytes(std::uint32_t seed, long long games, std::uint32_t& stateAfter)
     {
-        setRandomState(seed);
-        CVornixDoc doc;
+        sim.random.setState(seed);
+        CVornixDoc doc{sim};
         EXPECT_TRUE(doc.OnNewDocument());
-        params.numberOfCycles = static_cast<int>(games);
+        sim.params.numberOfCycles = static_cast<int>(games);
         doc.OnGamesMultiple();
-        stateAfter = randomState();
+        stateAfter = sim.random.state();
         return savedBytes(doc, dir.filePath(QStringLiteral("reference.nolva")).toStdString());
     }
 
@@ -153,6 +153,7 @@ protected:
     RecordingOutput output;
     ModalScript script;
     CVornixApp app;
+    Simulation& sim = app.simulation();
 };
 
 }  // namespace
@@ -174,7 +175,7 @@ TEST_F(PaceTest, PacedContinuousPlayPlaysTheGamesOfAnUnpacedRunAndMarksAndSounds
     // the other vowel, a pause).
     EXPECT_EQ(gameMark().document, doc);
     EXPECT_GE(output.openCount(), 1u);
-    const std::uint32_t state = randomState();
+    const std::uint32_t state = sim.random.state();
     std::uint32_t referenceState = 0;
     const std::string reference = unpacedBytes(4242, games, referenceState);
     EXPECT_EQ(savedBytes(*doc, dir.filePath(QStringLiteral("paced.nolva")).toStdString()), reference);
@@ -187,12 +188,12 @@ TEST_F(PaceTest, APacedBatchTakesItsTimeAndEndsWithTheUnpacedResult)
 {
     frame().pace().setPosition(PaceControl::positionOf(150.0));
     CVornixDoc* doc = newDocument(99);
-    params.numberOfCycles = 60;
+    sim.params.numberOfCycles = 60;
     const auto started = Clock::now();
     frame().action(ID_GAMES_MULTIPLE)->trigger();
     EXPECT_GE(Clock::now() - started, 300ms);  // 60 games at 150 a second
     EXPECT_EQ(doc->gamesPlayed, 60);
-    const std::uint32_t state = randomState();
+    const std::uint32_t state = sim.random.state();
     std::uint32_t referenceState = 0;
     const std::string reference = unpacedBytes(99, 60, referenceState);
     EXPECT_EQ(savedBytes(*doc, dir.filePath(QStringLiteral("paced.nolva")).toStdString()), reference);
@@ -202,17 +203,17 @@ TEST_F(PaceTest, APacedBatchTakesItsTimeAndEndsWithTheUnpacedResult)
 TEST_F(PaceTest, SoundingAGameLeavesTheGeneratorAsItWas)
 {
     CVornixDoc* doc = newDocument(7);
-    params.numberOfCycles = 20;
+    sim.params.numberOfCycles = 20;
     doc->OnGamesMultiple();
-    const std::uint32_t state = randomState();
-    const int countdown = pulseCountdown;
+    const std::uint32_t state = sim.random.state();
+    const int countdown = sim.pulseCountdown;
     std::vector<std::int16_t> speaker, hearer;
     renderGameVowels(*doc, speaker, hearer);
     EXPECT_FALSE(speaker.empty());
     EXPECT_FALSE(hearer.empty());
     EXPECT_NE(speaker, hearer);
-    EXPECT_EQ(randomState(), state);
-    EXPECT_EQ(pulseCountdown, countdown);
+    EXPECT_EQ(sim.random.state(), state);
+    EXPECT_EQ(sim.pulseCountdown, countdown);
 }
 
 TEST_F(PaceTest, TheSpeedAndTheSoundSwitchAreKeptInTheSettings)

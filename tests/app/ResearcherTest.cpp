@@ -44,8 +44,8 @@ class ResearcherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetProgramState();
-        frame = std::make_unique<CMainFrame>();
+        resetProgramState(sim);
+        frame = std::make_unique<CMainFrame>(sim);
         frame->show();
     }
     void TearDown() override { frame.reset(); }
@@ -68,6 +68,7 @@ protected:
     }
 
     ModalScript script;
+    Simulation sim;
     std::unique_ptr<CMainFrame> frame;
     QTemporaryDir dir;
 };
@@ -114,7 +115,7 @@ TEST_F(ResearcherTest, EscStopsABatchAfterTheCurrentGameKeepingTheGamesPlayed)
 {
     CVornixDoc* doc = frame->OnFileNew();
     doc->SetModifiedFlag(false);
-    params.numberOfCycles = 2000000;
+    sim.params.numberOfCycles = 2000000;
     auto* stop = frame->findChild<QPushButton*>(QStringLiteral("stopButton"));
     ASSERT_NE(stop, nullptr);
     bool stopShown = false;
@@ -132,7 +133,7 @@ TEST_F(ResearcherTest, EscStopsABatchAfterTheCurrentGameKeepingTheGamesPlayed)
     EXPECT_FALSE(frame->batchRunning());
 
     // The next batch runs to its end.
-    params.numberOfCycles = 50;
+    sim.params.numberOfCycles = 50;
     const long long before = doc->gamesPlayed;
     trigger(ID_GAMES_MULTIPLE);
     EXPECT_EQ(doc->gamesPlayed, before + 50);
@@ -191,7 +192,7 @@ TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
     ASSERT_NE(history, nullptr);
     ASSERT_NE(vowels, nullptr);
     EXPECT_TRUE(history->window()->windowTitle().startsWith(QStringLiteral("History - ")));
-    params.numberOfCycles = 2000;
+    sim.params.numberOfCycles = 2000;
     trigger(ID_GAMES_MULTIPLE);
     // Both catch up with the batch's last game by themselves.
     EXPECT_TRUE(QTest::qWaitFor(
@@ -221,7 +222,7 @@ TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
 TEST_F(ResearcherTest, AHistoryOpenedLateShowsTheRunFromItsFirstGameOnAnAxisEndingAtTheData)
 {
     CVornixDoc* doc = frame->OnFileNew();
-    params.numberOfCycles = 5100;
+    sim.params.numberOfCycles = 5100;
     trigger(ID_GAMES_MULTIPLE);
     trigger(ID_VIEW_HISTORY);
     CHistoryView* history = frame->researchWindows().historyOf(doc);
@@ -252,7 +253,7 @@ TEST(HistoryTicks, AreDistinctRoundNumbers)
 
 TEST_F(ResearcherTest, ThePhonemeDialogSavesItsVowelAsAWavFile)
 {
-    CPhonInfo dialog;
+    CPhonInfo dialog(sim);
     dialog.position = 0.1;
     dialog.height = 0.9;
     dialog.rounding = 0.0;
@@ -292,12 +293,12 @@ TEST_F(ResearcherTest, ExportFilmPlaysTheGamesAndWritesAFrameEveryNGames)
     EXPECT_TRUE(script.messages()[0].contains(QStringLiteral("does not exist"))) << script.messages()[0].toStdString();
     EXPECT_EQ(doc->gamesPlayed, 0);
 
-    const int cycles = params.numberOfCycles;
+    const int cycles = sim.params.numberOfCycles;
     script.then(answer(film));
     trigger(ID_FILE_EXPORT_FILM);
     EXPECT_EQ(script.messages().size(), 1u);
     EXPECT_EQ(doc->gamesPlayed, 650);
-    EXPECT_EQ(params.numberOfCycles, cycles);
+    EXPECT_EQ(sim.params.numberOfCycles, cycles);
     // Games 0, 100, ... 600 and the last, 650.
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"),
@@ -323,4 +324,31 @@ TEST_F(ResearcherTest, HelpShowsTheUserGuideBesideTheWindow)
     // Again: the same window.
     trigger(ID_HELP_GUIDE);
     EXPECT_EQ(frame->findChildren<CUserGuide*>().size(), 1);
+}
+
+TEST_F(ResearcherTest, LabelVowelsByIsKeptInTheSettings)
+{
+    frame->OnFileNew();
+    QMenu* view = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->text() == QStringLiteral("&View"))
+            view = top->menu();
+    ASSERT_NE(view, nullptr);
+    QMenu* labels = nullptr;
+    for (QAction* a : view->actions())
+        if (a->menu() && a->text() == QStringLiteral("&Label Vowels By"))
+            labels = a->menu();
+    ASSERT_NE(labels, nullptr);
+    ASSERT_EQ(labels->actions().size(), 3);
+    EXPECT_TRUE(labels->actions()[0]->isChecked());
+    labels->actions()[2]->trigger();
+    EXPECT_EQ(vowelLabels(), VowelLabels::CategoryDots);
+    // A program started later draws dots from the start.
+    setVowelLabels(VowelLabels::AgentLetter);
+    {
+        CMainFrame later(sim);
+        EXPECT_EQ(vowelLabels(), VowelLabels::CategoryDots);
+    }
+    labels->actions()[0]->trigger();
+    EXPECT_EQ(vowelLabels(), VowelLabels::AgentLetter);
 }

@@ -9,10 +9,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "document/GameLog.h"
 
 int main(int argc, char** argv)
 {
+    // The engine's self-checks, as in every test program (model/Simulation.h).
+    setenv("NOLVA_SELF_CHECKS", "1", 0);
     // Always offscreen: the tests must not depend on (or disturb) a display.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir privateDir;
@@ -23,7 +24,8 @@ int main(int argc, char** argv)
         setenv("XDG_RUNTIME_DIR", base.constData(), 1);
     // The recent-file list goes to a settings file of our own.
     setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
-    GameLog::instance().setPath((base + "/Log.txt").toStdString());
+    // Every simulation's game log (Log.txt in $TMPDIR) goes there too.
+    setenv("TMPDIR", base.constData(), 1);
 
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -84,14 +84,15 @@ gone 'Simulation parameters' || fail "the dialog did not accept 500"
 refocus "$main"
 
 # 4. Save: Ctrl+S asks for a name (Save As).
-saved="$work/population"
+# Typed without an extension: the file gets the populations' own.
+saved="$work/population.nolva"
 key ctrl+s
 saveas=$(window 'Save As') || true
 [ -n "$saveas" ] || fail "Save did not ask for a name"
-xdotool type --delay 30 "$saved"
+xdotool type --delay 30 "${saved%.nolva}"
 shot 07-save-as
 key Return
-[ -n "$(window 'Nolva - population' 10)" ] || fail "the title did not become 'Nolva - population'"
+[ -n "$(window 'Nolva - population.nolva' 10)" ] || fail "the title did not become 'Nolva - population.nolva'"
 refocus "$main"
 [ -s "$saved" ] || fail "no file was written"
 shot 08-saved
@@ -116,7 +117,7 @@ pid=""
 
 # 7. Start again on the saved file.
 start "$saved"
-main=$(window 'Nolva - population' 15) || true
+main=$(window 'Nolva - population.nolva' 15) || true
 [ -n "$main" ] || fail "the saved file did not open at start-up"
 xdotool windowfocus --sync "$main" 2>/dev/null
 sleep 1

@@ -17,12 +17,11 @@
 #include "cli/RunnerCommands.h"
 #include "document/FieldParser.h"
 #include "document/ParameterTable.h"
-#include "document/GameLog.h"
+#include "io/GameLog.h"
 #include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
 #include "model/Parameters.h"
-#include "model/Random.h"
-#include "model/Statistics.h"
+#include "model/Simulation.h"
 
 #include "CliTestSupport.h"
 
@@ -30,21 +29,21 @@ namespace {
 
 class Runner : public ScratchDirectoryTest {
 protected:
+    // The in-process twin of the runner's own simulation.
+    Simulation sim;
+
     void TearDown() override
     {
-        GameLog::instance().close();
+        sim.log.close();
         ScratchDirectoryTest::TearDown();
     }
 
-    // Starts a document in this process as the runner starts its own:
-    // start-up parameters, the generator's start state, counters at 0 and a
-    // new document, with a game log of its own.
+    // Starts a document in this process as the runner starts its own: a
+    // fresh simulation (start-up parameters, the generator's start state,
+    // counters at 0) and a new document, with a game log of its own.
     void startLikeTheRunner(CVornixDoc& doc)
     {
-        resetParametersToStartup();
-        setRandomState(1);
-        statistics = Statistics{};
-        GameLog::instance().setPath(path("in-process-log"));
+        sim.log.setPath(path("in-process-log"));
         doc.OnNewDocument();
     }
 
@@ -67,7 +66,7 @@ protected:
         char symbols[64];
         std::snprintf(symbols, sizeof symbols, "speakerSymbol=0x%02X\thearerSymbol=0x%02X",
                       static_cast<unsigned char>(d.speakerSymbol), static_cast<unsigned char>(d.hearerSymbol));
-        return "agents=" + std::to_string(d.population.getCount()) + "\tspeaker=" +
+        return "agents=" + std::to_string(d.population().getCount()) + "\tspeaker=" +
                std::to_string(d.speakerIndex) + "\thearer=" + std::to_string(d.hearerIndex) +
                "\tresult=" + std::to_string(d.lastResult) + "\taverage=" + formatGeneral(d.averageSuccess, 17) +
                "\t" + symbols + "\tspeakerPhonemes=" + std::to_string(d.speakerPhonemeCount) +
@@ -94,11 +93,11 @@ TEST_F(Runner, PlaysExactlyAsTheDocumentDoes)
                           "step 40", "-e", "state"});
     ASSERT_EQ(r.status, 0) << r.err;
 
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     startLikeTheRunner(doc);
-    params.chanceOfNewAgent = 0.05;
-    params.chanceOfDying = 0.02;
-    params.numberOfCycles = 700;
+    sim.params.chanceOfNewAgent = 0.05;
+    sim.params.chanceOfDying = 0.02;
+    sim.params.numberOfCycles = 700;
     doc.OnGamesMultiple();
     std::string expected = stateLine(doc);
     doc.OnGamesSingle();
@@ -116,27 +115,27 @@ TEST_F(Runner, StatsCountWhatTheGamesDid)
                           "set formantNoise 0.3", "-e", "multiple 2000", "-e", "stats"});
     ASSERT_EQ(r.status, 0) << r.err;
 
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     startLikeTheRunner(doc);
-    params.probNewPhoneme = 0.3;
-    params.probCleanUp = 0.5;
-    params.formantNoise = 0.3;
-    params.numberOfCycles = 2000;
+    sim.params.probNewPhoneme = 0.3;
+    sim.params.probCleanUp = 0.5;
+    sim.params.formantNoise = 0.3;
+    sim.params.numberOfCycles = 2000;
     doc.OnGamesMultiple();
 
     // Five different counts, so two counters swapped would show.
-    const std::set<int> counts = {statistics.imitatedPhonemesAdded, statistics.randomPhonemesAdded,
-                                  statistics.phonemesShifted, statistics.badPhonemesDeleted,
-                                  statistics.phonemesMerged};
+    const std::set<int> counts = {sim.statistics.imitatedPhonemesAdded, sim.statistics.randomPhonemesAdded,
+                                  sim.statistics.phonemesShifted, sim.statistics.badPhonemesDeleted,
+                                  sim.statistics.phonemesMerged};
     ASSERT_EQ(counts.size(), 5u);
     ASSERT_EQ(counts.count(0), 0u);
-    EXPECT_EQ(r.out, "imitated=" + std::to_string(statistics.imitatedPhonemesAdded) +
-                         "\trandom=" + std::to_string(statistics.randomPhonemesAdded) +
-                         "\tshifted=" + std::to_string(statistics.phonemesShifted) +
-                         "\tdeleted=" + std::to_string(statistics.badPhonemesDeleted) +
-                         "\tmerged=" + std::to_string(statistics.phonemesMerged) + "\n");
+    EXPECT_EQ(r.out, "imitated=" + std::to_string(sim.statistics.imitatedPhonemesAdded) +
+                         "\trandom=" + std::to_string(sim.statistics.randomPhonemesAdded) +
+                         "\tshifted=" + std::to_string(sim.statistics.phonemesShifted) +
+                         "\tdeleted=" + std::to_string(sim.statistics.badPhonemesDeleted) +
+                         "\tmerged=" + std::to_string(sim.statistics.phonemesMerged) + "\n");
     // Each game shifts the hearer's vowel once.
-    EXPECT_EQ(statistics.phonemesShifted, 2000);
+    EXPECT_EQ(sim.statistics.phonemesShifted, 2000);
 }
 
 TEST_F(Runner, SeedsAndScriptsChangeOnlyWhatTheySay)

@@ -387,7 +387,7 @@ TEST_F(SweepHardening, ARunThatCannotStartIsRecordedAndTheRunningOnesAreKept)
     EXPECT_NE(err.find("stopped starting runs: " + path("fading-sim") + ": Permission denied"), std::string::npos)
         << err;
     EXPECT_NE(err.find("2 of 4 runs finished, 1 failed, 1 not run yet"), std::string::npos) << err;
-    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), "run_id\tseed\t" + measurementHeader()).size(), 2u);
+    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), "run_id\tseed\t" + measurementHeader() + "\tgames_asked").size(), 2u);
     EXPECT_EQ(readFile(path("a/runs/p1-s3/failed.txt")).rfind(path("fading-sim") + ": Permission denied\n", 0), 0u);
     EXPECT_EQ(leftovers(path("a")), std::vector<std::string>{});
 }
@@ -555,7 +555,7 @@ TEST_F(SweepOnFakeSlurm, ARerunSubmitsNothingThatALiveJobHolds)
     fs::remove(path("slurm-state/hold"));
     EXPECT_EQ(exitOf(rerun), 0) << readFile(path("re.err"));
     EXPECT_EQ(submissions(), 1u) << readFile(path("slurm-state/sbatch.log"));
-    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), "run_id\tseed\t" + measurementHeader()).size(), 2u);
+    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), "run_id\tseed\t" + measurementHeader() + "\tgames_asked").size(), 2u);
 }
 
 TEST_F(SweepOnFakeSlurm, SqueueIsAskedAgainBeforeRunsAreGivenUp)
@@ -697,7 +697,7 @@ TEST_F(PlotHardening, TablesThatAreNoSweepsResultsAreRefusedBeforeAnythingIsDraw
         {"binary garbage in a cell", [&] { setSystemSize(3, "\x1b[2J\x01\xff"); },
          "nolva-plot: " + final + ":4: system_size: '\\x1b[2J\\x01\\xff' is not a count of categories"},
         {"a row narrower than the header", [&] { writeFile(final, readFile(final) + "p9-s9\t1\n"); },
-         "nolva-plot: " + final + ":6: 2 cells where the header has 13\n"},
+         "nolva-plot: " + final + ":6: 2 cells where the header has 14\n"},
         {"a huge column name",
          [&] {
              const std::string huge(100000, 'x');
@@ -736,7 +736,7 @@ TEST_F(SweepHardening, EveryParameterActsOnTheFoundersOfANewPopulation)
                                   "[vary]\nstepSizeYoung = [0.001, 0.3]\n[fixed]\nstepSizeOld = 0.3\n");
     const Result r = sweep({path("steps.toml"), "-o", path("a")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\tstep_size_young\t" + measurementHeader());
+    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\tstep_size_young\t" + measurementHeader() + "\tgames_asked");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NE(std::vector<std::string>(rows[0].begin() + 3, rows[0].end()),
               std::vector<std::string>(rows[1].begin() + 3, rows[1].end()));
@@ -770,7 +770,7 @@ TEST_F(SweepHardening, ARerunRunsOnlyWhatIsNewAndACommentChangesNothing)
     for (const char* run : {"p1-s1", "p1-s2", "p2-s1", "p2-s2"})
         EXPECT_EQ(grown.err.find(std::string("run ") + run + " "), std::string::npos) << run << grown.err;
     EXPECT_NE(grown.err.find("9 of 9 runs finished"), std::string::npos) << grown.err;
-    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\tformant_noise\t" + measurementHeader());
+    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\tformant_noise\t" + measurementHeader() + "\tgames_asked");
     ASSERT_EQ(rows.size(), 9u);
     // In the experiment's order, each id with the values it always had.
     EXPECT_EQ(joinColumns({rows[3][0], rows[3][2]}), "p3-s1\t0.15");
@@ -779,6 +779,74 @@ TEST_F(SweepHardening, ARerunRunsOnlyWhatIsNewAndACommentChangesNothing)
     const std::string firstRows = before.substr(before.find('\n') + 1);
     const std::string now = readFile(path("a/final.tsv"));
     EXPECT_EQ(now.find(firstRows.substr(0, firstRows.find("p2-s1"))), now.find('\n') + 1);
+}
+
+}  // namespace
+
+#ifdef NOLVA_PLOT
+namespace {
+
+TEST_F(SweepHardening, PicturesFitUnevenGridsManySeriesAndAChosenSize)
+{
+    writeFile(path("grid.toml"), "games = 100\nmeasure_every = 50\nseeds = 1\n"
+                                 "[vary]\nformantNoise = [0, 0.001, 0.1]\ndistanceImportance = [10, 9]\n");
+    ASSERT_EQ(sweep({path("grid.toml"), "-o", path("a"), "--quiet"}).status, 0);
+    const Result r = sweep({"plot", path("a"), "--x", "formantNoise", "--by", "distance_importance", "--dpi", "192",
+                            "--size", "127x80"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("system_size_formant_noise.png"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("system_size_distance_importance"), std::string::npos) << r.out;
+
+    const std::string svg = readFile(path("a/plots/system_size_formant_noise.svg"));
+    EXPECT_NE(svg.find("width=\"127mm\""), std::string::npos);
+    // Uneven values evenly spaced, labelled as people write them.
+    EXPECT_NE(svg.find("evenly spaced"), std::string::npos);
+    EXPECT_NE(svg.find(">0.001<"), std::string::npos);
+    // Series in the order of their values, not of their texts.
+    const std::size_t nine = svg.find("distance 9<"), ten = svg.find("distance 10<");
+    ASSERT_NE(nine, std::string::npos);
+    ASSERT_NE(ten, std::string::npos);
+    EXPECT_LT(nine, ten);
+    EXPECT_EQ(svg.find("..."), std::string::npos) << "a text was cut short";
+
+    const std::string png = readFile(path("a/plots/system_size_formant_noise.png"));
+    ASSERT_GT(png.size(), 24u);
+    const auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 960);  // 127 mm at 192 dpi
+    EXPECT_EQ(be32(20), 604);
+
+    const Result unknown = sweep({"plot", path("a"), "--by", "lambda"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "nolva-plot: 'lambda' is not a varied parameter of this sweep\n");
+    const Result badSize = sweep({"plot", path("a"), "--size", "huge"});
+    EXPECT_EQ(badSize.status, 2);
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+TEST_F(SweepHardening, ARunThatPlayedFewerGamesThanAskedSaysSo)
+{
+    // Founders of a saved population, all dying fast and none born.
+    ASSERT_EQ(shell(quote(NOLVA_SIM) + " --log " + quote(path("log")) + " -e " + quote("save " + path("pop.nolva")))
+                  .status,
+              0);
+    writeFile(path("dying.toml"), "games = 1000\nmeasure_every = 500\nseeds = 1\nstart = \"pop.nolva\"\n"
+                                  "[fixed]\nchanceOfDying = 0.9\nchanceOfNewAgent = 0\nspeedOfAging = 1\n");
+    const Result r = sweep({path("dying.toml"), "-o", path("a")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("1 run(s) played fewer than the 1000 games asked (fewer than two agents were left): p1-s1 ("),
+              std::string::npos)
+        << r.err;
+    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\t" + measurementHeader() + "\tgames_asked");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].back(), "1000");
+    EXPECT_LT(std::stoi(rows[0][2]), 1000);
 }
 
 }  // namespace

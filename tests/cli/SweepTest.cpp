@@ -69,7 +69,7 @@ TEST_F(Sweep, MergesTidyTablesOfEveryRun)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("4 of 4 runs finished"), std::string::npos) << r.err;
 
-    const auto final = checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader());
+    const auto final = checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader() + "\tgames_asked");
     ASSERT_EQ(final.size(), 4u);
     const std::vector<std::string> ids = {final[0][0], final[1][0], final[2][0], final[3][0]};
     EXPECT_EQ(ids, (std::vector<std::string>{"p1-s1", "p1-s2", "p2-s1", "p2-s2"}));
@@ -183,11 +183,11 @@ TEST_F(Sweep, FailedRunsAreReportedAndTheOthersGoOn)
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("2 of 4 runs finished, 2 failed"), std::string::npos) << r.err;
-    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader()).size(), 2u);
+    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader() + "\tgames_asked").size(), 2u);
 
     const Result fixed = sweep({path("small.toml"), "-o", path("a"), "-j", "2"});
     EXPECT_EQ(fixed.status, 0) << fixed.err;
-    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader()).size(), 4u);
+    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader() + "\tgames_asked").size(), 4u);
     EXPECT_FALSE(fs::exists(path("a/runs/p1-s2/failed.txt")));
 }
 
@@ -319,7 +319,7 @@ TEST_F(Sweep, UsageErrorsAndCollect)
     const Result partial = sweep({"collect", path("a")});
     EXPECT_EQ(partial.status, 1);
     EXPECT_NE(partial.err.find("3 of 4 runs finished, 1 not run yet"), std::string::npos) << partial.err;
-    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader()).size(), 3u);
+    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader() + "\tgames_asked").size(), 3u);
 }
 
 TEST_F(Sweep, RunsCanStartFromASavedPopulation)
@@ -335,8 +335,8 @@ TEST_F(Sweep, RunsCanStartFromASavedPopulation)
     ASSERT_EQ(sweep({path("fresh.toml"), "-o", path("fresh")}).status, 0);
     EXPECT_EQ(readFile(path("grown/runs/p1-s1/script.txt")).find("open " + path("grown.nolva") + "\n"),
               readFile(path("grown/runs/p1-s1/script.txt")).find('\n') + 1);
-    const auto fromFile = checkTidyTable(path("grown/final.tsv"), "run_id\tseed\t" + measurementHeader());
-    const auto fromNew = checkTidyTable(path("fresh/final.tsv"), "run_id\tseed\t" + measurementHeader());
+    const auto fromFile = checkTidyTable(path("grown/final.tsv"), "run_id\tseed\t" + measurementHeader() + "\tgames_asked");
+    const auto fromNew = checkTidyTable(path("fresh/final.tsv"), "run_id\tseed\t" + measurementHeader() + "\tgames_asked");
     ASSERT_EQ(fromFile.size(), 1u);
     ASSERT_EQ(fromNew.size(), 1u);
     EXPECT_EQ(fromFile[0][2], "100");  // games since the file was opened

@@ -1,29 +1,25 @@
 #pragma once
 
-#include "document/GameLog.h"
-#include "model/Parameters.h"
-#include "model/Random.h"
-#include "model/Statistics.h"
+#include "model/Simulation.h"
 #include "tests/support/KeepAgents.h"
 #include "tests/support/TempDirTest.h"
 
-// Every test starts like the program: generator in its start state,
-// parameters at their start-up values, counters at 0, and a game log of its
-// own in a private directory.
+// Every test starts like the program: a simulation of its own with the
+// generator in its start state, parameters at their start-up values, counters
+// at 0, and its game log in a private directory.
 class DocumentTest : public TempDirTest {
 protected:
+    Simulation sim;
+
     void SetUp() override
     {
         TempDirTest::SetUp();
-        resetParametersToStartup();
-        setRandomState(1);
-        statistics = Statistics{};
-        GameLog::instance().setPath(path("Log.txt"));
+        sim.log.setPath(path("Log.txt"));
     }
 
     void TearDown() override
     {
-        GameLog::instance().close();
+        sim.log.close();
         TempDirTest::TearDown();
     }
 };

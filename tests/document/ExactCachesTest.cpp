@@ -8,7 +8,7 @@
 #include <string>
 
 #include "document/Nolvadoc.h"
-#include "model/Caches.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 
 namespace {
@@ -25,7 +25,7 @@ class ExactCaches : public DocumentTest {
 protected:
     void TearDown() override
     {
-        setCachesEnabled(true);
+        sim.cachesEnabled = true;
         DocumentTest::TearDown();
     }
 
@@ -33,19 +33,19 @@ protected:
     static std::string state(const CVornixDoc& doc)
     {
         char line[256];
-        std::snprintf(line, sizeof line, "%d %d %d %d %a %d %d %d %d %d\n", doc.population.getCount(),
+        std::snprintf(line, sizeof line, "%d %d %d %d %a %d %d %d %d %d\n", doc.population().getCount(),
                       doc.speakerIndex, doc.hearerIndex, doc.lastResult, doc.averageSuccess,
                       doc.speakerSymbol & 0xFF, doc.hearerSymbol & 0xFF, doc.speakerPhonemeCount,
                       doc.hearerPhonemeCount, doc.agentCountChange);
         return line;
     }
 
-    static std::string counters()
+    std::string counters() const
     {
         char line[128];
-        std::snprintf(line, sizeof line, "%d %d %d %d %d\n", statistics.imitatedPhonemesAdded,
-                      statistics.randomPhonemesAdded, statistics.phonemesShifted, statistics.badPhonemesDeleted,
-                      statistics.phonemesMerged);
+        std::snprintf(line, sizeof line, "%d %d %d %d %d\n", sim.statistics.imitatedPhonemesAdded,
+                      sim.statistics.randomPhonemesAdded, sim.statistics.phonemesShifted, sim.statistics.badPhonemesDeleted,
+                      sim.statistics.phonemesMerged);
         return line;
     }
 
@@ -53,17 +53,17 @@ protected:
     // parameters changed between batches; a save and an open in between.
     Outputs runMixedScript(const std::string& name)
     {
-        resetParametersToStartup();
-        setRandomState(1);
-        statistics = Statistics{};
-        GameLog::instance().setPath(path(name + "-log.txt"));
+        sim.params = Parameters{};
+        sim.random.setState(1);
+        sim.statistics = Statistics{};
+        sim.log.setPath(path(name + "-log.txt"));
         Outputs out;
         std::string error;
-        CVornixDoc doc;
+        CVornixDoc doc{sim};
         doc.OnNewDocument();
         doc.logGames = 1;
         const auto batch = [&](int games) {
-            params.numberOfCycles = games;
+            sim.params.numberOfCycles = games;
             doc.OnGamesMultiple();
             out.states += state(doc);
             out.counters += counters();
@@ -77,63 +77,62 @@ protected:
             out.saves += readFile(path(file));
         };
 
-        params.probNewPhoneme = 0.05;
+        sim.params.probNewPhoneme = 0.05;
         batch(3000);
-        params.chanceOfNewAgent = 0.03;
-        params.chanceOfDying = 0.01;
-        params.speedOfAging = 0.02;
-        params.stepSizeOld = 0.01;
+        sim.params.chanceOfNewAgent = 0.03;
+        sim.params.chanceOfDying = 0.01;
+        sim.params.speedOfAging = 0.02;
+        sim.params.stepSizeOld = 0.01;
         batch(3000);
 
         for (int i = 0; i < 150; ++i)
             doc.OnAgentAdd();
         for (int i : {4, 0, 100})
             doc.removeAgent(i);
-        params.distanceImportance = 2.5;
-        params.distanceThreshold = 0.3;
+        sim.params.distanceImportance = 2.5;
+        sim.params.distanceThreshold = 0.3;
         batch(3000);
         save(name + "-a.vow");
-        params.distanceImportance = 0.0;
-        params.distanceThreshold = 0.0;
+        sim.params.distanceImportance = 0.0;
+        sim.params.distanceThreshold = 0.0;
         batch(1000);
         dump(name + "-1.txt");
 
         EXPECT_TRUE(doc.OnOpenDocument(path(name + "-a.vow"), error)) << error;
         // A vowel moved from outside, onto the articulatory merge limit of
         // its neighbour: the merge check must see it.
-        Agent& first = doc.population.at(0);
-        if (first.phonemeCount() > 1) {
-            Phoneme& moved = first.phonemes.at(1);
-            moved.position = first.phonemes.at(0).position + 0.17;
-            moved.height = first.phonemes.at(0).height;
-            moved.rounding = first.phonemes.at(0).rounding;
-            first.formants.at(1) = synthesise(moved, false);
+        if (doc.population().at(0).phonemeCount() > 1) {
+            doc.editAgent(0, [](Agent& first) {
+                Phoneme& moved = first.phonemes.at(1);
+                moved.position = first.phonemes.at(0).position + 0.17;
+                moved.height = first.phonemes.at(0).height;
+                moved.rounding = first.phonemes.at(0).rounding;
+                first.formants.at(1) = synthesise(moved);
+            });
         }
-        params.lambda = 0.5;
-        params.formantNoise = 0.3;
-        params.articulatorNoise = 0.1;
-        params.probCleanUp = 0.5;
-        params.qualityLimit = 0.8;
+        sim.params.lambda = 0.5;
+        sim.params.formantNoise = 0.3;
+        sim.params.articulatorNoise = 0.1;
+        sim.params.probCleanUp = 0.5;
+        sim.params.qualityLimit = 0.8;
         batch(2000);
 
         // Two agents on one spot: an infinite weight at threshold 0.
-        doc.population.at(1).posX = doc.population.at(0).posX;
-        doc.population.at(1).posY = doc.population.at(0).posY;
-        doc.forgetPartnerSums();
-        params.distanceImportance = 10.0;
+        doc.moveAgent(1, doc.population().at(0).posX, doc.population().at(0).posY);
+        sim.params.distanceImportance = 10.0;
         doc.OnContinuous();
         for (int i = 0; i < 300; ++i)
             doc.continuousStep();
         out.states += state(doc);
 
-        params.chanceOfDying = 0.2;
+        sim.params.chanceOfDying = 0.2;
         batch(200);
-        params.chanceOfDying = 0.0;
-        params.chanceOfNewAgent = 1.0;
+        sim.params.chanceOfDying = 0.0;
+        sim.params.chanceOfNewAgent = 1.0;
         batch(300);
         save(name + "-b.vow");
         dump(name + "-2.txt");
-        GameLog::instance().close();
+        sim.log.close();
         out.log = readFile(path(name + "-log.txt"));
         return out;
     }
@@ -143,12 +142,12 @@ TEST_F(ExactCaches, EveryOutputIsTheSameWithoutThem)
 {
     const Outputs cached = runMixedScript("cached");
     // The run must have met what the caches have to follow.
-    EXPECT_GT(statistics.phonemesMerged, 0);
-    EXPECT_GT(statistics.badPhonemesDeleted, 0);
-    EXPECT_GT(statistics.imitatedPhonemesAdded, 0);
-    EXPECT_GT(statistics.randomPhonemesAdded, 0);
+    EXPECT_GT(sim.statistics.phonemesMerged, 0);
+    EXPECT_GT(sim.statistics.badPhonemesDeleted, 0);
+    EXPECT_GT(sim.statistics.imitatedPhonemesAdded, 0);
+    EXPECT_GT(sim.statistics.randomPhonemesAdded, 0);
 
-    setCachesEnabled(false);
+    sim.cachesEnabled = false;
     const Outputs plain = runMixedScript("plain");
     EXPECT_EQ(cached.states, plain.states);
     EXPECT_EQ(cached.counters, plain.counters);

@@ -101,14 +101,14 @@ protected:
         static const std::vector<Writer> all = {
             {"save", [](CVornixDoc& d, const std::string& p, std::string& e) { return d.OnSaveDocument(p, e); }},
             {"dump", [](CVornixDoc& d, const std::string& p, std::string& e) { return d.writeAgentDump(p, e); }},
-            {"wav", [](CVornixDoc&, const std::string& p, std::string& e) { return writeVowelWav(p, 0.2, 0.9, 0.0, e); }},
+            {"wav", [](CVornixDoc& d, const std::string& p, std::string& e) { return writeVowelWav(d.simulation(), p, 0.2, 0.9, 0.0, e); }},
         };
         return all;
     }
 
-    std::string log() const { return readFile(GameLog::instance().path()); }
+    std::string log() const { return readFile(sim.log.path()); }
 
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
 };
 
 TEST_F(Replacing, OnlyAMissingPathOrARegularFileIsWritten)
@@ -221,19 +221,19 @@ TEST_F(Replacing, ANameAtTheSystemsLimitCanBeSaved)
 TEST_F(Replacing, TheGameLogCountsWhatItCouldNotWrite)
 {
     std::vector<std::string> told;
-    GameLog::instance().setLossListener([&](const std::string& reason) { told.push_back(reason); });
-    const long long lostBefore = GameLog::instance().lostLines();
+    sim.log.setLossListener([&](const std::string& reason) { told.push_back(reason); });
+    const long long lostBefore = sim.log.lostLines();
     doc.logGames = 1;
     doc.OnGamesSingle();
     {
-        FileSizeLimit limit(readFile(GameLog::instance().path()).size());
+        FileSizeLimit limit(readFile(sim.log.path()).size());
         doc.OnGamesSingle();
         doc.OnGamesSingle();
     }
     doc.OnGamesSingle();
-    GameLog::instance().setLossListener(nullptr);
-    EXPECT_EQ(GameLog::instance().lostLines(), lostBefore + 2);
-    const std::string reason = GameLog::instance().path() + ": File too large";
+    sim.log.setLossListener(nullptr);
+    EXPECT_EQ(sim.log.lostLines(), lostBefore + 2);
+    const std::string reason = sim.log.path() + ": File too large";
     EXPECT_EQ(told, (std::vector<std::string>{reason, reason}));
     // Nothing of a lost line comes out later.
     const std::string text = log();
@@ -270,7 +270,7 @@ TEST_F(Replacing, OnlyARegularFileIsOpened)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         auto opening = std::async(std::launch::async, [&] {
-            CVornixDoc opened;
+            CVornixDoc opened{sim};
             std::string error;
             const bool ok = opened.OnOpenDocument(c.path, error);
             return std::make_pair(ok, error);

@@ -18,13 +18,13 @@ class FilmSnapshots : public DocumentTest {};
 
 TEST_F(FilmSnapshots, ADocumentsVowelsRoundTripThroughTheFile)
 {
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     doc.OnNewDocument();
     std::string bytes = filmFileHeader();
     std::vector<FilmSnapshot> written;
     for (int k = 0; k < 4; ++k) {
         if (k > 0) {
-            params.numberOfCycles = 700;
+            sim.params.numberOfCycles = 700;
             doc.OnGamesMultiple();
         }
         written.push_back(takeFilmSnapshot(doc));
@@ -32,10 +32,10 @@ TEST_F(FilmSnapshots, ADocumentsVowelsRoundTripThroughTheFile)
     }
     // What the snapshot holds is the document's.
     const FilmSnapshot& last = written.back();
-    ASSERT_EQ(last.agents(), static_cast<std::size_t>(doc.population.getCount()));
+    ASSERT_EQ(last.agents(), static_cast<std::size_t>(doc.population().getCount()));
     EXPECT_EQ(last.games, 2100);
     EXPECT_EQ(last.systemSize, static_cast<std::uint32_t>(doc.measure().systemSize));
-    const Agent& agent = doc.population.at(3);
+    const Agent& agent = doc.population().at(3);
     ASSERT_EQ(last.firstVowel[4] - last.firstVowel[3], static_cast<std::uint32_t>(agent.phonemeCount()));
     EXPECT_EQ(last.f1[last.firstVowel[3]], static_cast<float>(barkF1(agent.formants.at(0))));
     EXPECT_EQ(last.f2Prime[last.firstVowel[3]], static_cast<float>(barkF2Prime(agent.formants.at(0))));
@@ -51,7 +51,7 @@ TEST_F(FilmSnapshots, ADocumentsVowelsRoundTripThroughTheFile)
 
 TEST_F(FilmSnapshots, ACutOffSnapshotIsLeftOutWithAWarning)
 {
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     doc.OnNewDocument();
     const std::string one = encodeFilmSnapshot(takeFilmSnapshot(doc));
     const std::string whole = filmFileHeader() + one + one;

@@ -24,33 +24,39 @@ protected:
         refreshes = 0;
     }
 
-    void keepAgents(int n) { keepFirstAgents(doc.population, n); }
+    // Views are not counted: the cut is the test's set-up, not the game's.
+    void keepAgents(int n)
+    {
+        const int counted = refreshes;
+        keepFirstAgents(doc, n);
+        refreshes = counted;
+    }
 
     int logLines() const
     {
-        const std::string log = readFile(GameLog::instance().path());
+        const std::string log = readFile(sim.log.path());
         return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
     }
 
     // Sets the generator so that its next raw value is raw: one step back
     // from the state (raw << 16), by the multiplier's inverse modulo 2^32.
-    static void setNextRaw(int raw)
+    void setNextRaw(int raw)
     {
         const std::uint32_t next = static_cast<std::uint32_t>(raw) << 16;
-        setRandomState((next - 2531011u) * 0xb9b33155u);
+        sim.random.setState((next - 2531011u) * 0xb9b33155u);
         ASSERT_EQ(peekRandom(), raw);
     }
 
     // The next raw value of the generator, without taking it.
-    static int peekRandom()
+    int peekRandom()
     {
-        const auto state = randomState();
-        const int value = nextRandom();
-        setRandomState(state);
+        const auto state = sim.random.state();
+        const int value = sim.random.next();
+        sim.random.setState(state);
         return value;
     }
 
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     int refreshes = 0;
 };
 
@@ -65,8 +71,8 @@ TEST_F(GameCycle, SingleRecordsTheGameOfTwoNewAgents)
     EXPECT_EQ(doc.averageSuccess, 1.0);
     EXPECT_EQ(doc.speakerPhonemeCount, 1);
     EXPECT_EQ(doc.hearerPhonemeCount, 1);
-    const Agent& speaker = doc.population.at(doc.speakerIndex);
-    const Agent& hearer = doc.population.at(doc.hearerIndex);
+    const Agent& speaker = doc.population().at(doc.speakerIndex);
+    const Agent& hearer = doc.population().at(doc.hearerIndex);
     EXPECT_EQ(doc.speakerSymbol, vowelSymbol(speaker.phonemes.at(0)));
     EXPECT_EQ(doc.hearerSymbol, vowelSymbol(hearer.phonemes.at(0)));
     EXPECT_EQ(speaker.phonemes.at(0).origin, 's');
@@ -88,18 +94,18 @@ TEST_F(GameCycle, AverageSuccessFollowsEveryResult)
 
 TEST_F(GameCycle, SoundWithoutAnOutputDrawsNothing)
 {
-    const auto state = randomState();
+    const auto state = sim.random.state();
     doc.soundOn = 1;
     doc.OnGamesSingle();
-    const auto withSound = randomState();
+    const auto withSound = sim.random.state();
 
-    CVornixDoc other;
-    setRandomState(1);
+    CVornixDoc other{sim};
+    sim.random.setState(1);
     other.OnNewDocument();
-    ASSERT_EQ(randomState(), state);
+    ASSERT_EQ(sim.random.state(), state);
     other.soundOn = 0;
     other.OnGamesSingle();
-    EXPECT_EQ(randomState(), withSound);
+    EXPECT_EQ(sim.random.state(), withSound);
 }
 
 // An output that only counts what it is asked to play.
@@ -128,12 +134,12 @@ TEST_F(GameCycle, SingleGamePlaysSpeakerThenHearerUnlessCleanedAway)
     // A clean-up that removes every used phoneme leaves both partners
     // without the phoneme they used: nothing is played, nothing fails.
     doc.OnNewDocument();
-    params.probCleanUp = 1.0;
-    params.cleanUpMinUses = 0;
-    params.qualityLimit = 1.5;
+    sim.params.probCleanUp = 1.0;
+    sim.params.cleanUpMinUses = 0;
+    sim.params.qualityLimit = 1.5;
     doc.OnGamesSingle();
     setAudioOutput(nullptr);
-    EXPECT_EQ(doc.population.at(doc.speakerIndex).phonemeCount(), 0);
+    EXPECT_EQ(doc.population().at(doc.speakerIndex).phonemeCount(), 0);
     EXPECT_EQ(output.opened, 2);
 
     doc.soundOn = 0;
@@ -147,27 +153,27 @@ TEST_F(GameCycle, SingleGamePlaysSpeakerThenHearerUnlessCleanedAway)
 
 TEST_F(GameCycle, BirthComesFirstAndDrawsThePosition)
 {
-    params.chanceOfNewAgent = 1.0;
-    const auto state = randomState();
+    sim.params.chanceOfNewAgent = 1.0;
+    const auto state = sim.random.state();
     doc.OnGamesSingle();
-    ASSERT_EQ(doc.population.getCount(), 21);
+    ASSERT_EQ(doc.population().getCount(), 21);
     EXPECT_EQ(doc.agentCountChange, 1);
 
-    setRandomState(state);
-    uniformDraw();  // the birth draw
-    const double x = uniformDraw() * 10;
-    const double y = uniformDraw() * 10;
-    EXPECT_EQ(doc.population.at(20).posX, x);
-    EXPECT_EQ(doc.population.at(20).posY, y);
+    sim.random.setState(state);
+    sim.random.uniformDraw();  // the birth draw
+    const double x = sim.random.uniformDraw() * 10;
+    const double y = sim.random.uniformDraw() * 10;
+    EXPECT_EQ(doc.population().at(20).posX, x);
+    EXPECT_EQ(doc.population().at(20).posY, y);
 }
 
 TEST_F(GameCycle, MultipleCountsBirthsOverTheWholeBatchAndRefreshesOnce)
 {
-    params.chanceOfNewAgent = 1.0;
-    params.numberOfCycles = 100;
+    sim.params.chanceOfNewAgent = 1.0;
+    sim.params.numberOfCycles = 100;
     doc.logGames = 1;
     doc.OnGamesMultiple();
-    EXPECT_EQ(doc.population.getCount(), 120);
+    EXPECT_EQ(doc.population().getCount(), 120);
     EXPECT_EQ(doc.agentCountChange, 100);
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(logLines(), 100);
@@ -178,22 +184,22 @@ TEST_F(GameCycle, BothPartnersDieAndTheBystanderRemains)
     // Try several starts so both orders of speaker and hearer occur.
     std::set<bool> speakerFirst;
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-        setRandomState(seed);
+        sim.random.setState(seed);
         doc.OnNewDocument();
         keepAgents(3);
-        params.chanceOfDying = 1.0;
+        sim.params.chanceOfDying = 1.0;
         double bystanderX = 0;
         // Identify the bystander after the game through the recorded indices.
         doc.OnGamesSingle();
-        ASSERT_EQ(doc.population.getCount(), 1) << "seed " << seed;
+        ASSERT_EQ(doc.population().getCount(), 1) << "seed " << seed;
         EXPECT_EQ(doc.agentCountChange, -2);
         const int bystander = 3 - doc.speakerIndex - doc.hearerIndex;
-        setRandomState(seed);
-        CVornixDoc replay;
+        sim.random.setState(seed);
+        CVornixDoc replay{sim};
         replay.OnNewDocument();
-        keepFirstAgents(replay.population, 3);
-        bystanderX = replay.population.at(bystander).posX;
-        EXPECT_EQ(doc.population.at(0).posX, bystanderX) << "seed " << seed;
+        keepFirstAgents(replay, 3);
+        bystanderX = replay.population().at(bystander).posX;
+        EXPECT_EQ(doc.population().at(0).posX, bystanderX) << "seed " << seed;
         speakerFirst.insert(doc.speakerIndex < doc.hearerIndex);
     }
     EXPECT_EQ(speakerFirst.size(), 2u);
@@ -208,7 +214,7 @@ TEST_F(GameCycle, MultipleReportsProgressAfterEveryGame)
     std::vector<Call> calls;
     doc.batchProgress = [&](int done, int total) { calls.push_back({done, total, refreshes, logLines()}); };
     doc.logGames = 1;
-    params.numberOfCycles = 3;
+    sim.params.numberOfCycles = 3;
     doc.OnGamesMultiple();
     // Each call comes after its game is logged and before the one refresh.
     EXPECT_EQ(calls, (std::vector<Call>{{1, 3, 0, 1}, {2, 3, 0, 2}, {3, 3, 0, 3}}));
@@ -217,7 +223,7 @@ TEST_F(GameCycle, MultipleReportsProgressAfterEveryGame)
     // Games that cannot be played still count towards the batch.
     calls.clear();
     keepAgents(1);
-    params.numberOfCycles = 2;
+    sim.params.numberOfCycles = 2;
     doc.OnGamesMultiple();
     EXPECT_EQ(calls, (std::vector<Call>{{1, 2, 1, 3}, {2, 2, 1, 3}}));
 
@@ -234,10 +240,10 @@ TEST_F(GameCycle, MultipleReportsProgressAfterEveryGame)
 TEST_F(GameCycle, TwoAgentsNeverDie)
 {
     keepAgents(2);
-    params.chanceOfDying = 1.0;
-    params.numberOfCycles = 50;
+    sim.params.chanceOfDying = 1.0;
+    sim.params.numberOfCycles = 50;
     doc.OnGamesMultiple();
-    EXPECT_EQ(doc.population.getCount(), 2);
+    EXPECT_EQ(doc.population().getCount(), 2);
     EXPECT_EQ(doc.agentCountChange, 0);
 }
 
@@ -246,7 +252,7 @@ TEST_F(GameCycle, AStoppedBatchKeepsItsGamesAndTellsTheViewsOnce)
     int refreshes = 0;
     doc.addViewListener([&] { ++refreshes; });
     doc.SetModifiedFlag(false);
-    params.numberOfCycles = 1000;
+    sim.params.numberOfCycles = 1000;
     doc.batchProgress = [this](int done, int) {
         if (done == 37)
             doc.stopBatch();
@@ -258,7 +264,7 @@ TEST_F(GameCycle, AStoppedBatchKeepsItsGamesAndTellsTheViewsOnce)
 
     // The request ended that batch only.
     doc.batchProgress = nullptr;
-    params.numberOfCycles = 10;
+    sim.params.numberOfCycles = 10;
     doc.OnGamesMultiple();
     EXPECT_EQ(doc.gamesPlayed, 47);
 }
@@ -267,7 +273,7 @@ TEST_F(GameCycle, FewerThanTwoAgentsPlayNoGame)
 {
     keepAgents(1);
     doc.logGames = 1;
-    const Agent before = doc.population.at(0);
+    const Agent before = doc.population().at(0);
 
     struct Driver {
         const char* name;
@@ -276,33 +282,33 @@ TEST_F(GameCycle, FewerThanTwoAgentsPlayNoGame)
     };
     const Driver drivers[] = {
         {"single", [](CVornixDoc& d) { d.OnGamesSingle(); }, 1},
-        {"multiple", [](CVornixDoc& d) { params.numberOfCycles = 7; d.OnGamesMultiple(); }, 7},
+        {"multiple", [](CVornixDoc& d) { d.simulation().params.numberOfCycles = 7; d.OnGamesMultiple(); }, 7},
         {"step", [](CVornixDoc& d) { d.continuousPlay = 1; d.continuousStep(); }, 1},
     };
     for (const auto& driver : drivers) {
-        const auto draws = randomDrawCount();
+        const auto draws = sim.random.drawCount();
         driver.run(doc);
-        EXPECT_EQ(randomDrawCount() - draws, driver.draws) << driver.name;
+        EXPECT_EQ(sim.random.drawCount() - draws, driver.draws) << driver.name;
         EXPECT_EQ(doc.speakerIndex, -1) << driver.name;
         EXPECT_EQ(doc.averageSuccess, 1.0) << driver.name;
-        EXPECT_EQ(doc.population.getCount(), 1) << driver.name;
-        EXPECT_EQ(doc.population.at(0).age, before.age) << driver.name;
+        EXPECT_EQ(doc.population().getCount(), 1) << driver.name;
+        EXPECT_EQ(doc.population().at(0).age, before.age) << driver.name;
     }
     EXPECT_EQ(logLines(), 0);
 
     // A birth can make a pair again, and then the game is played.
-    params.chanceOfNewAgent = 1.0;
+    sim.params.chanceOfNewAgent = 1.0;
     doc.OnGamesSingle();
-    EXPECT_EQ(doc.population.getCount(), 2);
+    EXPECT_EQ(doc.population().getCount(), 2);
     EXPECT_GE(doc.speakerIndex, 0);
     EXPECT_EQ(logLines(), 1);
 }
 
 TEST_F(GameCycle, ContinuousStepDoesNothingWhileOff)
 {
-    const auto draws = randomDrawCount();
+    const auto draws = sim.random.drawCount();
     doc.continuousStep();
-    EXPECT_EQ(randomDrawCount(), draws);
+    EXPECT_EQ(sim.random.drawCount(), draws);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(refreshes, 0);
     EXPECT_EQ(doc.speakerIndex, -1);
@@ -318,26 +324,26 @@ TEST_F(GameCycle, ContinuousStepDoesNothingWhileOff)
 
 TEST_F(GameCycle, RunsAreRepeatable)
 {
-    const auto drawsBefore = randomDrawCount();
-    params.chanceOfNewAgent = 0.05;
-    params.chanceOfDying = 0.02;
-    params.speedOfAging = 0.01;
-    params.numberOfCycles = 2000;
+    const auto drawsBefore = sim.random.drawCount();
+    sim.params.chanceOfNewAgent = 0.05;
+    sim.params.chanceOfDying = 0.02;
+    sim.params.speedOfAging = 0.01;
+    sim.params.numberOfCycles = 2000;
     doc.OnGamesMultiple();
-    const auto draws = randomDrawCount() - drawsBefore;
+    const auto draws = sim.random.drawCount() - drawsBefore;
     std::string first;
     std::string error;
     ASSERT_TRUE(doc.OnSaveDocument(path("first"), error)) << error;
     first = readFile(path("first"));
 
-    resetParametersToStartup();
-    setRandomState(1);
-    CVornixDoc again;
+    sim.params = Parameters{};
+    sim.random.setState(1);
+    CVornixDoc again{sim};
     again.OnNewDocument();
-    params.chanceOfNewAgent = 0.05;
-    params.chanceOfDying = 0.02;
-    params.speedOfAging = 0.01;
-    params.numberOfCycles = 2000;
+    sim.params.chanceOfNewAgent = 0.05;
+    sim.params.chanceOfDying = 0.02;
+    sim.params.speedOfAging = 0.01;
+    sim.params.numberOfCycles = 2000;
     again.OnGamesMultiple();
     ASSERT_TRUE(again.OnSaveDocument(path("second"), error)) << error;
     EXPECT_EQ(readFile(path("second")), first);
@@ -345,7 +351,7 @@ TEST_F(GameCycle, RunsAreRepeatable)
 
     // The result of this run as it stands: a change of any rule, or of the
     // order of the draws, changes it.
-    EXPECT_EQ(doc.population.getCount(), 39);
+    EXPECT_EQ(doc.population().getCount(), 39);
     EXPECT_EQ(doc.averageSuccess, 0.76258115788669711);
     EXPECT_EQ(draws, 44593u);
     EXPECT_EQ(digestOf(first), 0x819d314c8bb906cfu);
@@ -354,7 +360,7 @@ TEST_F(GameCycle, RunsAreRepeatable)
 TEST_F(GameCycle, PartnerIsNeverTheSpeaker)
 {
     for (int i = 0; i < 500; ++i) {
-        const int speaker = indexDraw(20);
+        const int speaker = sim.random.indexDraw(20);
         const int hearer = doc.choosePartner(speaker);
         ASSERT_NE(hearer, speaker);
         ASSERT_GE(hearer, 0);
@@ -364,7 +370,7 @@ TEST_F(GameCycle, PartnerIsNeverTheSpeaker)
 
 TEST_F(GameCycle, WithoutDistanceImportanceTheDrawPicksByPlainCount)
 {
-    params.distanceImportance = 0.0;
+    sim.params.distanceImportance = 0.0;
     for (int i = 0; i < 300; ++i) {
         const int speaker = i % 20;
         const int raw = peekRandom();
@@ -374,9 +380,9 @@ TEST_F(GameCycle, WithoutDistanceImportanceTheDrawPicksByPlainCount)
         while (k + 1 < r)
             ++k;
         const int expected = k < speaker ? k : k + 1;
-        const auto draws = randomDrawCount();
+        const auto draws = sim.random.drawCount();
         ASSERT_EQ(doc.choosePartner(speaker), expected) << "raw " << raw;
-        ASSERT_EQ(randomDrawCount() - draws, 1u);
+        ASSERT_EQ(sim.random.drawCount() - draws, 1u);
     }
 }
 
@@ -432,17 +438,17 @@ TEST_F(GameCycle, PartnerDrawLandsWhereTheRunningSumsSay)
         SCOPED_TRACE(std::string(c.name) + ", raw " + std::to_string(c.raw));
         keepAgents(0);
         for (const Place& place : c.places) {
-            Agent agent;
+            Agent agent(sim);
             agent.posX = place.x;
             agent.posY = place.y;
-            doc.population.append(agent);
+            doc.addAgent(agent);
         }
-        params.distanceThreshold = c.threshold;
-        params.distanceImportance = c.importance;
+        sim.params.distanceThreshold = c.threshold;
+        sim.params.distanceImportance = c.importance;
         setNextRaw(c.raw);
-        const auto draws = randomDrawCount();
+        const auto draws = sim.random.drawCount();
         EXPECT_EQ(doc.choosePartner(c.speaker), c.expected);
-        EXPECT_EQ(randomDrawCount() - draws, 1u);
+        EXPECT_EQ(sim.random.drawCount() - draws, 1u);
     }
 }
 
@@ -451,7 +457,7 @@ TEST_F(GameCycle, PartnerDrawLandsWhereTheRunningSumsSay)
 TEST_F(GameCycle, PartnerDrawThatNoSumReachesTakesTheLastCandidate)
 {
     keepAgents(4);
-    doc.population.at(0).posX = std::numeric_limits<double>::quiet_NaN();
+    doc.moveAgent(0, std::numeric_limits<double>::quiet_NaN(), doc.population().at(0).posY);
     for (int raw : {0, 16384, 32767}) {
         setNextRaw(raw);
         EXPECT_EQ(doc.choosePartner(1), 3) << "raw " << raw;
@@ -463,33 +469,33 @@ TEST_F(GameCycle, PartnerDrawThatNoSumReachesTakesTheLastCandidate)
 TEST_F(GameCycle, NoPartnerWithoutCandidates)
 {
     keepAgents(1);
-    const auto draws = randomDrawCount();
+    const auto draws = sim.random.drawCount();
     EXPECT_EQ(doc.choosePartner(0), -1);
-    EXPECT_EQ(randomDrawCount(), draws);
+    EXPECT_EQ(sim.random.drawCount(), draws);
 }
 
 TEST_F(GameCycle, AddAndRemoveAgent)
 {
-    const auto state = randomState();
+    const auto state = sim.random.state();
     doc.OnAgentAdd();
-    ASSERT_EQ(doc.population.getCount(), 21);
+    ASSERT_EQ(doc.population().getCount(), 21);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(refreshes, 0);
-    setRandomState(state);
-    const double x = uniformDraw() * 10;
-    EXPECT_EQ(doc.population.at(20).posX, x);
+    sim.random.setState(state);
+    const double x = sim.random.uniformDraw() * 10;
+    EXPECT_EQ(doc.population().at(20).posX, x);
 
     doc.SetModifiedFlag(false);
     for (int missing : {21, -1, 1000}) {
         doc.removeAgent(missing);  // names no agent: nothing changes
-        EXPECT_EQ(doc.population.getCount(), 21);
+        EXPECT_EQ(doc.population().getCount(), 21);
         EXPECT_FALSE(doc.IsModified()) << missing;
         EXPECT_EQ(refreshes, 0);
     }
-    const double secondX = doc.population.at(1).posX;
+    const double secondX = doc.population().at(1).posX;
     doc.removeAgent(0);
-    EXPECT_EQ(doc.population.getCount(), 20);
-    EXPECT_EQ(doc.population.at(0).posX, secondX);
+    EXPECT_EQ(doc.population().getCount(), 20);
+    EXPECT_EQ(doc.population().at(0).posX, secondX);
 }
 
 }  // namespace

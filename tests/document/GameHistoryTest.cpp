@@ -19,7 +19,7 @@ protected:
     {
         std::string bytes;
         std::string error;
-        EXPECT_TRUE(writeVowelFile(params, doc.population, bytes, error)) << error;
+        EXPECT_TRUE(writeVowelFile(doc.simulation().params, doc.population().agents(), bytes, error)) << error;
         return bytes;
     }
 };
@@ -27,20 +27,20 @@ protected:
 TEST_F(History, RecordingChangesNoGameAndKeepsMemoryBounded)
 {
     constexpr int games = 6000;
-    setRandomState(7);
-    CVornixDoc plain;
+    sim.random.setState(7);
+    CVornixDoc plain{sim};
     plain.OnNewDocument();
-    params.numberOfCycles = games;
+    sim.params.numberOfCycles = games;
     plain.OnGamesMultiple();
     const std::string expected = fileBytes(plain);
 
-    setRandomState(7);
-    CVornixDoc recorded;
+    sim.random.setState(7);
+    CVornixDoc recorded{sim};
     recorded.OnNewDocument();
     GameHistory history(40, 1.0);  // every due point measured
     history.sample(recorded);
     const int listener = recorded.addGameListener([&] { history.gamePlayed(recorded); });
-    params.numberOfCycles = games;
+    sim.params.numberOfCycles = games;
     recorded.OnGamesMultiple();
     recorded.removeListener(listener);
     history.sample(recorded);
@@ -60,7 +60,7 @@ TEST_F(History, RecordingChangesNoGameAndKeepsMemoryBounded)
 
 TEST_F(History, ItsTableHasTheTraceColumnsAndANewDocumentStartsItAgain)
 {
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     doc.OnNewDocument();
     doc.soundOn = 0;
     GameHistory history(100, 1.0);
@@ -91,18 +91,18 @@ TEST_F(History, ItsTableHasTheTraceColumnsAndANewDocumentStartsItAgain)
 
 TEST_F(History, TheDocumentKeepsItFromItsFirstGameWithoutChangingAGame)
 {
-    setRandomState(11);
-    CVornixDoc plain;
+    sim.random.setState(11);
+    CVornixDoc plain{sim};
     plain.OnNewDocument();
-    params.numberOfCycles = 5100;
+    sim.params.numberOfCycles = 5100;
     plain.OnGamesMultiple();
 
-    setRandomState(11);
-    CVornixDoc doc;
+    sim.random.setState(11);
+    CVornixDoc doc{sim};
     doc.OnNewDocument();
     EXPECT_EQ(doc.history(), nullptr);  // only when a front end asks
     doc.keepHistory();
-    params.numberOfCycles = 5100;
+    sim.params.numberOfCycles = 5100;
     doc.OnGamesMultiple();
     EXPECT_EQ(fileBytes(doc), fileBytes(plain));
     ASSERT_NE(doc.history(), nullptr);

@@ -21,7 +21,7 @@ protected:
         doc.OnNewDocument();
     }
 
-    std::string log() const { return readFile(GameLog::instance().path()); }
+    std::string log() const { return readFile(sim.log.path()); }
 
     static std::vector<std::string> split(const std::string& text, char separator)
     {
@@ -33,7 +33,7 @@ protected:
         return parts;
     }
 
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
 };
 
 TEST_F(LogAndDump, LogLineHoldsAgentsResultAndMeanRepertoire)
@@ -41,11 +41,11 @@ TEST_F(LogAndDump, LogLineHoldsAgentsResultAndMeanRepertoire)
     // 20 agents holding 69 phonemes together.
     for (int i = 0; i < 20; ++i)
         for (int k = 0; k < (i < 9 ? 4 : 3); ++k)
-            doc.population.at(i).addPhoneme('a', 0.1 * k, 0.5, 0.5);
+            doc.editAgent(i, [k](Agent& a) { a.addPhoneme('a', 0.1 * k, 0.5, 0.5); });
     doc.lastResult = 1;
     doc.writeGameLogLine();
     doc.lastResult = 0;
-    doc.population.removeAt(0);
+    doc.removeAgent(0);
     doc.writeGameLogLine();
     EXPECT_EQ(log(), "20\t1\t3.45\n19\t0\t3.42105\n");
 }
@@ -55,7 +55,7 @@ TEST_F(LogAndDump, GamesLogTheCountAfterTheirDeathsOnlyWhileLogging)
     doc.OnGamesSingle();
     EXPECT_EQ(log(), "");
     doc.logGames = 1;
-    params.chanceOfDying = 1.0;
+    sim.params.chanceOfDying = 1.0;
     doc.OnGamesSingle();
     const auto columns = split(log(), '\t');
     ASSERT_EQ(columns.size(), 3u);
@@ -65,19 +65,19 @@ TEST_F(LogAndDump, GamesLogTheCountAfterTheirDeathsOnlyWhileLogging)
 TEST_F(LogAndDump, NewAndOpenedDocumentsEmptyTheLog)
 {
     doc.logGames = 1;
-    params.numberOfCycles = 5;
+    sim.params.numberOfCycles = 5;
     doc.OnGamesMultiple();
     EXPECT_EQ(split(log(), '\n').size(), 5u);
     std::string error;
     ASSERT_TRUE(doc.OnSaveDocument(path("saved"), error)) << error;
 
-    CVornixDoc second;
+    CVornixDoc second{sim};
     second.OnNewDocument();
     EXPECT_EQ(log(), "");
     doc.OnGamesSingle();
     EXPECT_EQ(split(log(), '\n').size(), 1u);
 
-    CVornixDoc opened;
+    CVornixDoc opened{sim};
     ASSERT_TRUE(opened.OnOpenDocument(path("saved"), error)) << error;
     EXPECT_EQ(log(), "");
 }
@@ -86,14 +86,14 @@ TEST_F(LogAndDump, LogNeverFollowsALinkAndFailsSilently)
 {
     writeFile(path("victim"), "keep me");
     std::filesystem::create_symlink(path("victim"), path("linked-log"));
-    GameLog::instance().setPath(path("linked-log"));
+    sim.log.setPath(path("linked-log"));
     doc.OnNewDocument();
     doc.logGames = 1;
     doc.OnGamesSingle();
-    EXPECT_FALSE(GameLog::instance().isOpen());
+    EXPECT_FALSE(sim.log.isOpen());
     EXPECT_EQ(readFile(path("victim")), "keep me");
 
-    GameLog::instance().setPath(path("missing-folder/Log.txt"));
+    sim.log.setPath(path("missing-folder/Log.txt"));
     doc.OnNewDocument();
     doc.OnGamesSingle();
     EXPECT_GE(doc.speakerIndex, 0);
@@ -121,13 +121,14 @@ TEST_F(LogAndDump, DumpOfANewDocumentIsTwentyEmptyLines)
 
 TEST_F(LogAndDump, DumpWritesTenColumnsPerPhoneme)
 {
-    keepFirstAgents(doc.population, 2);
-    Agent& a = doc.population.at(0);
+    keepFirstAgents(doc, 2);
+    Agent a = doc.population().at(0);
     a.addPhoneme('u', 0.5, 0.25, 1.0);
     a.addPhoneme('D', 0.125, 0.75, 0.0);
     a.phonemes.at(0).useCount = 3;
     a.phonemes.at(0).successCount = 2;
     a.formants.at(0) = FormantVector{500.0, 1500.0, 2500.0, 3500.0};
+    doc.replaceAgent(0, a);
 
     std::string error;
     ASSERT_TRUE(doc.writeAgentDump(path("two.vow"), error)) << error;
@@ -187,7 +188,7 @@ TEST_F(LogAndDump, NumbersIgnoreTheLocale)
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
         GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
     ASSERT_EQ(*std::localeconv()->decimal_point, ',');
-    doc.population.at(0).addPhoneme('a', 0.5, 0.25, 0.75);
+    doc.editAgent(0, [](Agent& a) { a.addPhoneme('a', 0.5, 0.25, 0.75); });
     doc.lastResult = 1;
     doc.writeGameLogLine();
     std::string error;

@@ -16,7 +16,7 @@ class Measure : public DocumentTest {
 protected:
     void play(CVornixDoc& doc, int games)
     {
-        params.numberOfCycles = games;
+        sim.params.numberOfCycles = games;
         doc.OnGamesMultiple();
     }
 
@@ -24,7 +24,7 @@ protected:
     {
         std::string bytes;
         std::string error;
-        EXPECT_TRUE(writeVowelFile(params, doc.population, bytes, error)) << error;
+        EXPECT_TRUE(writeVowelFile(doc.simulation().params, doc.population().agents(), bytes, error)) << error;
         return bytes;
     }
 };
@@ -41,10 +41,10 @@ TEST_F(Measure, SystemSizeAgreesWithTheRepertoiresOfRealRuns)
     };
     const Case cases[] = {{0.05, 13, 18}, {0.1, 6, 9}, {0.15, 3, 6}, {0.2, 2, 4}};
     for (const Case& c : cases) {
-        setRandomState(1);
-        CVornixDoc doc;
+        sim.random.setState(1);
+        CVornixDoc doc{sim};
         doc.OnNewDocument();
-        params.formantNoise = c.formantNoise;
+        sim.params.formantNoise = c.formantNoise;
         play(doc, 20000);
         const VowelSystemMeasurement m = doc.measure();
         SCOPED_TRACE("formant noise " + std::to_string(c.formantNoise));
@@ -59,22 +59,22 @@ TEST_F(Measure, SystemSizeAgreesWithTheRepertoiresOfRealRuns)
 
 TEST_F(Measure, DoesNotDependOnTheOrderOfTheAgents)
 {
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     doc.OnNewDocument();
-    params.formantNoise = 0.08;
+    sim.params.formantNoise = 0.08;
     play(doc, 6000);
     const VowelSystemMeasurement m = doc.measure();
 
     // The same agents in reverse order, and rotated.
-    const int n = doc.population.getCount();
+    const int n = doc.population().getCount();
     Array<Agent> reversed;
     Array<Agent> rotated;
     for (int k = 0; k < n; ++k) {
-        reversed.append(doc.population.at(n - 1 - k));
-        rotated.append(doc.population.at((k + 7) % n));
+        reversed.append(doc.population().at(n - 1 - k));
+        rotated.append(doc.population().at((k + 7) % n));
     }
     for (const Array<Agent>* other : {&reversed, &rotated}) {
-        const VowelSystemMeasurement o = measureVowelSystem(*other);
+        const VowelSystemMeasurement o = measureVowelSystem(*other, sim.params);
         ASSERT_EQ(o.categories.size(), m.categories.size());
         EXPECT_EQ(o.systemSize, m.systemSize);
         for (std::size_t k = 0; k < m.categories.size(); ++k) {
@@ -93,37 +93,37 @@ TEST_F(Measure, DrawsNothingAndChangesNothing)
 {
     // Two identical runs, one measured after every batch: every byte of the
     // population and every later draw stay the same.
-    CVornixDoc plain;
+    CVornixDoc plain{sim};
     plain.OnNewDocument();
     play(plain, 3000);
     play(plain, 3000);
     const std::string plainBytes = fileBytes(plain);
-    const std::uint32_t plainState = randomState();
+    const std::uint32_t plainState = sim.random.state();
 
-    setRandomState(1);
-    resetParametersToStartup();
-    CVornixDoc measured;
+    sim.random.setState(1);
+    sim.params = Parameters{};
+    CVornixDoc measured{sim};
     measured.OnNewDocument();
     play(measured, 3000);
-    const std::uint64_t draws = randomDrawCount();
+    const std::uint64_t draws = sim.random.drawCount();
     const VowelSystemMeasurement first = measured.measure();
     MeasureOptions tight;
     tight.cut = 0.3;
     tight.maxExactVowels = 10;  // the sampled path too
     const VowelSystemMeasurement second = measured.measure(tight);
-    EXPECT_EQ(randomDrawCount(), draws);
+    EXPECT_EQ(sim.random.drawCount(), draws);
     EXPECT_TRUE(second.sampled);
     EXPECT_EQ(first.games, 3000);
     play(measured, 3000);
     EXPECT_EQ(measured.measure().games, 6000);
 
     EXPECT_EQ(fileBytes(measured), plainBytes);
-    EXPECT_EQ(randomState(), plainState);
+    EXPECT_EQ(sim.random.state(), plainState);
 }
 
 TEST_F(Measure, GamesCountFromTheNewOrOpenedDocument)
 {
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     doc.OnNewDocument();
     play(doc, 50);
     doc.soundOn = 0;

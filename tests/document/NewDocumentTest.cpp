@@ -13,43 +13,43 @@ using NewDocument = DocumentTest;
 
 TEST_F(NewDocument, ScattersTwentyAgentsWithExactlyTheirDraws)
 {
-    CVornixDoc doc;
-    const auto before = randomDrawCount();
+    CVornixDoc doc{sim};
+    const auto before = sim.random.drawCount();
     ASSERT_TRUE(doc.OnNewDocument());
     // 20 default agents (two position draws each), then 2 x 6 draws per agent.
-    EXPECT_EQ(randomDrawCount() - before, 20u * 2u + 20u * 12u);
+    EXPECT_EQ(sim.random.drawCount() - before, 20u * 2u + 20u * 12u);
 
-    setRandomState(1);
+    sim.random.setState(1);
     for (int i = 0; i < 40; ++i)
-        uniformDraw();
-    ASSERT_EQ(doc.population.getCount(), 20);
+        sim.random.uniformDraw();
+    ASSERT_EQ(doc.population().getCount(), 20);
     for (int i = 0; i < 20; ++i) {
         const double mean = i < 10 ? 3.0 : 7.0;
-        const double x = clampToSpace(gaussianDeviate(mean, 2.0));
-        const double y = clampToSpace(gaussianDeviate(mean, 2.0));
-        const Agent& agent = doc.population.at(i);
+        const double x = clampToSpace(sim.random.gaussianDeviate(mean, 2.0));
+        const double y = clampToSpace(sim.random.gaussianDeviate(mean, 2.0));
+        const Agent& agent = doc.population().at(i);
         EXPECT_EQ(agent.posX, x) << "agent " << i;
         EXPECT_EQ(agent.posY, y) << "agent " << i;
         EXPECT_NEAR(agent.posX, mean, 4.0);
         EXPECT_EQ(agent.phonemeCount(), 0);
         EXPECT_EQ(agent.age, 0);
-        EXPECT_EQ(agent.stepSize, params.stepSizeYoung);
+        EXPECT_EQ(agent.stepSize, sim.params.stepSizeYoung);
     }
 }
 
 TEST_F(NewDocument, ResetsSixParametersAndTheGameStateOnly)
 {
-    params.qualityLimit = 0.2;
-    params.cleanUpMinUses = 9;
-    params.reservedRate = 0.5;
-    params.randomPhonemeTrials = 1;
-    params.articulatorNoise = 0.4;
-    params.formantNoise = 0.6;
-    params.stepSizeYoung = 0.07;
-    params.chanceOfDying = 0.3;
-    params.lambda = 0.9;
+    sim.params.qualityLimit = 0.2;
+    sim.params.cleanUpMinUses = 9;
+    sim.params.reservedRate = 0.5;
+    sim.params.randomPhonemeTrials = 1;
+    sim.params.articulatorNoise = 0.4;
+    sim.params.formantNoise = 0.6;
+    sim.params.stepSizeYoung = 0.07;
+    sim.params.chanceOfDying = 0.3;
+    sim.params.lambda = 0.9;
 
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     doc.averageSuccess = 0.25;
     doc.lastResult = 0;
     doc.soundOn = 0;
@@ -60,15 +60,15 @@ TEST_F(NewDocument, ResetsSixParametersAndTheGameStateOnly)
     doc.SetModifiedFlag(true);
     ASSERT_TRUE(doc.OnNewDocument());
 
-    EXPECT_EQ(params.qualityLimit, 0.7);
-    EXPECT_EQ(params.cleanUpMinUses, 5);
-    EXPECT_EQ(params.reservedRate, 0.05);
-    EXPECT_EQ(params.randomPhonemeTrials, 5);
-    EXPECT_EQ(params.articulatorNoise, 0.0);
-    EXPECT_EQ(params.formantNoise, 0.1);
-    EXPECT_EQ(params.stepSizeYoung, 0.07);
-    EXPECT_EQ(params.chanceOfDying, 0.3);
-    EXPECT_EQ(params.lambda, 0.9);
+    EXPECT_EQ(sim.params.qualityLimit, 0.7);
+    EXPECT_EQ(sim.params.cleanUpMinUses, 5);
+    EXPECT_EQ(sim.params.reservedRate, 0.05);
+    EXPECT_EQ(sim.params.randomPhonemeTrials, 5);
+    EXPECT_EQ(sim.params.articulatorNoise, 0.0);
+    EXPECT_EQ(sim.params.formantNoise, 0.1);
+    EXPECT_EQ(sim.params.stepSizeYoung, 0.07);
+    EXPECT_EQ(sim.params.chanceOfDying, 0.3);
+    EXPECT_EQ(sim.params.lambda, 0.9);
 
     EXPECT_EQ(doc.averageSuccess, 1.0);
     EXPECT_EQ(doc.lastResult, 1);
@@ -79,7 +79,7 @@ TEST_F(NewDocument, ResetsSixParametersAndTheGameStateOnly)
     EXPECT_EQ(doc.logGames, 1);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.GetTitle(), "Untitled");
-    EXPECT_EQ(doc.population.at(0).stepSize, 0.07);
+    EXPECT_EQ(doc.population().at(0).stepSize, 0.07);
 }
 
 TEST_F(NewDocument, ClampToSpaceKeepsCoordinatesInside)
@@ -94,7 +94,7 @@ TEST_F(NewDocument, ClampToSpaceKeepsCoordinatesInside)
 
 TEST_F(NewDocument, ListenersHearRefreshesAndStateChanges)
 {
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     int views = 0;
     int states = 0;
     doc.addViewListener([&] { ++views; });
@@ -113,7 +113,7 @@ TEST_F(NewDocument, ListenersHearRefreshesAndStateChanges)
 // its own and others'; a new window adds one.
 TEST_F(NewDocument, ListenersMayChangeTheListWhileTheyAreTold)
 {
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     std::vector<std::string> calls;
     int first = 0;
     int third = 0;

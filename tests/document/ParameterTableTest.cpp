@@ -89,22 +89,22 @@ class ParameterTableFile : public DocumentTest {};
 
 TEST_F(ParameterTableFile, TheStoredColumnSaysWhatASavedFileBringsBack)
 {
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     ASSERT_TRUE(doc.OnNewDocument());
-    Parameters saved = params;
+    Parameters saved = sim.params;
     int row = 0;
     for (const ParameterInfo& p : parameterTable())
         p.put(saved, distinctValue(p, row++));
-    params = saved;
+    sim.params = saved;
     std::string error;
     ASSERT_TRUE(doc.OnSaveDocument(path("doc"), error)) << error;
 
-    resetParametersToStartup();
-    const Parameters startup = params;
-    CVornixDoc reopened;
+    sim.params = Parameters{};
+    const Parameters startup = sim.params;
+    CVornixDoc reopened{sim};
     ASSERT_TRUE(reopened.OnOpenDocument(path("doc"), error)) << error;
     for (const ParameterInfo& p : parameterTable())
-        EXPECT_EQ(p.get(params), p.get(p.storedInFile ? saved : startup)) << p.name;
+        EXPECT_EQ(p.get(sim.params), p.get(p.storedInFile ? saved : startup)) << p.name;
 }
 
 }  // namespace

@@ -45,15 +45,15 @@ protected:
     // A document that has played: phonemes, ages, step sizes, used counts.
     void playSome(CVornixDoc& d, int games)
     {
-        params.speedOfAging = 0.05;
-        params.stepSizeOld = 0.01;
-        params.chanceOfNewAgent = 0.02;
-        params.chanceOfDying = 0.01;
-        params.numberOfCycles = games;
+        sim.params.speedOfAging = 0.05;
+        sim.params.stepSizeOld = 0.01;
+        sim.params.chanceOfNewAgent = 0.02;
+        sim.params.chanceOfDying = 0.01;
+        sim.params.numberOfCycles = games;
         d.OnGamesMultiple();
     }
 
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
 };
 
 TEST_F(VowelFile, NewDocumentSavesAsItsExactLayout)
@@ -65,10 +65,10 @@ TEST_F(VowelFile, NewDocumentSavesAsItsExactLayout)
     const struct {
         std::size_t offset;
         double value;
-    } doubles[] = {{8, params.chanceOfDying},   {16, params.chanceOfNewAgent}, {24, params.stepSizeOld},
-                   {32, params.speedOfAging},   {40, 0.7},                     {50, 0.05},
-                   {60, params.stepSizeYoung},  {68, 0.0},                     {76, 0.1},
-                   {84, params.probNewPhoneme}, {92, params.probCleanUp}};
+    } doubles[] = {{8, sim.params.chanceOfDying},   {16, sim.params.chanceOfNewAgent}, {24, sim.params.stepSizeOld},
+                   {32, sim.params.speedOfAging},   {40, 0.7},                     {50, 0.05},
+                   {60, sim.params.stepSizeYoung},  {68, 0.0},                     {76, 0.1},
+                   {84, sim.params.probNewPhoneme}, {92, sim.params.probCleanUp}};
     for (const auto& d : doubles)
         EXPECT_EQ(f64At(s, d.offset), d.value) << "offset " << d.offset;
     EXPECT_EQ(u16At(s, 48), 5u);
@@ -89,11 +89,12 @@ TEST_F(VowelFile, NewDocumentSavesAsItsExactLayout)
 TEST_F(VowelFile, AnAgentWithThreePhonemesTakes213Bytes)
 {
     doc.OnNewDocument();
-    keepFirstAgents(doc.population, 1);
-    Agent& a = doc.population.at(0);
+    keepFirstAgents(doc, 1);
+    Agent a = doc.population().at(0);
     a.addPhoneme('x', 0.1, 0.2, 0.3);
     a.addPhoneme('y', 0.4, 0.5, 0.6);
     a.addPhoneme('z', 0.7, 0.8, 0.9);
+    doc.replaceAgent(0, a);
     const std::string s = save(doc, "three");
     ASSERT_EQ(s.size(), 102u + 213u);
     EXPECT_EQ(s[102 + 28], 'x');
@@ -108,19 +109,19 @@ TEST_F(VowelFile, SaveOpenSaveIsBitForBit)
     playSome(doc, 3000);
     const std::string first = save(doc, "first");
 
-    resetParametersToStartup();
-    CVornixDoc loaded;
+    sim.params = Parameters{};
+    CVornixDoc loaded{sim};
     std::string error;
-    const auto draws = randomDrawCount();
+    const auto draws = sim.random.drawCount();
     ASSERT_TRUE(loaded.OnOpenDocument(path("first"), error)) << error;
     // New random places for the loaded agents, and no other draws.
-    EXPECT_EQ(randomDrawCount() - draws, 2u * static_cast<unsigned>(doc.population.getCount()));
+    EXPECT_EQ(sim.random.drawCount() - draws, 2u * static_cast<unsigned>(doc.population().getCount()));
     EXPECT_EQ(save(loaded, "second"), first);
 
-    ASSERT_EQ(loaded.population.getCount(), doc.population.getCount());
-    for (int i = 0; i < doc.population.getCount(); ++i) {
-        const Agent& a = doc.population.at(i);
-        const Agent& b = loaded.population.at(i);
+    ASSERT_EQ(loaded.population().getCount(), doc.population().getCount());
+    for (int i = 0; i < doc.population().getCount(); ++i) {
+        const Agent& a = doc.population().at(i);
+        const Agent& b = loaded.population().at(i);
         EXPECT_EQ(b.age, a.age);
         EXPECT_EQ(b.stepSize, a.stepSize);
         EXPECT_EQ(b.recognitionDistance, a.recognitionDistance);
@@ -137,21 +138,21 @@ TEST_F(VowelFile, SaveOpenSaveIsBitForBit)
 TEST_F(VowelFile, OpeningResetsTheGameStateButKeepsTheFileParameters)
 {
     doc.OnNewDocument();
-    params.qualityLimit = 0.55;
-    params.formantNoise = 0.2;
-    params.cleanUpMinUses = 8;
+    sim.params.qualityLimit = 0.55;
+    sim.params.formantNoise = 0.2;
+    sim.params.cleanUpMinUses = 8;
     save(doc, "file");
-    params.qualityLimit = 0.7;
-    params.formantNoise = 0.1;
-    params.cleanUpMinUses = 5;
+    sim.params.qualityLimit = 0.7;
+    sim.params.formantNoise = 0.1;
+    sim.params.cleanUpMinUses = 5;
 
     doc.OnGamesSingle();
     doc.soundOn = 0;
     std::string error;
     ASSERT_TRUE(doc.OnOpenDocument(path("file"), error)) << error;
-    EXPECT_EQ(params.qualityLimit, 0.55);
-    EXPECT_EQ(params.formantNoise, 0.2);
-    EXPECT_EQ(params.cleanUpMinUses, 8);
+    EXPECT_EQ(sim.params.qualityLimit, 0.55);
+    EXPECT_EQ(sim.params.formantNoise, 0.2);
+    EXPECT_EQ(sim.params.cleanUpMinUses, 8);
     EXPECT_EQ(doc.speakerIndex, -1);
     EXPECT_EQ(doc.hearerIndex, -1);
     EXPECT_EQ(doc.averageSuccess, 1.0);
@@ -163,10 +164,10 @@ TEST_F(VowelFile, OpeningResetsTheGameStateButKeepsTheFileParameters)
 
 TEST_F(VowelFile, ReadsTheOlderLayoutAndMixedRecords)
 {
-    params.chanceOfNewAgent = 0.3;
-    params.stepSizeOld = 0.04;
-    params.speedOfAging = 0.1;
-    params.chanceOfDying = 0.5;
+    sim.params.chanceOfNewAgent = 0.3;
+    sim.params.stepSizeOld = 0.04;
+    sim.params.speedOfAging = 0.1;
+    sim.params.chanceOfDying = 0.5;
     Bytes b;
     b.f64(0.6).u16(7).f64(0.04).u16(3).f64(0.05).f64(0.01).f64(0.12).f64(0.02).f64(0.2);
     b.u16(2);
@@ -180,20 +181,20 @@ TEST_F(VowelFile, ReadsTheOlderLayoutAndMixedRecords)
 
     std::string error;
     ASSERT_TRUE(doc.OnOpenDocument(path("old"), error)) << error;
-    EXPECT_EQ(params.qualityLimit, 0.6);
-    EXPECT_EQ(params.cleanUpMinUses, 7);
-    EXPECT_EQ(params.reservedRate, 0.04);
-    EXPECT_EQ(params.randomPhonemeTrials, 3);
-    EXPECT_EQ(params.stepSizeYoung, 0.05);
-    EXPECT_EQ(params.formantNoise, 0.12);
-    EXPECT_EQ(params.probCleanUp, 0.2);
-    EXPECT_EQ(params.chanceOfDying, 0.01);
-    EXPECT_EQ(params.chanceOfNewAgent, 0.3);
-    EXPECT_EQ(params.stepSizeOld, 0.04);
-    EXPECT_EQ(params.speedOfAging, 0.1);
+    EXPECT_EQ(sim.params.qualityLimit, 0.6);
+    EXPECT_EQ(sim.params.cleanUpMinUses, 7);
+    EXPECT_EQ(sim.params.reservedRate, 0.04);
+    EXPECT_EQ(sim.params.randomPhonemeTrials, 3);
+    EXPECT_EQ(sim.params.stepSizeYoung, 0.05);
+    EXPECT_EQ(sim.params.formantNoise, 0.12);
+    EXPECT_EQ(sim.params.probCleanUp, 0.2);
+    EXPECT_EQ(sim.params.chanceOfDying, 0.01);
+    EXPECT_EQ(sim.params.chanceOfNewAgent, 0.3);
+    EXPECT_EQ(sim.params.stepSizeOld, 0.04);
+    EXPECT_EQ(sim.params.speedOfAging, 0.1);
 
-    ASSERT_EQ(doc.population.getCount(), 2);
-    const Agent& older = doc.population.at(0);
+    ASSERT_EQ(doc.population().getCount(), 2);
+    const Agent& older = doc.population().at(0);
     EXPECT_EQ(older.age, 0);
     EXPECT_EQ(older.stepSize, 0.05);
     // An index at or past the phoneme count is kept as read.
@@ -206,7 +207,7 @@ TEST_F(VowelFile, ReadsTheOlderLayoutAndMixedRecords)
     EXPECT_EQ(older.phonemes.at(0).useCount, 65535);
     EXPECT_EQ(older.phonemes.at(0).successCount, 12);
     EXPECT_EQ(older.formants.at(0).F3, 2500.0);
-    const Agent& current = doc.population.at(1);
+    const Agent& current = doc.population().at(1);
     EXPECT_EQ(current.age, 9);
     EXPECT_EQ(current.stepSize, 0.02);
     EXPECT_EQ(current.currentPhoneme, 4);
@@ -218,7 +219,7 @@ TEST_F(VowelFile, BadFilesLeaveTheDocumentExactlyAsItWas)
 {
     doc.OnNewDocument();
     playSome(doc, 300);
-    keepFirstAgents(doc.population, 3);
+    keepFirstAgents(doc, 3);
     const std::string good = save(doc, "good");
 
     std::vector<std::pair<std::string, std::string>> bad;
@@ -233,36 +234,36 @@ TEST_F(VowelFile, BadFilesLeaveTheDocumentExactlyAsItWas)
 
     doc.logGames = 1;
     doc.OnGamesSingle();
-    const std::string logBefore = readFile(GameLog::instance().path());
-    params.lambda = 0.45;
-    const Parameters paramsBefore = params;
+    const std::string logBefore = readFile(sim.log.path());
+    sim.params.lambda = 0.45;
+    const Parameters paramsBefore = sim.params;
     const std::string before = save(doc, "before");
     doc.SetModifiedFlag(true);
-    const auto state = randomState();
+    const auto state = sim.random.state();
     const int speaker = doc.speakerIndex;
-    const double firstX = doc.population.at(0).posX;
+    const double firstX = doc.population().at(0).posX;
 
     for (const auto& [name, bytes] : bad) {
         writeFile(path("bad"), bytes);
         std::string error;
         ASSERT_FALSE(doc.OnOpenDocument(path("bad"), error)) << name;
         EXPECT_EQ(error, "Unexpected file format.") << name;
-        EXPECT_EQ(randomState(), state) << name;
-        EXPECT_TRUE(sameParameters(params, paramsBefore)) << name;
+        EXPECT_EQ(sim.random.state(), state) << name;
+        EXPECT_TRUE(sameParameters(sim.params, paramsBefore)) << name;
         EXPECT_EQ(doc.speakerIndex, speaker) << name;
-        EXPECT_EQ(doc.population.at(0).posX, firstX) << name;
+        EXPECT_EQ(doc.population().at(0).posX, firstX) << name;
         EXPECT_TRUE(doc.IsModified()) << name;
         EXPECT_EQ(doc.GetPathName(), path("before")) << name;
     }
     EXPECT_EQ(save(doc, "after"), before);
-    EXPECT_EQ(readFile(GameLog::instance().path()), logBefore);
+    EXPECT_EQ(readFile(sim.log.path()), logBefore);
 
     std::string error;
     ASSERT_FALSE(doc.OnOpenDocument(path("missing"), error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     ASSERT_FALSE(doc.OnOpenDocument(dir, error));
     EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
-    EXPECT_EQ(doc.population.at(0).posX, firstX);
+    EXPECT_EQ(doc.population().at(0).posX, firstX);
 }
 
 TEST_F(VowelFile, AnEmptyFileOpensWithNoAgentsAndTrailingBytesAreIgnored)
@@ -270,29 +271,30 @@ TEST_F(VowelFile, AnEmptyFileOpensWithNoAgentsAndTrailingBytesAreIgnored)
     doc.OnNewDocument();
     writeFile(path("empty"), "");
     std::string error;
-    const auto draws = randomDrawCount();
+    const auto draws = sim.random.drawCount();
     ASSERT_TRUE(doc.OnOpenDocument(path("empty"), error)) << error;
-    EXPECT_EQ(doc.population.getCount(), 0);
-    EXPECT_EQ(randomDrawCount(), draws);
+    EXPECT_EQ(doc.population().getCount(), 0);
+    EXPECT_EQ(sim.random.drawCount(), draws);
 
-    CVornixDoc fresh;
+    CVornixDoc fresh{sim};
     fresh.OnNewDocument();
     const std::string good = save(fresh, "good");
     writeFile(path("longer"), good + "trailing bytes");
     ASSERT_TRUE(doc.OnOpenDocument(path("longer"), error)) << error;
-    EXPECT_EQ(doc.population.getCount(), 20);
+    EXPECT_EQ(doc.population().getCount(), 20);
 }
 
 TEST_F(VowelFile, SixteenBitFieldsSaturateInsteadOfWrapping)
 {
     doc.OnNewDocument();
-    keepFirstAgents(doc.population, 1);
-    Agent& a = doc.population.at(0);
+    keepFirstAgents(doc, 1);
+    Agent a = doc.population().at(0);
     a.addPhoneme('a', 0.5, 0.5, 0.5);
     a.age = 70000;
     a.phonemes.at(0).useCount = 65536;
     a.phonemes.at(0).successCount = -3;
-    params.cleanUpMinUses = 100000;
+    doc.replaceAgent(0, a);
+    sim.params.cleanUpMinUses = 100000;
     const std::string s = save(doc, "big");
     EXPECT_EQ(u16At(s, 48), 65535u);
     EXPECT_EQ(u16At(s, 102 + 2), 65535u);
@@ -304,16 +306,21 @@ TEST_F(VowelFile, TooManyAgentsIsRefusedAndNothingIsWritten)
 {
     doc.OnNewDocument();
     const std::string old = save(doc, "kept");
-    doc.population = Array<Agent>(65536);
+    Array<Agent> tooMany;
+    for (int i = 0; i < 65536; ++i)
+        tooMany.append(Agent(0.0, 0.0, 0.03));
+    doc.loadPopulation(tooMany);
     std::string error;
     EXPECT_FALSE(doc.OnSaveDocument(path("kept"), error));
     EXPECT_NE(error.find("65535"), std::string::npos) << error;
     EXPECT_EQ(readFile(path("kept")), old);
 
-    doc.population = Array<Agent>(1);
-    Agent& a = doc.population.at(0);
+    Agent a(0.0, 0.0, 0.03);
     a.phonemes = Array<Phoneme>(65536);
     a.formants = Array<FormantVector>(65536);
+    Array<Agent> one;
+    one.append(a);
+    doc.loadPopulation(one);
     EXPECT_FALSE(doc.OnSaveDocument(path("kept"), error));
     EXPECT_NE(error.find("65535"), std::string::npos) << error;
     EXPECT_EQ(readFile(path("kept")), old);

@@ -19,16 +19,16 @@ protected:
     {
         ASSERT_EQ(a.formants.getCount(), a.phonemes.getCount());
         for (int k = 0; k < a.phonemeCount(); ++k)
-            EXPECT_EQ(a.formants.at(k), synthesise(a.phonemes.at(k), false)) << "entry " << k;
+            EXPECT_EQ(a.formants.at(k), synthesise(a.phonemes.at(k))) << "entry " << k;
     }
 };
 
 TEST_F(AgentTest, NewAgent)
 {
-    params.stepSizeYoung = 0.07;
-    const std::uint64_t before = randomDrawCount();
-    const Agent a;
-    EXPECT_EQ(randomDrawCount() - before, 2u);
+    sim.params.stepSizeYoung = 0.07;
+    const std::uint64_t before = sim.random.drawCount();
+    const Agent a(sim);
+    EXPECT_EQ(sim.random.drawCount() - before, 2u);
     EXPECT_EQ(a.posX, 41 / 32768.0 * 10);
     EXPECT_EQ(a.posY, 18467 / 32768.0 * 10);
     EXPECT_EQ(a.phonemeCount(), 0);
@@ -56,7 +56,7 @@ TEST_F(AgentTest, SuccessRatio)
 
 TEST_F(AgentTest, AddPhonemeStoresValuesUnclamped)
 {
-    Agent a;
+    Agent a(sim);
     a.addPhoneme('s', 1.3, -0.2, 0.5);
     ASSERT_EQ(a.phonemeCount(), 1);
     const Phoneme& p = a.phonemes.at(0);
@@ -88,9 +88,9 @@ TEST_F(AgentTest, TooClose)
         {"i and u, noise 1", {'a', 0, 1, 0}, {'a', 1, 1, 1}, 1.0, true},
     };
     for (const Case& c : cases) {
-        params.formantNoise = c.formantNoise;
-        EXPECT_EQ(c.a.tooClose(c.b), c.expected) << c.name;
-        EXPECT_EQ(c.b.tooClose(c.a), c.expected) << c.name;
+        sim.params.formantNoise = c.formantNoise;
+        EXPECT_EQ(c.a.tooClose(c.b, sim.params), c.expected) << c.name;
+        EXPECT_EQ(c.b.tooClose(c.a, sim.params), c.expected) << c.name;
     }
 }
 
@@ -107,9 +107,9 @@ TEST_F(AgentTest, RemoveBadPhonemesThresholds)
         {6, 5, 0.7, false},  {0, 0, 1.0, false},
     };
     for (const Case& c : cases) {
-        params.qualityLimit = c.qualityLimit;
+        sim.params.qualityLimit = c.qualityLimit;
         Agent a = agentWith({used(0.5, 0.5, 0.5, c.uses, c.successes)});
-        EXPECT_EQ(a.removeBadPhonemes(), c.removed ? 1 : 0) << c.uses << "/" << c.successes << " < " << c.qualityLimit;
+        EXPECT_EQ(a.removeBadPhonemes(sim), c.removed ? 1 : 0) << c.uses << "/" << c.successes << " < " << c.qualityLimit;
         EXPECT_EQ(a.phonemeCount(), c.removed ? 0 : 1);
         EXPECT_EQ(a.formants.getCount(), a.phonemeCount());
     }
@@ -119,11 +119,11 @@ TEST_F(AgentTest, RemoveBadPhonemesConsecutive)
 {
     Agent a = agentWith({used(0.1, 0.1, 0.1, 6, 0), used(0.2, 0.2, 0.2, 9, 1), used(0.9, 0.9, 0.9, 6, 6),
                          used(0.5, 0.5, 0.5, 7, 0)});
-    EXPECT_EQ(a.removeBadPhonemes(), 3);
+    EXPECT_EQ(a.removeBadPhonemes(sim), 3);
     ASSERT_EQ(a.phonemeCount(), 1);
     EXPECT_EQ(a.phonemes.at(0).position, 0.9);
     expectFormantsInStep(a);
-    EXPECT_EQ(statistics.badPhonemesDeleted, 3);
+    EXPECT_EQ(sim.statistics.badPhonemesDeleted, 3);
 }
 
 TEST_F(AgentTest, MergePhonemes)
@@ -165,9 +165,9 @@ TEST_F(AgentTest, MergePhonemes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        params.formantNoise = c.formantNoise;
+        sim.params.formantNoise = c.formantNoise;
         Agent a = agentWith(c.phonemes);
-        EXPECT_EQ(a.mergePhonemes(), c.merges);
+        EXPECT_EQ(a.mergePhonemes(sim), c.merges);
         ASSERT_EQ(a.phonemeCount(), static_cast<int>(c.survivors.size()));
         for (int k = 0; k < a.phonemeCount(); ++k) {
             EXPECT_EQ(a.phonemes.at(k).position, c.survivors[k].position);
@@ -185,11 +185,11 @@ TEST_F(AgentTest, MergeKeepsSurvivorsOriginAndFlags)
     late.newFlag = 0;
     late.usedFlag = 1;
     Agent a = agentWith({early, late});
-    a.mergePhonemes();
+    a.mergePhonemes(sim);
     EXPECT_EQ(a.phonemes.at(0).origin, 'u');
     EXPECT_EQ(a.phonemes.at(0).newFlag, 0);
     EXPECT_EQ(a.phonemes.at(0).usedFlag, 1);
-    EXPECT_EQ(statistics.phonemesMerged, 1);
+    EXPECT_EQ(sim.statistics.phonemesMerged, 1);
 }
 
 TEST_F(AgentTest, RandomPhonemeOnEmptyRepertoireIsLastCandidate)
@@ -198,17 +198,17 @@ TEST_F(AgentTest, RandomPhonemeOnEmptyRepertoireIsLastCandidate)
         int trials;
     };
     for (const Case c : {Case{5}, Case{2}, Case{1}}) {
-        params.randomPhonemeTrials = c.trials;
-        setRandomState(1234);
+        sim.params.randomPhonemeTrials = c.trials;
+        sim.random.setState(1234);
         std::vector<double> draws;
         for (int k = 0; k < 3 * c.trials; ++k)
-            draws.push_back(uniformDraw());
-        setRandomState(1234);
-        Agent a;  // draws its position first
-        setRandomState(1234);
-        const std::uint64_t before = randomDrawCount();
-        a.addRandomPhoneme();
-        EXPECT_EQ(randomDrawCount() - before, static_cast<std::uint64_t>(3 * c.trials));
+            draws.push_back(sim.random.uniformDraw());
+        sim.random.setState(1234);
+        Agent a(sim);  // draws its position first
+        sim.random.setState(1234);
+        const std::uint64_t before = sim.random.drawCount();
+        a.addRandomPhoneme(sim);
+        EXPECT_EQ(sim.random.drawCount() - before, static_cast<std::uint64_t>(3 * c.trials));
         ASSERT_EQ(a.phonemeCount(), 1);
         const Phoneme& p = a.phonemes.at(0);
         EXPECT_EQ(p.origin, 'D');
@@ -218,27 +218,27 @@ TEST_F(AgentTest, RandomPhonemeOnEmptyRepertoireIsLastCandidate)
         EXPECT_EQ(a.phonemeAdded, 1);
         expectFormantsInStep(a);
     }
-    EXPECT_EQ(statistics.randomPhonemesAdded, 3);
+    EXPECT_EQ(sim.statistics.randomPhonemesAdded, 3);
 }
 
 TEST_F(AgentTest, RandomPhonemeFarthestFromRepertoire)
 {
     Agent a = agentWith({used(0.5, 0.5, 0.5, 0, 0)});
-    setRandomState(77);
+    sim.random.setState(77);
     double best = -1.0;
     double expected[3] = {};
-    for (int trial = 0; trial < params.randomPhonemeTrials; ++trial) {
+    for (int trial = 0; trial < sim.params.randomPhonemeTrials; ++trial) {
         double x[3];
         for (double& v : x)
-            v = uniformDraw();
-        const double d = perceptualDistance(articulationToFormants(x[0], x[1], x[2]), a.formants.at(0));
+            v = sim.random.uniformDraw();
+        const double d = perceptualDistance(articulationToFormants(x[0], x[1], x[2]), a.formants.at(0), sim.params.lambda);
         if (d >= best) {
             best = d;
             std::copy(x, x + 3, expected);
         }
     }
-    setRandomState(77);
-    a.addRandomPhoneme();
+    sim.random.setState(77);
+    a.addRandomPhoneme(sim);
     ASSERT_EQ(a.phonemeCount(), 2);
     EXPECT_EQ(a.phonemes.at(1).position, expected[0]);
     EXPECT_EQ(a.phonemes.at(1).height, expected[1]);
@@ -251,10 +251,10 @@ TEST_F(AgentTest, ImitationOfACornerReturnsTheCorner)
         const double p = (k % 2) * 0.5 + 0.25;
         const double h = ((k / 2) % 2) * 0.5 + 0.25;
         const double r = (k / 4) * 0.5 + 0.25;
-        Agent a;
-        const std::uint64_t before = randomDrawCount();
-        a.addImitation('u', articulationToFormants(p, h, r));
-        EXPECT_EQ(randomDrawCount() - before, 0u);
+        Agent a(sim);
+        const std::uint64_t before = sim.random.drawCount();
+        a.addImitation(sim, 'u', articulationToFormants(p, h, r));
+        EXPECT_EQ(sim.random.drawCount() - before, 0u);
         ASSERT_EQ(a.phonemeCount(), 1);
         const Phoneme& got = a.phonemes.at(0);
         EXPECT_EQ(got.position, p) << "corner " << k;
@@ -265,7 +265,7 @@ TEST_F(AgentTest, ImitationOfACornerReturnsTheCorner)
         EXPECT_EQ(a.phonemeAdded, 1);
         expectFormantsInStep(a);
     }
-    EXPECT_EQ(statistics.imitatedPhonemesAdded, 8);
+    EXPECT_EQ(sim.statistics.imitatedPhonemesAdded, 8);
 }
 
 TEST_F(AgentTest, ImitationFindsAnInteriorVowel)
@@ -273,18 +273,18 @@ TEST_F(AgentTest, ImitationFindsAnInteriorVowel)
     const double targets[][3] = {{0.4, 0.6, 0.3}, {0.5, 0.5, 0.5}, {0.1, 0.9, 0.8}};
     for (const auto& t : targets) {
         const FormantVector signal = articulationToFormants(t[0], t[1], t[2]);
-        Agent a;
-        a.addImitation('i', signal);
-        EXPECT_LT(perceptualDistance(signal, a.formants.at(0)), 0.1);
+        Agent a(sim);
+        a.addImitation(sim, 'i', signal);
+        EXPECT_LT(perceptualDistance(signal, a.formants.at(0), sim.params.lambda), 0.1);
     }
 }
 
 TEST_F(AgentTest, ImitationSearchStopsAfterMaxPasses)
 {
     // One pass moves each coordinate by at most one step from its corner.
-    params.imitationMaxPasses = 1;
-    Agent a;
-    a.addImitation('i', articulationToFormants(0.5, 0.5, 0.5));
+    sim.params.imitationMaxPasses = 1;
+    Agent a(sim);
+    a.addImitation(sim, 'i', articulationToFormants(0.5, 0.5, 0.5));
     const Phoneme& p = a.phonemes.at(0);
     for (double x : {p.position, p.height, p.rounding}) {
         const double corner = x < 0.5 ? 0.25 : 0.75;
@@ -296,9 +296,9 @@ TEST_F(AgentTest, ImitationIsClampedToTheCube)
 {
     // With a coarse step the search overshoots the corner (1, 1, 1), where
     // the synthesis clamps; the stored vowel lies on the corner.
-    Agent a;
+    Agent a(sim);
     a.stepSize = 0.3;
-    a.addImitation('u', articulationToFormants(1, 1, 1));
+    a.addImitation(sim, 'u', articulationToFormants(1, 1, 1));
     const Phoneme& p = a.phonemes.at(0);
     EXPECT_EQ(p.position, 1.0);
     EXPECT_EQ(p.height, 1.0);
@@ -328,10 +328,10 @@ TEST_F(AgentTest, ShiftIsBoundedByStepAndCube)
         a.currentPhoneme = 1;
         a.stepSize = c.stepSize;
         const FormantVector signal = articulationToFormants(c.signal[0], c.signal[1], c.signal[2]);
-        const double before = perceptualDistance(signal, a.formants.at(1));
-        const std::uint64_t draws = randomDrawCount();
-        a.shiftPhoneme(signal, c.direction);
-        EXPECT_EQ(randomDrawCount(), draws);
+        const double before = perceptualDistance(signal, a.formants.at(1), sim.params.lambda);
+        const std::uint64_t draws = sim.random.drawCount();
+        a.shiftPhoneme(sim, signal, c.direction);
+        EXPECT_EQ(sim.random.drawCount(), draws);
 
         const Phoneme& p = a.phonemes.at(1);
         const double moved[] = {p.position - start.position, p.height - start.height, p.rounding - start.rounding};
@@ -341,7 +341,7 @@ TEST_F(AgentTest, ShiftIsBoundedByStepAndCube)
             EXPECT_GE(x, 0.0);
             EXPECT_LE(x, 1.0);
         }
-        const double after = perceptualDistance(signal, a.formants.at(1));
+        const double after = perceptualDistance(signal, a.formants.at(1), sim.params.lambda);
         // A rejected step is undone arithmetically, which may leave an
         // ulp-sized trace.
         if (c.direction > 0) {
@@ -356,16 +356,16 @@ TEST_F(AgentTest, ShiftIsBoundedByStepAndCube)
         EXPECT_EQ(a.phonemes.at(0).position, 0.9);  // other phonemes stay put
         expectFormantsInStep(a);
     }
-    EXPECT_EQ(statistics.phonemesShifted, 7);
+    EXPECT_EQ(sim.statistics.phonemesShifted, 7);
 }
 
 TEST_F(AgentTest, ShiftTowardsSignalMovesIt)
 {
     Agent a = agentWith({used(0.5, 0.5, 0.5, 0, 0)});
     const FormantVector signal = articulationToFormants(0, 1, 0);
-    const double before = perceptualDistance(signal, a.formants.at(0));
-    a.shiftPhoneme(signal, +1);
-    EXPECT_LT(perceptualDistance(signal, a.formants.at(0)), before);
+    const double before = perceptualDistance(signal, a.formants.at(0), sim.params.lambda);
+    a.shiftPhoneme(sim, signal, +1);
+    EXPECT_LT(perceptualDistance(signal, a.formants.at(0), sim.params.lambda), before);
 }
 
 TEST_F(AgentTest, GrowOlder)
@@ -376,29 +376,29 @@ TEST_F(AgentTest, GrowOlder)
     };
     const Case cases[] = {{0.03, 0.01, 0.0, 10}, {0.05, 0.01, 1.0, 1}, {0.05, 0.01, 0.5, 3}, {0.05, 0.01, 0.1, 20}};
     for (const Case& c : cases) {
-        params.stepSizeYoung = c.young;
-        params.stepSizeOld = c.old;
-        params.speedOfAging = c.speed;
-        Agent a;
+        sim.params.stepSizeYoung = c.young;
+        sim.params.stepSizeOld = c.old;
+        sim.params.speedOfAging = c.speed;
+        Agent a(sim);
         for (int k = 0; k < c.steps; ++k)
-            a.growOlder();
+            a.growOlder(sim.params);
         EXPECT_EQ(a.age, c.steps);
         EXPECT_NEAR(a.stepSize, c.old + (c.young - c.old) * std::pow(1 - c.speed, c.steps), 1e-15)
             << "speed " << c.speed;
     }
-    params.speedOfAging = 0.0;
-    Agent a;
-    a.growOlder();
-    EXPECT_EQ(a.stepSize, params.stepSizeYoung);
-    params.speedOfAging = 1.0;
-    params.stepSizeOld = 0.01;
-    a.growOlder();
+    sim.params.speedOfAging = 0.0;
+    Agent a(sim);
+    a.growOlder(sim.params);
+    EXPECT_EQ(a.stepSize, sim.params.stepSizeYoung);
+    sim.params.speedOfAging = 1.0;
+    sim.params.stepSizeOld = 0.01;
+    a.growOlder(sim.params);
     EXPECT_DOUBLE_EQ(a.stepSize, 0.01);  // 0.03 - (0.03 - 0.01) * 1, as evaluated
 }
 
 TEST_F(AgentTest, TakeAddedPhonemeOnce)
 {
-    Agent a;
+    Agent a(sim);
     Phoneme out('x', 0.9, 0.9, 0.9);
     EXPECT_FALSE(a.takeAddedPhoneme(out));
     EXPECT_EQ(out.origin, 'x');
@@ -413,7 +413,7 @@ TEST_F(AgentTest, TakeAddedPhonemeOnce)
     EXPECT_FALSE(a.takeAddedPhoneme(out));
     EXPECT_EQ(out.origin, 'x');
 
-    a.addImitation('u', articulationToFormants(0.25, 0.75, 0.25));
+    a.addImitation(sim, 'u', articulationToFormants(0.25, 0.75, 0.25));
     EXPECT_TRUE(a.takeAddedPhoneme(out));
     EXPECT_EQ(out.origin, 'u');
 }

@@ -1,5 +1,6 @@
 #include "model/Array.h"
 #include "model/Agent.h"
+#include "model/Simulation.h"
 #include "model/Parameters.h"
 #include "model/Random.h"
 
@@ -100,10 +101,9 @@ TEST(Array, AssignmentCopiesIndependently)
 
 TEST(Array, AgentsCopyTheirRepertoires)
 {
-    resetParametersToStartup();
-    setRandomState(1);
+    Simulation sim;
     Array<Agent> population;
-    Agent a;
+    Agent a(sim);
     a.addPhoneme('s', 0.1, 0.2, 0.3);
     population.append(a);
     a.addPhoneme('D', 0.5, 0.5, 0.5);
@@ -114,19 +114,20 @@ TEST(Array, AgentsCopyTheirRepertoires)
 
 TEST(Array, RebuildingAgentStorageDrawsNothing)
 {
-    resetParametersToStartup();
-    setRandomState(1);
-    std::uint64_t before = randomDrawCount();
-    Array<Agent> population(3);
-    EXPECT_EQ(randomDrawCount() - before, 6u);  // posX and posY of each new agent
+    Simulation sim;
+    Array<Agent> population;
+    for (int i = 0; i < 3; ++i)
+        population.append(Agent(sim));
+    std::uint64_t before = 0;
+    EXPECT_EQ(sim.random.drawCount() - before, 6u);  // posX and posY of each new agent
 
-    before = randomDrawCount();
+    before = sim.random.drawCount();
     const Agent first = population.at(0);
     population.append(first);
     population.removeAt(1);
     Array<Agent> copy;
     copy = population;
-    EXPECT_EQ(randomDrawCount() - before, 0u);
+    EXPECT_EQ(sim.random.drawCount() - before, 0u);
     EXPECT_EQ(copy.at(2).posX, first.posX);
 }
 

@@ -19,10 +19,10 @@ class ImitationGame : public ModelTest {};
 
 TEST_F(ImitationGame, TwoNewAgents)
 {
-    params.probNewPhoneme = 0.0;
-    Agent speaker;
-    Agent hearer;
-    EXPECT_EQ(playImitationGame(speaker, hearer), 1);
+    sim.params.probNewPhoneme = 0.0;
+    Agent speaker(sim);
+    Agent hearer(sim);
+    EXPECT_EQ(playImitationGame(sim, speaker, hearer), 1);
 
     ASSERT_EQ(speaker.phonemeCount(), 1);
     ASSERT_EQ(hearer.phonemeCount(), 1);
@@ -40,14 +40,14 @@ TEST_F(ImitationGame, TwoNewAgents)
 
 TEST_F(ImitationGame, SpeakOnEmptyRepertoireUsesDrawsInReverse)
 {
-    setRandomState(5);
+    sim.random.setState(5);
     double u[3];
     for (double& x : u)
-        x = uniformDraw();
-    setRandomState(1);
-    Agent speaker;
-    setRandomState(5);
-    speaker.speak();
+        x = sim.random.uniformDraw();
+    sim.random.setState(1);
+    Agent speaker(sim);
+    sim.random.setState(5);
+    speaker.speak(sim);
     const Phoneme& p = speaker.phonemes.at(0);
     EXPECT_EQ(p.position, u[2]);
     EXPECT_EQ(p.height, u[1]);
@@ -73,33 +73,33 @@ TEST_F(ImitationGame, RandomDrawsPerGame)
         {"experienced speaker, two trials", 1.0, 2, false, 22},
     };
     for (const Case& c : cases) {
-        params.probNewPhoneme = c.probNewPhoneme;
-        params.randomPhonemeTrials = c.randomPhonemeTrials;
-        Agent speaker = c.emptySpeaker ? Agent() : agentWith({used(0, 1, 0, 2, 2), used(1, 1, 1, 1, 1)});
+        sim.params.probNewPhoneme = c.probNewPhoneme;
+        sim.params.randomPhonemeTrials = c.randomPhonemeTrials;
+        Agent speaker = c.emptySpeaker ? Agent(sim) : agentWith({used(0, 1, 0, 2, 2), used(1, 1, 1, 1, 1)});
         Agent hearer = agentWith({used(0.5, 0.5, 0.5, 0, 0)});
-        const std::uint64_t before = randomDrawCount();
-        playImitationGame(speaker, hearer);
-        EXPECT_EQ(randomDrawCount() - before, c.draws) << c.name;
+        const std::uint64_t before = sim.random.drawCount();
+        playImitationGame(sim, speaker, hearer);
+        EXPECT_EQ(sim.random.drawCount() - before, c.draws) << c.name;
     }
 }
 
 TEST_F(ImitationGame, SingleVowelSpeakerAlwaysSucceeds)
 {
     for (std::uint32_t seed = 1; seed <= 30; ++seed) {
-        setRandomState(seed);
+        sim.random.setState(seed);
         Agent speaker = agentWith({used(0.3, 0.7, 0.2, 0, 0)});
         Agent hearer = agentWith({used(0, 1, 0, 0, 0), used(1, 1, 1, 0, 0), used(0.5, 0, 0, 0, 0)});
-        params.probNewPhoneme = 0.0;
-        EXPECT_EQ(playImitationGame(speaker, hearer), 1) << "seed " << seed;
+        sim.params.probNewPhoneme = 0.0;
+        EXPECT_EQ(playImitationGame(sim, speaker, hearer), 1) << "seed " << seed;
     }
 }
 
 TEST_F(ImitationGame, SingleVowelHearerRecognisesIndexZero)
 {
     Agent hearer = agentWith({used(0, 1, 0, 0, 0)});
-    hearer.recognise(articulationToFormants(1, 1, 1));
+    hearer.recognise(sim, articulationToFormants(1, 1, 1));
     EXPECT_EQ(hearer.recognisedPhoneme, 0);
-    EXPECT_EQ(hearer.recognitionDistance, perceptualDistance(articulationToFormants(1, 1, 1), hearer.formants.at(0)));
+    EXPECT_EQ(hearer.recognitionDistance, perceptualDistance(articulationToFormants(1, 1, 1), hearer.formants.at(0), sim.params.lambda));
     EXPECT_EQ(hearer.age, 0);
     EXPECT_EQ(hearer.phonemes.at(0).useCount, 0);
 }
@@ -107,7 +107,7 @@ TEST_F(ImitationGame, SingleVowelHearerRecognisesIndexZero)
 TEST_F(ImitationGame, RecognitionTieKeepsLowerIndex)
 {
     Agent hearer = agentWith({used(0, 1, 0, 0, 0), used(1, 1, 1, 0, 0), used(1, 1, 1, 0, 0)});
-    hearer.recognise(articulationToFormants(1, 1, 1));
+    hearer.recognise(sim, articulationToFormants(1, 1, 1));
     EXPECT_EQ(hearer.recognisedPhoneme, 1);
     EXPECT_EQ(hearer.recognitionDistance, 0.0);
 }
@@ -128,12 +128,12 @@ TEST_F(ImitationGame, FailureAdaptsHearerByItsVowelsRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uses);
-        params.probNewPhoneme = 0.0;
-        setRandomState(1);
+        sim.params.probNewPhoneme = 0.0;
+        sim.random.setState(1);
         Agent speaker = agentWith({used(1, 1, 1, 0, 0), used(0, 1, 0, 0, 0)});
         Agent hearer = agentWith({used(1, 1, 1, c.uses, c.successes)});
-        setRandomState(1);
-        EXPECT_EQ(playImitationGame(speaker, hearer), 0);
+        sim.random.setState(1);
+        EXPECT_EQ(playImitationGame(sim, speaker, hearer), 0);
 
         EXPECT_EQ(speaker.currentPhoneme, 1);
         EXPECT_EQ(speaker.recognisedPhoneme, 0);
@@ -153,9 +153,9 @@ TEST_F(ImitationGame, FailureAdaptsHearerByItsVowelsRecord)
         if (c.imitationAdded) {
             EXPECT_EQ(hearer.phonemes.at(1).origin, 'u');
         }
-        EXPECT_EQ(statistics.phonemesShifted, 1);
-        EXPECT_EQ(statistics.imitatedPhonemesAdded, c.imitationAdded ? 1 : 0);
-        statistics = Statistics{};
+        EXPECT_EQ(sim.statistics.phonemesShifted, 1);
+        EXPECT_EQ(sim.statistics.imitatedPhonemesAdded, c.imitationAdded ? 1 : 0);
+        sim.statistics = Statistics{};
     }
 }
 
@@ -179,27 +179,27 @@ TEST_F(ImitationGame, HearerAdaptsByResultAndRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        statistics = Statistics{};
+        sim.statistics = Statistics{};
         Agent hearer = agentWith({used(0.5, 0.5, 0.5, c.uses, c.successes)});
         hearer.recognisedPhoneme = 0;
         hearer.currentPhoneme = 0;
         const FormantVector signal = articulationToFormants(c.signalPosition, c.signalHeight, 0.5);
-        const double before = perceptualDistance(signal, hearer.formants.at(0));
-        hearer.updateAfterGame(c.success, signal);
+        const double before = perceptualDistance(signal, hearer.formants.at(0), sim.params.lambda);
+        hearer.updateAfterGame(sim, c.success, signal);
 
         ASSERT_EQ(hearer.phonemeCount(), c.imitationAdded ? 2 : 1);
         EXPECT_EQ(hearer.phonemes.at(0).successCount, c.successesAfter);
         EXPECT_EQ(hearer.phonemes.at(0).useCount, c.uses);
-        const double after = perceptualDistance(signal, hearer.formants.at(0));
+        const double after = perceptualDistance(signal, hearer.formants.at(0), sim.params.lambda);
         if (c.movesCloser)
             EXPECT_LT(after, before);
         else
             EXPECT_GT(after, before);
-        EXPECT_EQ(statistics.phonemesShifted, 1);
-        EXPECT_EQ(statistics.imitatedPhonemesAdded, c.imitationAdded ? 1 : 0);
+        EXPECT_EQ(sim.statistics.phonemesShifted, 1);
+        EXPECT_EQ(sim.statistics.imitatedPhonemesAdded, c.imitationAdded ? 1 : 0);
         if (c.imitationAdded) {
             EXPECT_EQ(hearer.phonemes.at(1).origin, 'u');
-            EXPECT_LT(perceptualDistance(signal, hearer.formants.at(1)), 0.1);
+            EXPECT_LT(perceptualDistance(signal, hearer.formants.at(1), sim.params.lambda), 0.1);
         }
     }
 }
@@ -215,43 +215,43 @@ TEST_F(ImitationGame, CertainNewPhonemeThenMerge)
     };
     for (const Case& c : {Case{0.0, 2, 0}, Case{1.0, 1, 1}}) {
         SCOPED_TRACE(c.formantNoise);
-        setRandomState(1);
-        statistics = Statistics{};
-        params.probNewPhoneme = 1.0;
-        params.formantNoise = c.formantNoise;
+        sim.random.setState(1);
+        sim.statistics = Statistics{};
+        sim.params.probNewPhoneme = 1.0;
+        sim.params.formantNoise = c.formantNoise;
         Agent speaker = agentWith({used(0, 1, 0, 0, 0)});
         Agent hearer = agentWith({used(0, 1, 0, 0, 0)});
-        playImitationGame(speaker, hearer);
-        EXPECT_EQ(statistics.randomPhonemesAdded, 1);
+        playImitationGame(sim, speaker, hearer);
+        EXPECT_EQ(sim.statistics.randomPhonemesAdded, 1);
         EXPECT_EQ(speaker.phonemeCount(), c.phonemes);
-        EXPECT_EQ(statistics.phonemesMerged, c.merged);
+        EXPECT_EQ(sim.statistics.phonemesMerged, c.merged);
     }
 }
 
 TEST_F(ImitationGame, FullNoiseMergesSpeakerToOneVowel)
 {
-    params.probNewPhoneme = 0.0;
-    params.formantNoise = 1.0;
+    sim.params.probNewPhoneme = 0.0;
+    sim.params.formantNoise = 1.0;
     Agent speaker = agentWith({used(0, 1, 0, 1, 1), used(1, 1, 1, 1, 0), used(0, 0, 0, 0, 0), used(1, 0, 1, 2, 2)});
     Agent hearer = agentWith({used(0.5, 0.5, 0.5, 0, 0)});
-    EXPECT_EQ(playImitationGame(speaker, hearer), 1);
+    EXPECT_EQ(playImitationGame(sim, speaker, hearer), 1);
     EXPECT_EQ(speaker.phonemeCount(), 1);
 }
 
 TEST_F(ImitationGame, RunsAreBitIdentical)
 {
+    // Each run in a simulation of its own, as two runs of the program.
     auto run = [] {
-        resetParametersToStartup();
-        params.articulatorNoise = 0.05;
-        setRandomState(1);
-        const std::uint64_t start = randomDrawCount();
-        Agent a;
-        Agent b;
+        Simulation sim;
+        sim.params.articulatorNoise = 0.05;
+        const std::uint64_t start = sim.random.drawCount();
+        Agent a(sim);
+        Agent b(sim);
         for (int game = 0; game < 300; ++game) {
             if (game % 2)
-                playImitationGame(a, b);
+                playImitationGame(sim, a, b);
             else
-                playImitationGame(b, a);
+                playImitationGame(sim, b, a);
         }
         std::vector<double> state;
         for (const Agent* agent : {&a, &b})
@@ -259,7 +259,7 @@ TEST_F(ImitationGame, RunsAreBitIdentical)
                 const Phoneme& p = agent->phonemes.at(k);
                 state.insert(state.end(), {p.position, p.height, p.rounding, double(p.useCount), double(p.successCount)});
             }
-        state.push_back(double(randomDrawCount() - start));
+        state.push_back(double(sim.random.drawCount() - start));
         state.push_back(a.stepSize);
         return state;
     };

@@ -1,33 +1,28 @@
 #pragma once
 
 #include "model/Agent.h"
-#include "model/Parameters.h"
-#include "model/Random.h"
-#include "model/Statistics.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-// Every model test starts like the program: parameters at start-up values,
-// the generator in its start state, counters at 0.
+// Every model test starts like the program: a simulation of its own, with
+// parameters at start-up values, the generator in its start state, counters
+// at 0.
 class ModelTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        resetParametersToStartup();
-        setRandomState(1);
-        statistics = Statistics{};
-    }
+    Simulation sim;
 
-    // An agent with the given phonemes, formants kept in step.
-    static Agent agentWith(const std::vector<Phoneme>& phonemes)
+    // An agent of sim (two position draws) with the given phonemes, formants
+    // kept in step.
+    Agent agentWith(const std::vector<Phoneme>& phonemes)
     {
-        Agent a;
+        Agent a(sim);
         for (const Phoneme& p : phonemes) {
             a.phonemes.append(p);
-            a.formants.append(synthesise(p, false));
+            a.formants.append(synthesise(p));
         }
         return a;
     }

@@ -1,6 +1,6 @@
 #include "ModelTestSupport.h"
 #include "model/Array.h"
-#include "model/Caches.h"
+#include "model/Simulation.h"
 #include "model/PartnerChoice.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +27,13 @@ std::uint32_t stateBefore(int raw)
 // Public, so that the tables of cases below can arrange the population.
 class PartnerChoiceTest : public ModelTest {
 public:
-    void TearDown() override { setCachesEnabled(true); }
+    using ModelTest::sim;
 
     void makeAgents(int n)
     {
-        population = Array<Agent>(n);
+        population = Array<Agent>();
+        for (int i = 0; i < n; ++i)
+            population.append(Agent(sim));
     }
 
     void place(int i, double x, double y)
@@ -46,14 +48,14 @@ public:
     {
         for (int speaker : speakers) {
             for (int raw = 0; raw <= randomMax; raw += rawStep) {
-                setCachesEnabled(false);
-                setRandomState(stateBefore(raw));
-                const int plain = choice.choose(population, speaker);
-                setCachesEnabled(true);
-                setRandomState(stateBefore(raw));
-                const int summed = choice.choose(population, speaker);
+                sim.cachesEnabled = false;
+                sim.random.setState(stateBefore(raw));
+                const int plain = choice.choose(sim, population, speaker);
+                sim.cachesEnabled = true;
+                sim.random.setState(stateBefore(raw));
+                const int summed = choice.choose(sim, population, speaker);
                 ASSERT_EQ(summed, plain) << "speaker " << speaker << ", raw value " << raw;
-                ASSERT_EQ(randomState(), static_cast<std::uint32_t>(raw) << 16) << "one draw";
+                ASSERT_EQ(sim.random.state(), static_cast<std::uint32_t>(raw) << 16) << "one draw";
             }
         }
     }
@@ -65,8 +67,8 @@ public:
 TEST_F(PartnerChoiceTest, StateBeforeGivesTheWantedDraw)
 {
     for (int raw : {0, 1, 12345, randomMax}) {
-        setRandomState(stateBefore(raw));
-        EXPECT_EQ(nextRandom(), raw);
+        sim.random.setState(stateBefore(raw));
+        EXPECT_EQ(sim.random.next(), raw);
     }
 }
 
@@ -101,12 +103,12 @@ TEST_F(PartnerChoiceTest, SameAgentAsThePlainSumForEveryDraw)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setRandomState(1);
+        sim.random.setState(1);
         makeAgents(45);  // two blocks of candidates and a part of a third
         c.arrange(*this);
         choice.forget();
-        params.distanceImportance = c.importance;
-        params.distanceThreshold = c.threshold;
+        sim.params.distanceImportance = c.importance;
+        sim.params.distanceThreshold = c.threshold;
         expectSameForEveryDraw({0, 20, 44});
     }
 }
@@ -114,9 +116,9 @@ TEST_F(PartnerChoiceTest, SameAgentAsThePlainSumForEveryDraw)
 TEST_F(PartnerChoiceTest, SumsFollowArrivalsAndDepartures)
 {
     makeAgents(70);
-    params.distanceImportance = 2.0;
+    sim.params.distanceImportance = 2.0;
     for (int s = 0; s < population.getCount(); ++s)
-        choice.choose(population, s);
+        choice.choose(sim, population, s);
 
     struct Change {
         const char* name;
@@ -129,7 +131,7 @@ TEST_F(PartnerChoiceTest, SumsFollowArrivalsAndDepartures)
         };
     };
     const auto appendAgent = [](PartnerChoiceTest& t) {
-        t.population.append(Agent());
+        t.population.append(Agent(t.sim));
         t.choice.appended(t.population);
     };
     const Change changes[] = {
@@ -138,17 +140,17 @@ TEST_F(PartnerChoiceTest, SumsFollowArrivalsAndDepartures)
         {"last agent leaves", removeAgent(67)},
         {"newcomer", appendAgent},
         {"another newcomer", appendAgent},
-        {"distance importance changed", [](PartnerChoiceTest&) { params.distanceImportance = 1.0; }},
-        {"threshold changed", [](PartnerChoiceTest&) { params.distanceThreshold = 0.25; }},
+        {"distance importance changed", [](PartnerChoiceTest& t) { t.sim.params.distanceImportance = 1.0; }},
+        {"threshold changed", [](PartnerChoiceTest& t) { t.sim.params.distanceThreshold = 0.25; }},
         {"agent removed unannounced", [](PartnerChoiceTest& t) { t.population.removeAt(3); }},
         {"agent replaced unannounced",
          [](PartnerChoiceTest& t) {
              t.population.removeAt(3);
-             t.population.append(Agent());
+             t.population.append(Agent(t.sim));
          }},
         {"departure announced after one unannounced",
          [](PartnerChoiceTest& t) {
-             t.population.append(Agent());
+             t.population.append(Agent(t.sim));
              t.population.removeAt(5);
              t.choice.removed(t.population, 5);
          }},
@@ -168,23 +170,23 @@ TEST_F(PartnerChoiceTest, SumsFollowArrivalsAndDepartures)
 
 TEST_F(PartnerChoiceTest, LargestPopulationsUseTheDirectSum)
 {
-    params.distanceImportance = 2.0;
+    sim.params.distanceImportance = 2.0;
     for (int agents : {8192, 8193}) {
         SCOPED_TRACE(agents);
         makeAgents(agents);
         expectSameForEveryDraw({0, agents - 1}, 4099);
     }
     makeAgents(8193);
-    choice.choose(population, 0);
+    choice.choose(sim, population, 0);
     EXPECT_EQ(choice.memoryUsed(), 0u);
 }
 
 TEST_F(PartnerChoiceTest, SpeakerAloneHasNoPartnerAndDrawsNothing)
 {
     makeAgents(1);
-    const auto draws = randomDrawCount();
-    EXPECT_EQ(choice.choose(population, 0), -1);
-    EXPECT_EQ(randomDrawCount(), draws);
+    const auto draws = sim.random.drawCount();
+    EXPECT_EQ(choice.choose(sim, population, 0), -1);
+    EXPECT_EQ(sim.random.drawCount(), draws);
 }
 
 // distanceImportance 1 skips pow: a proof over the bases the weights can have

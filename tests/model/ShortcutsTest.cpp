@@ -4,7 +4,7 @@
 // off, and the plain path is the reference.
 
 #include "ModelTestSupport.h"
-#include "model/Caches.h"
+#include "model/Simulation.h"
 #include "model/DistanceLimit.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +76,7 @@ TEST(DistanceLimit, DecidesAsTheSquareRootDoes)
 
 class Shortcuts : public ModelTest {
 protected:
-    void TearDown() override { setCachesEnabled(true); }
+    void TearDown() override { sim.cachesEnabled = true; }
 
     // Every vowel and counter the agent holds, doubles to the bit.
     static std::string describe(const Agent& a)
@@ -99,7 +99,7 @@ protected:
         p.position = position;
         p.height = height;
         p.rounding = rounding;
-        a.formants.at(k) = synthesise(p, false);
+        a.formants.at(k) = synthesise(p);
     }
 };
 
@@ -117,15 +117,15 @@ TEST_F(Shortcuts, MergesAsThePlainCheck)
         for (int k = 0; k < count; ++k)
             phonemes.push_back(used(unit(draw), unit(draw), unit(draw), static_cast<int>(unit(draw) * 9),
                                     static_cast<int>(unit(draw) * 5)));
-        params.formantNoise = 0.02 + unit(draw) * 0.2;
-        params.lambda = 0.3;
+        sim.params.formantNoise = 0.02 + unit(draw) * 0.2;
+        sim.params.lambda = 0.3;
         Agent fast = agentWith(phonemes);
         Agent plain = fast;
         for (int step = 0; step < 12; ++step) {
-            setCachesEnabled(true);
-            const int fastMerges = fast.mergePhonemes();
-            setCachesEnabled(false);
-            const int plainMerges = plain.mergePhonemes();
+            sim.cachesEnabled = true;
+            const int fastMerges = fast.mergePhonemes(sim);
+            sim.cachesEnabled = false;
+            const int plainMerges = plain.mergePhonemes(sim);
             ASSERT_EQ(fastMerges, plainMerges) << "round " << round << " step " << step;
             ASSERT_EQ(describe(fast), describe(plain)) << "round " << round << " step " << step;
             merges += fastMerges;
@@ -147,9 +147,9 @@ TEST_F(Shortcuts, MergesAsThePlainCheck)
                 fast.addPhoneme('D', p, h, r);
                 plain.addPhoneme('D', p, h, r);
             } else if (what < 0.7) {
-                params.formantNoise = unit(draw) * 0.3;
+                sim.params.formantNoise = unit(draw) * 0.3;
             } else if (what < 0.8) {
-                params.lambda = unit(draw);
+                sim.params.lambda = unit(draw);
             } else if (fast.phonemeCount() > 0) {
                 const double p = unit(draw), h = unit(draw), r = unit(draw);
                 place(fast, k, p, h, r);
@@ -181,16 +181,16 @@ TEST_F(Shortcuts, RecognisesAsThePlainSearch)
                 phonemes.push_back(used(unit(draw), unit(draw), unit(draw), 1, 1));
             }
         }
-        params.lambda = unit(draw) < 0.5 ? 0.3 : unit(draw);
+        sim.params.lambda = unit(draw) < 0.5 ? 0.3 : unit(draw);
         const Phoneme heardPhoneme = unit(draw) < 0.5 ? phonemes[static_cast<std::size_t>(unit(draw) * count)]
                                                       : used(unit(draw), unit(draw), unit(draw), 0, 0);
-        const HeardVowel heard(synthesise(heardPhoneme, false));
+        const HeardVowel heard(synthesise(heardPhoneme));
         Agent fast = agentWith(phonemes);
         Agent plain = fast;
-        setCachesEnabled(true);
-        fast.recognise(heard);
-        setCachesEnabled(false);
-        plain.recognise(heard);
+        sim.cachesEnabled = true;
+        fast.recognise(sim, heard);
+        sim.cachesEnabled = false;
+        plain.recognise(sim, heard);
         ASSERT_EQ(describe(fast), describe(plain)) << "round " << round;
     }
 }

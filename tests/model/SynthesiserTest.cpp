@@ -1,6 +1,5 @@
-#include "model/Parameters.h"
 #include "model/Phoneme.h"
-#include "model/Random.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +11,7 @@ namespace {
 
 class Synthesiser : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        resetParametersToStartup();
-        setRandomState(1);
-    }
+    Simulation sim;
 };
 
 struct VowelCase {
@@ -103,18 +98,21 @@ TEST_F(Synthesiser, DrawCounts)
     };
     const Case cases[] = {{false, 0.0, 0.1, 0}, {true, 0.0, 0.1, 7}, {true, 0.0, 0.0, 7}, {true, 0.5, 0.5, 7}};
     for (const Case& c : cases) {
-        params.articulatorNoise = c.articulatorNoise;
-        params.formantNoise = c.formantNoise;
-        const std::uint64_t before = randomDrawCount();
-        synthesise(p, c.noisy);
-        EXPECT_EQ(randomDrawCount() - before, c.draws) << "noisy " << c.noisy;
+        sim.params.articulatorNoise = c.articulatorNoise;
+        sim.params.formantNoise = c.formantNoise;
+        const std::uint64_t before = sim.random.drawCount();
+        if (c.noisy)
+            synthesiseNoisy(p, sim.params, sim.random);
+        else
+            synthesise(p);
+        EXPECT_EQ(sim.random.drawCount() - before, c.draws) << "noisy " << c.noisy;
     }
 }
 
 TEST_F(Synthesiser, NoiseFreeIsArticulationToFormants)
 {
     const Phoneme p('a', 0.3, 0.6, 0.2);
-    EXPECT_EQ(synthesise(p, false), articulationToFormants(0.3, 0.6, 0.2));
+    EXPECT_EQ(synthesise(p), articulationToFormants(0.3, 0.6, 0.2));
 }
 
 // Articulator noise goes to height, position, rounding; formant noise to
@@ -136,16 +134,16 @@ TEST_F(Synthesiser, NoiseUsesDrawsInStatedOrder)
     const Phoneme p('a', 0.3, 0.6, 0.2);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "articulator " << c.articulatorNoise << ", formant " << c.formantNoise);
-        params.articulatorNoise = c.articulatorNoise;
-        params.formantNoise = c.formantNoise;
-        setRandomState(99);
-        const FormantVector v = synthesise(p, true);
+        sim.params.articulatorNoise = c.articulatorNoise;
+        sim.params.formantNoise = c.formantNoise;
+        sim.random.setState(99);
+        const FormantVector v = synthesiseNoisy(p, sim.params, sim.random);
         EXPECT_DOUBLE_EQ(v.F1, c.expected.F1);
         EXPECT_DOUBLE_EQ(v.F2, c.expected.F2);
         EXPECT_DOUBLE_EQ(v.F3, c.expected.F3);
         EXPECT_DOUBLE_EQ(v.F4, c.expected.F4);
         if (c.articulatorNoise == 0.0 && c.formantNoise == 0.0) {
-            EXPECT_EQ(v, synthesise(p, false));
+            EXPECT_EQ(v, synthesise(p));
         }
     }
 }
@@ -194,16 +192,16 @@ TEST_F(Synthesiser, PerceptualDistance)
 {
     const FormantVector i = articulationToFormants(0, 1, 0);
     const FormantVector u = articulationToFormants(1, 1, 1);
-    EXPECT_NEAR(perceptualDistance(i, u), 4.27, 0.005);
-    EXPECT_EQ(perceptualDistance(i, u), perceptualDistance(u, i));
-    EXPECT_EQ(perceptualDistance(i, i), 0.0);
+    EXPECT_NEAR(perceptualDistance(i, u, sim.params.lambda), 4.27, 0.005);
+    EXPECT_EQ(perceptualDistance(i, u, sim.params.lambda), perceptualDistance(u, i, sim.params.lambda));
+    EXPECT_EQ(perceptualDistance(i, i, sim.params.lambda), 0.0);
 
-    params.lambda = 0.0;
-    EXPECT_EQ(perceptualDistance(i, u), std::fabs(barkF1(i) - barkF1(u)));
-    params.lambda = 1.0;
+    sim.params.lambda = 0.0;
+    EXPECT_EQ(perceptualDistance(i, u, sim.params.lambda), std::fabs(barkF1(i) - barkF1(u)));
+    sim.params.lambda = 1.0;
     const double d1 = barkF1(i) - barkF1(u);
     const double d2 = barkF2Prime(i) - barkF2Prime(u);
-    EXPECT_EQ(perceptualDistance(i, u), std::sqrt(d1 * d1 + d2 * d2));
+    EXPECT_EQ(perceptualDistance(i, u, sim.params.lambda), std::sqrt(d1 * d1 + d2 * d2));
 }
 
 TEST_F(Synthesiser, RatioToBarkMergeThreshold)

@@ -170,7 +170,7 @@ TEST_F(TypologyPopulation, AtTheFiveVowelPrototypesIsTheWorldsCommonestFiveVowel
     for (int k = 0; k < 10; ++k)
         population.append(agentWith(repertoire));
 
-    const SystemVowels system = systemVowels(measureVowelSystem(population));
+    const SystemVowels system = systemVowels(measureVowelSystem(population, Parameters{}));
     const TypologyComparison c = compareWithWorld(system, world(), lambda, 451);
     EXPECT_EQ(c.systemSize, 5);
     EXPECT_EQ(configurationText(c.configuration), "i e ɐ o u");

@@ -16,7 +16,7 @@ namespace {
 
 class VowelSystem : public ModelTest {
 protected:
-    static Array<Agent> populationOf(const std::vector<std::vector<Phoneme>>& repertoires)
+    Array<Agent> populationOf(const std::vector<std::vector<Phoneme>>& repertoires)
     {
         Array<Agent> population;
         for (const auto& r : repertoires)
@@ -34,7 +34,7 @@ TEST_F(VowelSystem, SharedVowelsBecomeOneCategoryEach)
 {
     // Four agents: all have i and a, only one has u.
     const Array<Agent> population = populationOf({{i(), a()}, {a(), i()}, {i(), a(), u()}, {a(), i()}});
-    const VowelSystemMeasurement m = measureVowelSystem(population);
+    const VowelSystemMeasurement m = measureVowelSystem(population, sim.params);
 
     EXPECT_EQ(m.agents, 4);
     EXPECT_EQ(m.agentsMeasured, 4);
@@ -55,7 +55,7 @@ TEST_F(VowelSystem, SharedVowelsBecomeOneCategoryEach)
     EXPECT_EQ(m.categories[2].vowels, 1);
     EXPECT_DOUBLE_EQ(m.categories[2].share, 0.25);
     EXPECT_DOUBLE_EQ(m.categories[1].successRatio, 0.8);
-    const FormantVector fi = synthesise(i(), false);
+    const FormantVector fi = synthesise(i());
     EXPECT_DOUBLE_EQ(m.categories[0].f1Bark, barkF1(fi));
     EXPECT_DOUBLE_EQ(m.categories[0].f2PrimeBark, barkF2Prime(fi));
     EXPECT_DOUBLE_EQ(m.categories[0].position, 0.0);
@@ -67,7 +67,7 @@ TEST_F(VowelSystem, CategoryMeansAreOverItsVowels)
     // Two agents each with a slightly different [a]: one category.
     const Phoneme a1 = used(0.50, 0.00, 0.0, 4, 4);
     const Phoneme a2 = used(0.52, 0.02, 0.0, 4, 2);
-    const VowelSystemMeasurement m = measureVowelSystem(populationOf({{a1}, {a2}}));
+    const VowelSystemMeasurement m = measureVowelSystem(populationOf({{a1}, {a2}}), sim.params);
     ASSERT_EQ(m.categories.size(), 1u);
     const VowelCategory& c = m.categories[0];
     EXPECT_EQ(c.vowels, 2);
@@ -75,7 +75,7 @@ TEST_F(VowelSystem, CategoryMeansAreOverItsVowels)
     EXPECT_DOUBLE_EQ(c.position, (0.50 + 0.52) / 2);
     EXPECT_DOUBLE_EQ(c.height, 0.01);
     EXPECT_DOUBLE_EQ(c.successRatio, 0.75);
-    const double f1 = barkF1(synthesise(a1, false)) + barkF1(synthesise(a2, false));
+    const double f1 = barkF1(synthesise(a1)) + barkF1(synthesise(a2));
     EXPECT_NEAR(c.f1Bark, f1 / 2, 1e-12);
 }
 
@@ -86,11 +86,11 @@ TEST_F(VowelSystem, AverageLinkageDoesNotChainNeighbours)
     std::vector<Phoneme> line;
     for (int k = 0; k <= 20; ++k)
         line.push_back(used(0.0, k / 20.0, 0.0, 1, 1));
-    const VowelSystemMeasurement m = measureVowelSystem(populationOf({line}));
+    const VowelSystemMeasurement m = measureVowelSystem(populationOf({line}), sim.params);
     double largestStep = 0.0;
     for (std::size_t k = 1; k < line.size(); ++k)
-        largestStep = std::max(largestStep, perceptualDistance(synthesise(line[k - 1], false),
-                                                               synthesise(line[k], false)));
+        largestStep = std::max(largestStep, perceptualDistance(synthesise(line[k - 1]),
+                                                               synthesise(line[k]), sim.params.lambda));
     ASSERT_LT(largestStep, m.cut);
     EXPECT_GT(m.categories.size(), 2u);
     EXPECT_LT(m.categories.size(), line.size());
@@ -113,7 +113,7 @@ TEST_F(VowelSystem, CutAndShareAreOptions)
         {"cut of zero", {0.0, 0.5, 3000}, 3, 1},                              // only the two a, identical, join
     };
     for (const Case& c : cases) {
-        const VowelSystemMeasurement m = measureVowelSystem(population, c.options);
+        const VowelSystemMeasurement m = measureVowelSystem(population, sim.params, c.options);
         EXPECT_EQ(m.categories.size(), c.categories) << c.what;
         EXPECT_EQ(m.systemSize, c.systemSize) << c.what;
     }
@@ -121,17 +121,17 @@ TEST_F(VowelSystem, CutAndShareAreOptions)
 
 TEST_F(VowelSystem, DefaultCutFollowsTheFormantNoise)
 {
-    params.formantNoise = 0.2;
-    EXPECT_DOUBLE_EQ(measureVowelSystem(Array<Agent>()).cut, mergeThreshold(0.2));
-    params.formantNoise = 1.0;
-    const VowelSystemMeasurement m = measureVowelSystem(populationOf({{i(), a(), u()}}));
+    sim.params.formantNoise = 0.2;
+    EXPECT_DOUBLE_EQ(measureVowelSystem(Array<Agent>(), sim.params).cut, mergeThreshold(0.2));
+    sim.params.formantNoise = 1.0;
+    const VowelSystemMeasurement m = measureVowelSystem(populationOf({{i(), a(), u()}}), sim.params);
     EXPECT_TRUE(std::isinf(m.cut));
     EXPECT_EQ(m.categories.size(), 1u);
 }
 
 TEST_F(VowelSystem, EmptyPopulationsAndRepertoires)
 {
-    const VowelSystemMeasurement none = measureVowelSystem(Array<Agent>());
+    const VowelSystemMeasurement none = measureVowelSystem(Array<Agent>(), sim.params);
     EXPECT_EQ(none.agents, 0);
     EXPECT_TRUE(std::isnan(none.vowelsMean));
     EXPECT_EQ(none.vowelsMin, -1);
@@ -140,7 +140,7 @@ TEST_F(VowelSystem, EmptyPopulationsAndRepertoires)
     EXPECT_EQ(none.systemSize, 0);
 
     // Agents without vowels count towards the shares.
-    const VowelSystemMeasurement some = measureVowelSystem(populationOf({{}, {}, {i()}}));
+    const VowelSystemMeasurement some = measureVowelSystem(populationOf({{}, {}, {i()}}), sim.params);
     EXPECT_EQ(some.vowelsMin, 0);
     EXPECT_EQ(some.vowelsMax, 1);
     ASSERT_EQ(some.categories.size(), 1u);
@@ -155,7 +155,7 @@ TEST_F(VowelSystem, LargePopulationsAreSampledByWholeAgents)
         repertoires.push_back({used(0.0, 1.0 - k * 0.001, 0.0, 10, 9), a(), u()});
     MeasureOptions options;
     options.maxExactVowels = 31;
-    const VowelSystemMeasurement m = measureVowelSystem(populationOf(repertoires), options);
+    const VowelSystemMeasurement m = measureVowelSystem(populationOf(repertoires), sim.params, options);
     EXPECT_TRUE(m.sampled);
     EXPECT_EQ(m.agents, 40);
     EXPECT_EQ(m.agentsMeasured, 10);  // 10 agents of 3 vowels fit in 31
@@ -166,7 +166,7 @@ TEST_F(VowelSystem, LargePopulationsAreSampledByWholeAgents)
 
     // The sample does not depend on the order of the agents either.
     std::reverse(repertoires.begin(), repertoires.end());
-    const VowelSystemMeasurement reversed = measureVowelSystem(populationOf(repertoires), options);
+    const VowelSystemMeasurement reversed = measureVowelSystem(populationOf(repertoires), sim.params, options);
     EXPECT_DOUBLE_EQ(reversed.categories[0].height, m.categories[0].height);
     EXPECT_DOUBLE_EQ(reversed.categories[0].f1Bark, m.categories[0].f1Bark);
 }
@@ -180,7 +180,7 @@ TEST_F(VowelSystem, LargePopulationsAreSampledByWholeAgents)
 // the distance between two of them is the difference of their F1 in Bark.
 Agent agentHearing(const std::vector<double>& f1Bark)
 {
-    Agent agent;
+    Agent agent(0.0, 0.0, 0.03);  // measuring reads no place
     for (double bark : f1Bark) {
         agent.phonemes.append(Phoneme('D', 0.5, 0.5, 0.5));
         agent.formants.append(FormantVector{51.0 + 110.0 * bark, 1500.0, 2500.0, 3500.0});
@@ -292,10 +292,10 @@ TEST_F(VowelSystem, GroupsAsPlainAverageLinkageDoes)
             }
             repertoires.push_back(r);
         }
-        params.formantNoise = c.formantNoise;
-        params.lambda = c.lambda;
+        sim.params.formantNoise = c.formantNoise;
+        sim.params.lambda = c.lambda;
         const Array<Agent> population = populationOf(repertoires);
-        const VowelSystemMeasurement m = measureVowelSystem(population);
+        const VowelSystemMeasurement m = measureVowelSystem(population, sim.params);
         EXPECT_EQ(partitionOf(m), plainAverageLinkage(population, m.cut, c.lambda));
     }
 }
@@ -325,7 +325,7 @@ TEST_F(VowelSystem, AverageLinkageIsNeitherSingleNorCompleteNorUnweighted)
         {0.8, {abcd}, "every rule joins all"},
     };
     for (const auto& k : cases) {
-        const VowelSystemMeasurement m = measureVowelSystem(population, {k.cut, 0.5, 3000});
+        const VowelSystemMeasurement m = measureVowelSystem(population, sim.params, {k.cut, 0.5, 3000});
         EXPECT_EQ(partitionOf(m), k.expected) << "cut " << k.cut << ": " << k.others;
     }
 }
@@ -333,13 +333,13 @@ TEST_F(VowelSystem, AverageLinkageIsNeitherSingleNorCompleteNorUnweighted)
 TEST_F(VowelSystem, TheCutIsTheMergeThresholdOfTheNoise)
 {
     // ln(1.1 / 0.9) / 0.1719 Bark at formant noise 0.1.
-    EXPECT_NEAR(measureVowelSystem(Array<Agent>()).cut, 1.1673687926826717, 1e-15);
+    EXPECT_NEAR(measureVowelSystem(Array<Agent>(), sim.params).cut, 1.1673687926826717, 1e-15);
 }
 
 TEST_F(VowelSystem, IdenticalVowelsAreOneCategoryAtNoiseZero)
 {
-    params.formantNoise = 0.0;
-    const VowelSystemMeasurement m = measureVowelSystem(populationOf({{i(), a()}, {a(), i()}, {i(), u()}}));
+    sim.params.formantNoise = 0.0;
+    const VowelSystemMeasurement m = measureVowelSystem(populationOf({{i(), a()}, {a(), i()}, {i(), u()}}), sim.params);
     EXPECT_EQ(m.cut, 0.0);
     ASSERT_EQ(m.categories.size(), 3u);
     EXPECT_EQ(m.categories[0].vowels, 3);  // i
@@ -347,7 +347,7 @@ TEST_F(VowelSystem, IdenticalVowelsAreOneCategoryAtNoiseZero)
     // A vowel a hair away is another category at cut 0.
     Phoneme nearA = a();
     nearA.height = 1e-6;
-    EXPECT_EQ(measureVowelSystem(populationOf({{a()}, {nearA}})).categories.size(), 2u);
+    EXPECT_EQ(measureVowelSystem(populationOf({{a()}, {nearA}}), sim.params).categories.size(), 2u);
 }
 
 }  // namespace

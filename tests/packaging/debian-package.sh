@@ -82,6 +82,18 @@ out=$(env -u NOLVA_DATA_DIR "$bin/nolva-sim" --log "$work/log.txt" -e 'multiple 
   || { cat "$work/plot.log"; die "the installed nolva-sweep plot failed"; }
 ls "$work/results/plots/"*.png > /dev/null 2>&1 || die "the installed plot drew no pictures"
 
+# A film, which the installed programs write through ffmpeg (recommended,
+# not required: without it the film is not tried).
+if command -v ffmpeg > /dev/null; then
+  "$bin/nolva-sim" --log "$work/log.txt" -e "film $work/snapshots 50" -e 'multiple 200' \
+    || die "the installed nolva-sim did not write film snapshots"
+  out=$("$bin/nolva-plot" film "$work/snapshots" "$work/film.mp4" 2>&1) \
+    || die "the installed nolva-plot film failed: $out"
+  [ -s "$work/film.mp4" ] || die "the installed nolva-plot wrote no film"
+else
+  echo "ffmpeg is not installed: no film made"
+fi
+
 # --- remove: nothing of the package stays ---
 dpkg --root="$root" "${asroot[@]}" --log=/dev/null -r nolva > "$work/dpkg.log" 2>&1 \
   || { cat "$work/dpkg.log"; die "dpkg -r"; }

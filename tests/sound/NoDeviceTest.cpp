@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/Random.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 #include "sound/PortAudioOutput.h"
 #include "sound/VowelPlayer.h"
@@ -22,6 +23,7 @@ bool machineHasSoundCard() {
 }
 
 TEST(NoSoundDevice, EveryPlayReportsOnceAndTheProgramGoesOn) {
+    Simulation sim;
     if (machineHasSoundCard()) GTEST_SKIP() << "this machine has a sound card, so there is no way to have no device";
     std::vector<std::string> messages;
     PortAudioOutput output([&](const std::string& m) { messages.push_back(m); });
@@ -31,17 +33,17 @@ TEST(NoSoundDevice, EveryPlayReportsOnceAndTheProgramGoesOn) {
     const FormantVector f = articulationToFormants(0.5, 0, 0);
     player.setFormants(f.F1, f.F2, f.F3, f.F4);
     const VowelPlayer before = player;
-    pulseCountdown = 0;
-    const auto draws = randomDrawCount();
+    sim.pulseCountdown = 0;
+    const auto draws = sim.random.drawCount();
 
-    player.play(0.3, 120.0);
+    player.play(sim, 0.3, 120.0);
     EXPECT_EQ(messages, (std::vector<std::string>{"No sound devices available"}));
-    player.play(0.3, 140.0);
+    player.play(sim, 0.3, 140.0);
     EXPECT_EQ(messages, (std::vector<std::string>{"No sound devices available", "No sound devices available"}));
 
     // Nothing was rendered.
-    EXPECT_EQ(randomDrawCount(), draws);
-    EXPECT_EQ(pulseCountdown, 0);
+    EXPECT_EQ(sim.random.drawCount(), draws);
+    EXPECT_EQ(sim.pulseCountdown, 0);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(player.resonator(i).prev1, before.resonator(i).prev1);
         EXPECT_EQ(player.resonator(i).prev2, before.resonator(i).prev2);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Random.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 #include "sound/AudioOutput.h"
 #include "sound/VowelPlayer.h"
@@ -71,16 +71,16 @@ bool sameMemories(const VowelPlayer& a, const VowelPlayer& b) {
 class PlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setRandomState(4242);
-        pulseCountdown = 17;
+        sim.random.setState(4242);
+        sim.pulseCountdown = 17;
         const FormantVector f = articulationToFormants(0, 1, 0);
         player.setFormants(f.F1, f.F2, f.F3, f.F4);
         std::vector<std::int16_t> warmUp(100);
-        player.renderSamples(100.5 / 11025, 120.0, warmUp.data());
+        player.renderSamples(sim, 100.5 / 11025, 120.0, warmUp.data());
         before = player;
-        countdownBefore = pulseCountdown;
-        stateBefore = randomState();
-        drawsBefore = randomDrawCount();
+        countdownBefore = sim.pulseCountdown;
+        stateBefore = sim.random.state();
+        drawsBefore = sim.random.drawCount();
     }
     void TearDown() override {
         setAudioOutput(nullptr);
@@ -89,10 +89,11 @@ protected:
 
     void expectNothingRendered() {
         EXPECT_TRUE(sameMemories(player, before));
-        EXPECT_EQ(pulseCountdown, countdownBefore);
-        EXPECT_EQ(randomDrawCount(), drawsBefore);
+        EXPECT_EQ(sim.pulseCountdown, countdownBefore);
+        EXPECT_EQ(sim.random.drawCount(), drawsBefore);
     }
 
+    Simulation sim;
     VowelPlayer player, before;
     int countdownBefore = 0;
     std::uint32_t stateBefore = 0;
@@ -100,7 +101,7 @@ protected:
 };
 
 TEST_F(PlayTest, WithoutAnOutputNothingHappens) {
-    player.play(0.3, 120.0);
+    player.play(sim, 0.3, 120.0);
     expectNothingRendered();
 }
 
@@ -108,7 +109,7 @@ TEST_F(PlayTest, PlaysTheRenderedSamplesAndHoldsForTwiceTheLength) {
     RecordingOutput output;
     setAudioOutput(&output);
     const auto started = Clock::now();
-    player.play(0.3, 120.0);
+    player.play(sim, 0.3, 120.0);
     const auto finished = Clock::now();
 
     EXPECT_EQ(output.calls, (std::vector<std::string>{"open", "write", "close"}));
@@ -117,13 +118,13 @@ TEST_F(PlayTest, PlaysTheRenderedSamplesAndHoldsForTwiceTheLength) {
     EXPECT_EQ(output.samples.size() * sizeof(std::int16_t), 6614u);
 
     // Exactly what rendering from the same state gives.
-    const int countdownAfter = pulseCountdown;
-    setRandomState(stateBefore);
-    pulseCountdown = countdownBefore;
+    const int countdownAfter = sim.pulseCountdown;
+    sim.random.setState(stateBefore);
+    sim.pulseCountdown = countdownBefore;
     std::vector<std::int16_t> expected(3307);
-    before.renderSamples(0.3, 120.0, expected.data());
+    before.renderSamples(sim, 0.3, 120.0, expected.data());
     EXPECT_EQ(output.samples, expected);
-    EXPECT_EQ(pulseCountdown, countdownAfter);
+    EXPECT_EQ(sim.pulseCountdown, countdownAfter);
     EXPECT_TRUE(sameMemories(player, before));
 
     EXPECT_GE(output.closed - output.writeStarted, std::chrono::milliseconds(600));
@@ -134,8 +135,8 @@ TEST_F(PlayTest, FailedOpenRendersNothingAndTheNextPlayTriesAgain) {
     RecordingOutput output;
     output.openSucceeds = false;
     setAudioOutput(&output);
-    player.play(0.3, 120.0);
-    player.play(0.3, 140.0);
+    player.play(sim, 0.3, 120.0);
+    player.play(sim, 0.3, 140.0);
     EXPECT_EQ(output.calls, (std::vector<std::string>{"open", "open"}));
     EXPECT_EQ(output.messages, (std::vector<std::string>{"Device unavailable", "Device unavailable"}));
     expectNothingRendered();
@@ -145,7 +146,7 @@ TEST_F(PlayTest, BufferThatCannotBeAllocatedIsReportedAndTheDeviceClosed) {
     RecordingOutput output;
     setAudioOutput(&output);
     failingAllocationSize = 6614;
-    player.play(0.3, 120.0);
+    player.play(sim, 0.3, 120.0);
     failingAllocationSize = 0;
     EXPECT_EQ(output.calls, (std::vector<std::string>{"open", "close"}));
     EXPECT_EQ(output.messages, (std::vector<std::string>{"Out of memory"}));

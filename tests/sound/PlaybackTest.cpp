@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/Random.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 #include "sound/PortAudioOutput.h"
 #include "sound/VowelPlayer.h"
@@ -130,6 +131,7 @@ protected:
 };
 
 TEST_F(PlaybackTest, BothVowelsOfAGameReachTheOutputSampleForSample) {
+    Simulation sim;
     std::vector<std::string> messages;
     PortAudioOutput output([&](const std::string& m) { messages.push_back(m); });
     setAudioOutput(&output);
@@ -139,18 +141,18 @@ TEST_F(PlaybackTest, BothVowelsOfAGameReachTheOutputSampleForSample) {
     const FormantVector hearer = articulationToFormants(0, 1, 0);
 
     // What the two sounds must be, rendered beforehand from the same state.
-    setRandomState(2024);
-    pulseCountdown = 0;
+    sim.random.setState(2024);
+    sim.pulseCountdown = 0;
     VowelPlayer reference = player;
     std::vector<std::int16_t> first(3307), second(3307);
     reference.setFormants(speaker.F1, speaker.F2, speaker.F3, speaker.F4);
-    reference.renderSamples(0.3, 120.0, first.data());
+    reference.renderSamples(sim, 0.3, 120.0, first.data());
     reference.setFormants(hearer.F1, hearer.F2, hearer.F3, hearer.F4);
-    reference.renderSamples(0.3, 140.0, second.data());
-    const int countdownAfter = pulseCountdown;
-    const std::uint32_t stateAfter = randomState();
-    setRandomState(2024);
-    pulseCountdown = 0;
+    reference.renderSamples(sim, 0.3, 140.0, second.data());
+    const int countdownAfter = sim.pulseCountdown;
+    const std::uint32_t stateAfter = sim.random.state();
+    sim.random.setState(2024);
+    sim.pulseCountdown = 0;
 
     Recorder recorder(monitor_, dir_ / "rec.raw");
     ASSERT_TRUE(recorder.running()) << "parec could not be started";
@@ -158,9 +160,9 @@ TEST_F(PlaybackTest, BothVowelsOfAGameReachTheOutputSampleForSample) {
 
     const auto started = std::chrono::steady_clock::now();
     player.setFormants(speaker.F1, speaker.F2, speaker.F3, speaker.F4);
-    player.play(0.3, 120.0);
+    player.play(sim, 0.3, 120.0);
     player.setFormants(hearer.F1, hearer.F2, hearer.F3, hearer.F4);
-    player.play(0.3, 140.0);
+    player.play(sim, 0.3, 140.0);
     const auto elapsed = std::chrono::steady_clock::now() - started;
 
     std::this_thread::sleep_for(500ms);
@@ -168,8 +170,8 @@ TEST_F(PlaybackTest, BothVowelsOfAGameReachTheOutputSampleForSample) {
 
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_GE(elapsed, 1200ms);
-    EXPECT_EQ(pulseCountdown, countdownAfter);
-    EXPECT_EQ(randomState(), stateAfter);
+    EXPECT_EQ(sim.pulseCountdown, countdownAfter);
+    EXPECT_EQ(sim.random.state(), stateAfter);
 
     ASSERT_GT(recording.size(), 2u * 3307u) << "nothing was recorded from " << monitor_;
     const long firstAt = findExactly(recording, first, 0);

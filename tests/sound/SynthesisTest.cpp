@@ -6,15 +6,15 @@
 #include <limits>
 #include <vector>
 
-#include "model/Random.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 #include "sound/VowelPlayer.h"
 
 namespace {
 
-std::vector<std::int16_t> render(VowelPlayer& player, double duration, double pitch) {
+std::vector<std::int16_t> render(Simulation& sim, VowelPlayer& player, double duration, double pitch) {
     std::vector<std::int16_t> samples(static_cast<std::size_t>(sampleCount(duration)));
-    player.renderSamples(duration, pitch, samples.data());
+    player.renderSamples(sim, duration, pitch, samples.data());
     return samples;
 }
 
@@ -24,14 +24,16 @@ VowelPlayer playerFor(const FormantVector& f) {
     return player;
 }
 
-// The generator and the countdown are process-wide; every test starts from a
-// known point.
+// The generator and the countdown are the simulation's; every test starts
+// from a known point.
 class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setRandomState(12345);
-        pulseCountdown = 0;
+        sim.random.setState(12345);
+        sim.pulseCountdown = 0;
     }
+
+    Simulation sim;
 };
 
 // ---- Resonators -----------------------------------------------------------
@@ -94,31 +96,31 @@ TEST(SampleCount, TruncatesTheLengthInSamples) {
 // ---- Excitation -----------------------------------------------------------
 
 TEST_F(SoundTest, FirstSoundStartsWithAPulse) {
-    const auto draws = randomDrawCount();
-    EXPECT_EQ(nextPulseSample(120.0), 1000.0);
-    EXPECT_EQ(randomDrawCount(), draws + 1);
-    EXPECT_GE(pulseCountdown, 91);
-    EXPECT_LE(pulseCountdown, 93);
+    const auto draws = sim.random.drawCount();
+    EXPECT_EQ(nextPulseSample(sim, 120.0), 1000.0);
+    EXPECT_EQ(sim.random.drawCount(), draws + 1);
+    EXPECT_GE(sim.pulseCountdown, 91);
+    EXPECT_LE(sim.pulseCountdown, 93);
 }
 
 TEST_F(SoundTest, PulsesAreCountdownPlusOneApartWithJitterAt120Hz) {
     int minCountdown = INT_MAX, maxCountdown = 0;
     int lastPulse = -1, expectedNext = 0;
     for (int i = 0; i < 200000; ++i) {
-        const auto draws = randomDrawCount();
-        const double x = nextPulseSample(120.0);
+        const auto draws = sim.random.drawCount();
+        const double x = nextPulseSample(sim, 120.0);
         if (x == 0.0) {
             EXPECT_NE(i, expectedNext);
-            EXPECT_EQ(randomDrawCount(), draws);
+            EXPECT_EQ(sim.random.drawCount(), draws);
             continue;
         }
         ASSERT_EQ(x, 1000.0);
         ASSERT_EQ(i, expectedNext) << "after pulse at " << lastPulse;
-        EXPECT_EQ(randomDrawCount(), draws + 1);
-        minCountdown = std::min(minCountdown, pulseCountdown);
-        maxCountdown = std::max(maxCountdown, pulseCountdown);
+        EXPECT_EQ(sim.random.drawCount(), draws + 1);
+        minCountdown = std::min(minCountdown, sim.pulseCountdown);
+        maxCountdown = std::max(maxCountdown, sim.pulseCountdown);
         lastPulse = i;
-        expectedNext = i + pulseCountdown + 1;
+        expectedNext = i + sim.pulseCountdown + 1;
     }
     // The period 11025/120 = 91.875 samples, scaled by 0.99 .. 1.01 and rounded.
     EXPECT_EQ(minCountdown, 91);
@@ -126,14 +128,14 @@ TEST_F(SoundTest, PulsesAreCountdownPlusOneApartWithJitterAt120Hz) {
 }
 
 TEST_F(SoundTest, ZeroOrNegativePitchGivesAValidCountdown) {
-    nextPulseSample(0.0);
-    EXPECT_EQ(pulseCountdown, INT_MAX);
-    pulseCountdown = 0;
-    nextPulseSample(-120.0);
-    EXPECT_EQ(pulseCountdown, 0);
-    pulseCountdown = 0;
-    nextPulseSample(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(pulseCountdown, 0);
+    nextPulseSample(sim, 0.0);
+    EXPECT_EQ(sim.pulseCountdown, INT_MAX);
+    sim.pulseCountdown = 0;
+    nextPulseSample(sim, -120.0);
+    EXPECT_EQ(sim.pulseCountdown, 0);
+    sim.pulseCountdown = 0;
+    nextPulseSample(sim, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(sim.pulseCountdown, 0);
 }
 
 // ---- Rendering ------------------------------------------------------------
@@ -148,9 +150,9 @@ struct PulseTrain {
     double pitchAtLastSample = 0.0;
 };
 
-PulseTrain expectedPulses(double duration, double startPitch) {
-    const std::uint32_t state = randomState();
-    const int countdown = pulseCountdown;
+PulseTrain expectedPulses(Simulation& sim, double duration, double startPitch) {
+    const std::uint32_t state = sim.random.state();
+    const int countdown = sim.pulseCountdown;
     PulseTrain train;
     const int n = sampleCount(duration);
     const double decrement = startPitch / (duration * 11025 * 6.0);
@@ -160,7 +162,7 @@ PulseTrain expectedPulses(double duration, double startPitch) {
         if (c != 0) {
             --c;
         } else {
-            const int k = nextRandom();
+            const int k = sim.random.next();
             c = static_cast<int>(std::trunc((k * 0.02 / 32768 + 0.99) * (11025 / pitch) + 0.5));
             train.pulseAt.push_back(i);
             train.periodAfter.push_back(c + 1);
@@ -169,8 +171,8 @@ PulseTrain expectedPulses(double duration, double startPitch) {
         pitch = pitch - decrement;
     }
     train.countdownAfter = c;
-    setRandomState(state);
-    pulseCountdown = countdown;
+    sim.random.setState(state);
+    sim.pulseCountdown = countdown;
     return train;
 }
 
@@ -182,33 +184,33 @@ TEST_F(SoundTest, PitchFallsToFiveSixthsAndEachPulseDrawsOnce) {
     };
     for (const Case& c : {Case{120.0, 0, 100.0}, Case{140.0, 0, 116.7}, Case{120.0, 57, 100.0}}) {
         SCOPED_TRACE(testing::Message() << c.pitch << " Hz from countdown " << c.startCountdown);
-        pulseCountdown = c.startCountdown;
-        const PulseTrain train = expectedPulses(0.3, c.pitch);
+        sim.pulseCountdown = c.startCountdown;
+        const PulseTrain train = expectedPulses(sim, 0.3, c.pitch);
         EXPECT_NEAR(train.pitchAtLastSample, c.lastPitch, 0.05);
         // At the end the period has grown to about 11025 / (5/6 p0) samples.
         EXPECT_NEAR(train.periodAfter.back(), 11025 / c.lastPitch, 2.0);
         EXPECT_EQ(train.pulseAt.front(), c.startCountdown);
 
         VowelPlayer player = playerFor(articulationToFormants(0.5, 0.5, 0.5));
-        const auto draws = randomDrawCount();
-        render(player, 0.3, c.pitch);
-        EXPECT_EQ(randomDrawCount() - draws, train.pulseAt.size());
-        EXPECT_EQ(pulseCountdown, train.countdownAfter);
+        const auto draws = sim.random.drawCount();
+        render(sim, player, 0.3, c.pitch);
+        EXPECT_EQ(sim.random.drawCount() - draws, train.pulseAt.size());
+        EXPECT_EQ(sim.pulseCountdown, train.countdownAfter);
     }
 }
 
 TEST_F(SoundTest, NextSoundContinuesTheCountdown) {
     VowelPlayer first = playerFor(articulationToFormants(0, 1, 0));
-    render(first, 0.3, 120.0);
-    const int left = pulseCountdown;
+    render(sim, first, 0.3, 120.0);
+    const int left = sim.pulseCountdown;
     ASSERT_GT(left, 0);
     // A new player's sound stays silent for exactly the samples left over.
     VowelPlayer second = playerFor(articulationToFormants(1, 1, 1));
-    const auto draws = randomDrawCount();
+    const auto draws = sim.random.drawCount();
     std::vector<std::int16_t> quiet(static_cast<std::size_t>(left));
-    second.renderSamples((left + 0.5) / 11025, 140.0, quiet.data());
-    EXPECT_EQ(randomDrawCount(), draws);
-    EXPECT_EQ(pulseCountdown, 0);
+    second.renderSamples(sim, (left + 0.5) / 11025, 140.0, quiet.data());
+    EXPECT_EQ(sim.random.drawCount(), draws);
+    EXPECT_EQ(sim.pulseCountdown, 0);
     for (std::int16_t s : quiet) EXPECT_EQ(s, 0);
 }
 
@@ -224,16 +226,16 @@ TEST_F(SoundTest, SamplesAreTheWrappedNegatedDifferenceOfTheCascade) {
     chain[0].tune(0.0, 100.0);
     for (int i = 0; i < 4; ++i) chain[i + 1].tune(f[i], 70.0);
 
-    const std::uint32_t state = randomState();
-    const auto samples = render(player, 0.3, 120.0);
-    setRandomState(state);
-    pulseCountdown = 0;
+    const std::uint32_t state = sim.random.state();
+    const auto samples = render(sim, player, 0.3, 120.0);
+    sim.random.setState(state);
+    sim.pulseCountdown = 0;
 
     const double decrement = 120.0 / (0.3 * 11025 * 6.0);
     double pitch = 120.0, prev = 0.0;
     int wrapped = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        double x = nextPulseSample(pitch);
+        double x = nextPulseSample(sim, pitch);
         for (Resonator& r : chain) x = r.filter(x);
         const auto v = static_cast<std::int64_t>(std::trunc((prev - x) * 10000.0 + 0.5));
         if (v > INT16_MAX || v < INT16_MIN) ++wrapped;
@@ -246,37 +248,37 @@ TEST_F(SoundTest, SamplesAreTheWrappedNegatedDifferenceOfTheCascade) {
 
 TEST_F(SoundTest, SameGeneratorStateAndMemoriesGiveTheSameSamples) {
     VowelPlayer player = playerFor(articulationToFormants(0.5, 0, 0));
-    render(player, 0.3, 120.0);  // leave something in the memories
+    render(sim, player, 0.3, 120.0);  // leave something in the memories
     VowelPlayer copy = player;
-    const std::uint32_t state = randomState();
-    const int countdown = pulseCountdown;
+    const std::uint32_t state = sim.random.state();
+    const int countdown = sim.pulseCountdown;
 
-    const auto a = render(player, 0.3, 140.0);
-    setRandomState(state);
-    pulseCountdown = countdown;
-    const auto b = render(copy, 0.3, 140.0);
+    const auto a = render(sim, player, 0.3, 140.0);
+    sim.random.setState(state);
+    sim.pulseCountdown = countdown;
+    const auto b = render(sim, copy, 0.3, 140.0);
     EXPECT_EQ(a, b);
 
     // The memories carry over: the same player from the same generator state
     // does not repeat itself, and neither does a fresh one.
-    setRandomState(state);
-    pulseCountdown = countdown;
-    const auto again = render(player, 0.3, 140.0);
+    sim.random.setState(state);
+    sim.pulseCountdown = countdown;
+    const auto again = render(sim, player, 0.3, 140.0);
     EXPECT_NE(again, a);
-    setRandomState(state);
-    pulseCountdown = countdown;
+    sim.random.setState(state);
+    sim.pulseCountdown = countdown;
     VowelPlayer fresh = playerFor(articulationToFormants(0.5, 0, 0));
-    EXPECT_NE(render(fresh, 0.3, 140.0), a);
+    EXPECT_NE(render(sim, fresh, 0.3, 140.0), a);
 }
 
 TEST_F(SoundTest, DifferentJitterDrawsGiveDifferentSamples) {
     VowelPlayer p1 = playerFor(articulationToFormants(0.5, 0, 0));
     VowelPlayer p2 = p1;
-    setRandomState(1);
-    const auto a = render(p1, 0.3, 120.0);
-    setRandomState(2);
-    pulseCountdown = 0;
-    EXPECT_NE(render(p2, 0.3, 120.0), a);
+    sim.random.setState(1);
+    const auto a = render(sim, p1, 0.3, 120.0);
+    sim.random.setState(2);
+    sim.pulseCountdown = 0;
+    EXPECT_NE(render(sim, p2, 0.3, 120.0), a);
 }
 
 // ---- Vowel quality --------------------------------------------------------
@@ -340,7 +342,7 @@ TEST_F(SoundTest, RenderedVowelsHavePeaksAtTheirFirstTwoFormants) {
         SCOPED_TRACE(v.name);
         const FormantVector f = articulationToFormants(v.position, v.height, v.rounding);
         VowelPlayer player = playerFor(f);
-        const auto peaks = spectralPeaks(render(player, 0.3, 120.0));
+        const auto peaks = spectralPeaks(render(sim, player, 0.3, 120.0));
         ASSERT_GE(peaks.size(), 2u);
         EXPECT_NEAR(peaks[0], f.F1, tolerance);
         EXPECT_NEAR(peaks[1], f.F2, tolerance);

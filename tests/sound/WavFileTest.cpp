@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/Phoneme.h"
+#include "model/Simulation.h"
 #include "model/Random.h"
 #include "model/Synthesiser.h"
 #include "sound/VowelPlayer.h"
@@ -102,37 +103,39 @@ TEST_F(WavFileTest, ReplacesAnEarlierFileAndLeavesNeighboursAlone) {
 }
 
 TEST_F(WavFileTest, VowelFileHoldsWhatPlayWouldPlay) {
-    setRandomState(777);
-    pulseCountdown = 0;
-    const auto draws = randomDrawCount();
+    Simulation sim;
+    sim.random.setState(777);
+    sim.pulseCountdown = 0;
+    const auto draws = sim.random.drawCount();
     std::string error;
-    ASSERT_TRUE(writeVowelWav(path("i.wav"), 0.0, 1.0, 0.0, error)) << error;
-    const auto used = randomDrawCount() - draws;
-    const int countdownAfter = pulseCountdown;
+    ASSERT_TRUE(writeVowelWav(sim, path("i.wav"), 0.0, 1.0, 0.0, error)) << error;
+    const auto used = sim.random.drawCount() - draws;
+    const int countdownAfter = sim.pulseCountdown;
 
-    setRandomState(777);
-    pulseCountdown = 0;
-    const FormantVector f = synthesise(Phoneme('a', 0.0, 1.0, 0.0), false);
+    sim.random.setState(777);
+    sim.pulseCountdown = 0;
+    const FormantVector f = synthesise(Phoneme('a', 0.0, 1.0, 0.0));
     VowelPlayer player;
     player.setFormants(f.F1, f.F2, f.F3, f.F4);
     std::vector<std::int16_t> expected(3307);
-    player.renderSamples(0.3, 120.0, expected.data());
+    player.renderSamples(sim, 0.3, 120.0, expected.data());
 
     const auto b = readBytes(path("i.wav"));
     ASSERT_EQ(b.size(), 44u + 6614u);
     EXPECT_EQ(samplesOf(b), expected);
-    EXPECT_EQ(randomDrawCount() - draws - used, used);
-    EXPECT_EQ(pulseCountdown, countdownAfter);
+    EXPECT_EQ(sim.random.drawCount() - draws - used, used);
+    EXPECT_EQ(sim.pulseCountdown, countdownAfter);
 }
 
 TEST_F(WavFileTest, VowelFileThatCannotBeWrittenDrawsNothing) {
-    pulseCountdown = 0;
-    const auto draws = randomDrawCount();
+    Simulation sim;
+    sim.pulseCountdown = 0;
+    const auto draws = sim.random.drawCount();
     std::string error;
-    EXPECT_FALSE(writeVowelWav(path("missing/i.wav"), 0.0, 1.0, 0.0, error));
+    EXPECT_FALSE(writeVowelWav(sim, path("missing/i.wav"), 0.0, 1.0, 0.0, error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(randomDrawCount(), draws);
-    EXPECT_EQ(pulseCountdown, 0);
+    EXPECT_EQ(sim.random.drawCount(), draws);
+    EXPECT_EQ(sim.pulseCountdown, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "model/Agent.h"
+#include "model/Simulation.h"
 #include "views/AgentLabel.h"
 #include "views/PaintSurface.h"
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/Simulation.h"
+
 #include "document/FilmSnapshots.h"
 #include "document/Nolvadoc.h"
 #include "model/Parameters.h"
@@ -39,12 +41,11 @@ protected:
         if (FilmEncoder::ffmpegProgram().isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
             GTEST_SKIP() << "ffmpeg and ffprobe are needed (the ffmpeg package)";
-        resetParametersToStartup();
-        setRandomState(2);
+        sim.random.setState(2);
         doc.OnNewDocument();
         for (int k = 0; k < frames; ++k) {
             if (k > 0) {
-                params.numberOfCycles = 300;
+                sim.params.numberOfCycles = 300;
                 doc.OnGamesMultiple();
             }
             snapshots.push_back(takeFilmSnapshot(doc));
@@ -63,7 +64,8 @@ protected:
     }
 
     static constexpr int frames = 7;
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     std::vector<FilmSnapshot> snapshots;
     QTemporaryDir dir;
 };

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/PhonInfo.h"
+#include "model/Simulation.h"
 #include "model/VowelSymbol.h"
 #include "model/Synthesiser.h"
 #include "sound/AudioOutput.h"
@@ -28,7 +29,7 @@ struct Point {
 
 Point barkOf(const CVornixDoc& doc, int agent, int phoneme)
 {
-    const FormantVector& f = doc.population.at(agent).formants.at(phoneme);
+    const FormantVector& f = doc.population().at(agent).formants.at(phoneme);
     return {barkF2Prime(f), barkF1(f)};
 }
 
@@ -60,11 +61,15 @@ struct DialogCatcher {
 
 TEST(PickNearestPhoneme, TiesGoToTheLowerAgentAndNearerAlwaysWins)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 3, {{0.1, 0.9, 0.0}, {0.9, 0.2, 1.0}});
     // Agent 2's first phoneme becomes a copy of agent 0's second.
-    doc.population.at(2).phonemes.at(0) = doc.population.at(0).phonemes.at(1);
-    doc.population.at(2).formants.at(0) = doc.population.at(0).formants.at(1);
+    const Agent source = doc.population().at(0);
+    doc.editAgent(2, [&](Agent& a) {
+        a.phonemes.at(0) = source.phonemes.at(1);
+        a.formants.at(0) = source.formants.at(1);
+    });
     const Point a = barkOf(doc, 0, 0);
     const Point b = barkOf(doc, 0, 1);
     struct Case {
@@ -78,19 +83,20 @@ TEST(PickNearestPhoneme, TiesGoToTheLowerAgentAndNearerAlwaysWins)
         {"a tie of phoneme 1 of agent 0 and phoneme 0 of agent 2", b.f2Prime, b.f1, 0, 1},
     };
     for (const Case& c : cases) {
-        const PhonemePick pick = pickNearestPhoneme(doc.population, c.x, c.y);
+        const PhonemePick pick = pickNearestPhoneme(doc.population().agents(), c.x, c.y);
         EXPECT_EQ(pick.agent, c.agent) << c.name;
         EXPECT_EQ(pick.phoneme, c.phoneme) << c.name;
     }
     // A later agent that is strictly nearer takes the pick.
-    doc.population.at(2).addPhoneme('a', 0.5, 0.5, 0.5);
+    doc.editAgent(2, [](Agent& a) { a.addPhoneme('a', 0.5, 0.5, 0.5); });
     const Point c = barkOf(doc, 2, 2);
-    EXPECT_EQ(pickNearestPhoneme(doc.population, c.f2Prime, c.f1).agent, 2);
+    EXPECT_EQ(pickNearestPhoneme(doc.population().agents(), c.f2Prime, c.f1).agent, 2);
 }
 
 TEST(PickNearestPhoneme, NothingAtTenBarkOrMore)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 1, {{0.5, 0.5, 0.5}});
     const Point a = barkOf(doc, 0, 0);
     struct Case {
@@ -101,41 +107,45 @@ TEST(PickNearestPhoneme, NothingAtTenBarkOrMore)
         {6.0, 7.99, true}, {-7.99, 6.0, true}, {6.0, 8.01, false}, {10.001, 0.0, false},
         {0.0, -10.5, false}, {9.99, 0.0, true}};
     for (const Case& c : cases) {
-        const PhonemePick pick = pickNearestPhoneme(doc.population, a.f2Prime + c.dx, a.f1 + c.dy);
+        const PhonemePick pick = pickNearestPhoneme(doc.population().agents(), a.f2Prime + c.dx, a.f1 + c.dy);
         EXPECT_EQ(pick.agent == 0, c.picked) << c.dx << ", " << c.dy;
     }
 }
 
 TEST(PickNearestPhoneme, WithinOneAgentTheLowerPhonemeIndexWinsATie)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 2, {{0.3, 0.3, 0.3}, {0.7, 0.7, 0.7}, {0.3, 0.3, 0.3}});
-    doc.population.removeAt(0);
+    doc.removeAgent(0);
     const Point p = barkOf(doc, 0, 2);
-    const PhonemePick pick = pickNearestPhoneme(doc.population, p.f2Prime, p.f1);
+    const PhonemePick pick = pickNearestPhoneme(doc.population().agents(), p.f2Prime, p.f1);
     EXPECT_EQ(pick.agent, 0);
     EXPECT_EQ(pick.phoneme, 0);
 }
 
 TEST(PickNearestPhoneme, AnEmptyPopulationPicksNothing)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 0);
-    EXPECT_EQ(pickNearestPhoneme(doc.population, 12.0, 4.0).agent, -1);
+    EXPECT_EQ(pickNearestPhoneme(doc.population().agents(), 12.0, 4.0).agent, -1);
     fillPopulation(doc, 3);  // agents without phonemes
-    EXPECT_EQ(pickNearestPhoneme(doc.population, 12.0, 4.0).agent, -1);
+    EXPECT_EQ(pickNearestPhoneme(doc.population().agents(), 12.0, 4.0).agent, -1);
 }
 
 TEST(VornixViewClick, OpensTheDialogForTheNearestPhonemeOfTheWholePopulation)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 4, {{0.1, 0.9, 0.0}});
     // Agent 1 (first half, shown in the other view) gets a phoneme of its own.
-    Agent& agent = doc.population.at(1);
-    agent.addPhoneme('a', 0.85, 0.15, 0.95);
-    Phoneme& target = agent.phonemes.at(1);
-    target.useCount = 17;
-    target.successCount = 11;
+    doc.editAgent(1, [](Agent& agent) {
+        agent.addPhoneme('a', 0.85, 0.15, 0.95);
+        Phoneme& target = agent.phonemes.at(1);
+        target.useCount = 17;
+        target.successCount = 11;
+    });
 
     CVornixView view(&doc);
     view.instanceNumber = 0;  // shows agents 2 and 3 only
@@ -158,7 +168,7 @@ TEST(VornixViewClick, OpensTheDialogForTheNearestPhonemeOfTheWholePopulation)
     EXPECT_EQ(catcher.shown->agentField, QStringLiteral("1"));
     EXPECT_EQ(catcher.shown->positionField, QStringLiteral("0.85"));
     // The letter the plots draw, the vowel's symbol and what the agents hear.
-    const char32_t symbol = vowelSymbolUnicode(vowelSymbol(target));
+    const char32_t symbol = vowelSymbolUnicode(vowelSymbol(doc.population().at(1).phonemes.at(1)));
     EXPECT_EQ(catcher.shown->names,
               QStringLiteral("Agent b (number 1), vowel %1\nF1 %2 Bark, F2' %3 Bark")
                   .arg(QString::fromUcs4(&symbol, 1), QString::number(p.f1, 'f', 2),
@@ -167,7 +177,8 @@ TEST(VornixViewClick, OpensTheDialogForTheNearestPhonemeOfTheWholePopulation)
 
 TEST(VornixViewClick, ClicksOutsideTheFrameOrWithNothingNearOpenNothing)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 2, {{0.5, 0.5, 0.5}});
     CVornixView view(&doc);
     DialogCatcher catcher;
@@ -177,7 +188,7 @@ TEST(VornixViewClick, ClicksOutsideTheFrameOrWithNothingNearOpenNothing)
         view.OnLButtonDown(view.logicalToDevice(logical));
     EXPECT_EQ(catcher.opened, 0);
 
-    CVornixDoc empty;
+    CVornixDoc empty{sim};
     fillPopulation(empty, 0);
     CVornixView emptyView(&empty);
     emptyView.OnLButtonDown(emptyView.logicalToDevice(QPointF(375, 250)));
@@ -186,16 +197,19 @@ TEST(VornixViewClick, ClicksOutsideTheFrameOrWithNothingNearOpenNothing)
 
 TEST(VornixViewClick, ARealMouseClickInTheWindowOpensTheDialog)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 6, {{0.2, 0.7, 0.1}, {0.8, 0.3, 0.9}});
-    doc.population.at(4).phonemes.at(1).useCount = 5;
+    doc.editAgent(4, [](Agent& a) { a.phonemes.at(1).useCount = 5; });
     CChildFrame frame(&doc);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     CVornixView* view = frame.bottomVowelView();  // agents 0 to 2, yet 4 is found
     // Give agent 4's second phoneme a place of its own.
-    doc.population.at(4).addPhoneme('a', 0.5, 0.05, 0.5);
-    doc.population.at(4).phonemes.at(2).useCount = 9;
+    doc.editAgent(4, [](Agent& a) {
+        a.addPhoneme('a', 0.5, 0.05, 0.5);
+        a.phonemes.at(2).useCount = 9;
+    });
 
     const Point p = barkOf(doc, 4, 2);
     int x = 0;
@@ -213,7 +227,8 @@ TEST(VornixViewClick, ARealMouseClickInTheWindowOpensTheDialog)
 
 TEST(PhonInfoDialog, ShowsItsMembersInItsFields)
 {
-    CPhonInfo dialog;
+    Simulation sim;
+    CPhonInfo dialog(sim);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Phoneme Information"));
     EXPECT_EQ(dialog.field(1023)->text(), QStringLiteral("0"));
     dialog.agentIndex = 12;
@@ -245,7 +260,8 @@ TEST(PhonInfoDialog, ShowsItsMembersInItsFields)
 
 TEST(PhonInfoDialog, ReadsItsFieldsBackByTheFieldRules)
 {
-    CPhonInfo dialog;
+    Simulation sim;
+    CPhonInfo dialog(sim);
     dialog.agentIndex = 5;
     dialog.useCount = 6;
     dialog.height = 0.75;
@@ -270,6 +286,7 @@ TEST(PhonInfoDialog, ReadsItsFieldsBackByTheFieldRules)
 
 TEST(PhonInfoDialog, NumbersAreWrittenWithAPointInAnyLocale)
 {
+    Simulation sim;
     // A German locale built for this test alone (no root needed): printf
     // would write 0,5 under it.
     QTemporaryDir locales;
@@ -288,7 +305,7 @@ TEST(PhonInfoDialog, NumbersAreWrittenWithAPointInAnyLocale)
 
     EXPECT_EQ(CPhonInfo::formatDouble(0.5), QStringLiteral("0.5"));
     EXPECT_EQ(CPhonInfo::formatDouble(1234.5678), QStringLiteral("1234.5678"));
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 2);
     doc.speakerIndex = 0;
     doc.hearerIndex = 1;
@@ -308,7 +325,8 @@ TEST(PhonInfoDialog, NumbersAreWrittenWithAPointInAnyLocale)
 
 TEST(PhonInfoDialog, EscapeClosesTheDialog)
 {
-    CPhonInfo dialog;
+    Simulation sim;
+    CPhonInfo dialog(sim);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -335,36 +353,37 @@ public:
 
 TEST(PhonInfoDialog, PlaySoundsTheNoiseFreeVowelOfTheMembersAndStaysOpen)
 {
+    Simulation sim;
     RecordingOutput output;
     setAudioOutput(&output);
-    resetParametersToStartup();
-    params.articulatorNoise = 0.3;  // must not reach the played vowel
-    params.formantNoise = 0.4;
+    sim.params = Parameters{};
+    sim.params.articulatorNoise = 0.3;  // must not reach the played vowel
+    sim.params.formantNoise = 0.4;
 
-    CPhonInfo dialog;
+    CPhonInfo dialog(sim);
     dialog.position = 0.25;
     dialog.height = 0.75;
     dialog.rounding = 0.5;
     dialog.field(1028)->setText("0.9");  // the members count, not the text
     dialog.show();
 
-    const std::uint32_t state = randomState();
-    const int countdown = pulseCountdown;
+    const std::uint32_t state = sim.random.state();
+    const int countdown = sim.pulseCountdown;
     dialog.findChild<QPushButton*>("playButton")->click();
     setAudioOutput(nullptr);
     EXPECT_EQ(output.opens, 1);
     EXPECT_TRUE(dialog.isVisible());
 
-    setRandomState(state);
-    pulseCountdown = countdown;
+    sim.random.setState(state);
+    sim.pulseCountdown = countdown;
     const FormantVector f = articulationToFormants(0.25, 0.75, 0.5);
     VowelPlayer player;
     player.setFormants(f.F1, f.F2, f.F3, f.F4);
     std::vector<std::int16_t> expected(static_cast<std::size_t>(sampleCount(0.3)));
-    player.renderSamples(0.3, 120.0, expected.data());
+    player.renderSamples(sim, 0.3, 120.0, expected.data());
     EXPECT_EQ(output.written.size(), 3307u);
     EXPECT_EQ(output.written, expected);
-    resetParametersToStartup();
+    sim.params = Parameters{};
 }
 
 namespace {
@@ -393,13 +412,14 @@ std::optional<QPointF> centreOfRed(const QImage& image)
 
 TEST(VornixViewFit, ClickingADrawnLetterPicksItsVowelAtEverySize)
 {
+    Simulation sim;
     const QSize sizes[] = {{300, 220}, {160, 110}, {640, 400}, {1200, 820}, {400, 700}};
     for (bool actual : {false, true}) {
         setPlotsAtActualSize(actual);
         for (const QSize size : sizes) {
-            CVornixDoc doc;
+            CVornixDoc doc{sim};
             fillPopulation(doc, 2, {{0.1, 0.9, 0.0}, {0.9, 0.2, 0.9}});
-            doc.population.at(0).phonemes.at(1).newFlag = 1;  // the one drawn red
+            doc.editAgent(0, [](Agent& a) { a.phonemes.at(1).newFlag = 1; });  // the one drawn red
             CVornixView view(&doc);
             view.instanceNumber = 1;  // agent 0
             view.resize(size);
@@ -425,6 +445,7 @@ TEST(VornixViewFit, ClickingADrawnLetterPicksItsVowelAtEverySize)
 
 TEST(VornixViewFit, APlotFillsItsPaneStretchingAnAxisWithinLimitsAndActualSizeIsTrueSize)
 {
+    Simulation sim;
     const double dpi = 96.0;
     const double boxWidth = (plotBoxRight - plotBoxLeft) * dpi / PaintSurface::unitsPerInch;
     const double boxHeight = (plotBoxTop - plotBoxBottom) * dpi / PaintSurface::unitsPerInch;
@@ -457,7 +478,7 @@ TEST(VornixViewFit, APlotFillsItsPaneStretchingAnAxisWithinLimitsAndActualSizeIs
         EXPECT_NEAR(p.offset.y() * 2.0 + h, c.height, 1e-9);
     }
 
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 0);
     CVornixView view(&doc);
     view.resize(1000, 800);
@@ -472,11 +493,13 @@ TEST(VornixViewFit, APlotFillsItsPaneStretchingAnAxisWithinLimitsAndActualSizeIs
 
 TEST(VornixViewToolTip, NamesTheAgentTheSymbolTheFormantsAndTheSuccess)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 40, {{0.1, 0.9, 0.0}});
-    Phoneme& phoneme = doc.population.at(31).phonemes.at(0);
-    phoneme.useCount = 17;
-    phoneme.successCount = 11;
+    doc.editAgent(31, [](Agent& a) {
+        a.phonemes.at(0).useCount = 17;
+        a.phonemes.at(0).successCount = 11;
+    });
     CVornixView view(&doc);
     view.instanceNumber = 0;  // agents 20 to 39
     const QString tip = view.vowelToolTip({31, 0});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "views/PaintSurface.h"
+#include "model/Simulation.h"
 #include "views/PlotFrame.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "views/Nolvaview.h"
+#include "model/Simulation.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -47,12 +48,13 @@ double darkRunCentre(const QImage& image, int fixed, int from, int to, bool alon
 
 TEST(VornixViewPrinting, OnePageWithThePlotFortyFiveByFortyMillimetres)
 {
+    Simulation sim;
     const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
     const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
     if (pdftoppm.isEmpty() || pdfinfo.isEmpty())
         GTEST_SKIP() << "poppler-utils not installed";
 
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 0);
     CVornixView view(&doc);
     QTemporaryDir dir;

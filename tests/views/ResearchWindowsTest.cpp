@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "document/MeasureTable.h"
+#include "model/Simulation.h"
 #include "model/VowelSymbol.h"
 #include "views/Export.h"
 #include "views/HistoryView.h"
@@ -21,7 +22,7 @@ namespace {
 void playGames(CVornixDoc& doc, int games)
 {
     doc.soundOn = 0;
-    params.numberOfCycles = games;
+    doc.simulation().params.numberOfCycles = games;
     doc.OnGamesMultiple();
 }
 
@@ -37,9 +38,10 @@ QByteArray fileBytes(const QString& path)
 
 TEST(VowelSystemWindow, ShowsEveryCategoryInTheTableAndThePlot)
 {
-    resetParametersToStartup();
-    setRandomState(3);
-    CVornixDoc doc;
+    Simulation sim;
+    sim.params = Parameters{};
+    sim.random.setState(3);
+    CVornixDoc doc{sim};
     doc.OnNewDocument();
     playGames(doc, 3000);
     CVowelSystemView window(&doc);
@@ -79,9 +81,10 @@ TEST(VowelSystemWindow, ShowsEveryCategoryInTheTableAndThePlot)
 
 TEST(HistoryWindow, FollowsABatchWhileItRuns)
 {
-    resetParametersToStartup();
-    setRandomState(3);
-    CVornixDoc doc;
+    Simulation sim;
+    sim.params = Parameters{};
+    sim.random.setState(3);
+    CVornixDoc doc{sim};
     doc.OnNewDocument();
     CHistoryView window(&doc);
     ASSERT_EQ(window.history().samples().size(), 1u);
@@ -102,8 +105,9 @@ TEST(HistoryWindow, FollowsABatchWhileItRuns)
 
 TEST(Export, PicturesAtTheAskedSizeTablesAsTextAndAFailureKeepsTheOldFile)
 {
+    Simulation sim;
     QTemporaryDir dir;
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 6, {{0.2, 0.7, 0.1}, {0.8, 0.3, 0.9}});
     CVornixView view(&doc);
     const PictureDrawing drawing = plotDrawing([&](PaintSurface& s) { view.OnDraw(s); });

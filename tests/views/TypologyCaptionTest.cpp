@@ -4,25 +4,27 @@
 #include <gtest/gtest.h>
 
 #include "document/TypologyTable.h"
+#include "model/Simulation.h"
 #include "views/TypologyCaption.h"
 #include "views/VowelSystemView.h"
 #include "ViewTestSupport.h"
 
 TEST(VowelSystemWindow, SaysHowCommonTheSystemIsAndWhichLanguagesAreClosest)
 {
-    resetParametersToStartup();
-    setRandomState(3);
-    CVornixDoc doc;
+    Simulation sim;
+    sim.params = Parameters{};
+    sim.random.setState(3);
+    CVornixDoc doc{sim};
     doc.OnNewDocument();
     doc.soundOn = 0;
-    params.numberOfCycles = 3000;
+    sim.params.numberOfCycles = 3000;
     doc.OnGamesMultiple();
     CVowelSystemView window(&doc);
 
     std::string error;
     const std::optional<WorldInventories> world = loadWorldInventories(error);
     ASSERT_TRUE(world) << error;
-    const TypologyComparison c = compareWithWorld(systemVowels(window.measurement()), *world, params.lambda, 3);
+    const TypologyComparison c = compareWithWorld(systemVowels(window.measurement()), *world, sim.params.lambda, 3);
     const QString text = window.typology()->text();
     EXPECT_TRUE(text.startsWith("Among the world's languages (UPSID): " +
                                 QString::fromStdString(configurationShareText(c)) + "."))

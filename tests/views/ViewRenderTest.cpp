@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include "model/Synthesiser.h"
+#include "model/Simulation.h"
 #include "model/VowelSymbol.h"
 #include "views/ChildFrm.h"
 #include "views/Nolvaview.h"
@@ -42,6 +45,7 @@ struct NumberedView {
 
 TEST(VornixViewHalves, OddViewsShowTheFirstHalfAndEvenViewsTheRest)
 {
+    Simulation sim;
     struct Case {
         int agents;
         int instance;
@@ -53,7 +57,7 @@ TEST(VornixViewHalves, OddViewsShowTheFirstHalfAndEvenViewsTheRest)
         {20, 0, "klmnopqrst"}, {20, 1, "abcdefghij"},
     };
     for (const Case& c : cases) {
-        CVornixDoc doc;
+        CVornixDoc doc{sim};
         fillPopulation(doc, c.agents, {{0.2, 0.8, 0.0}});
         NumberedView v(&doc, c.instance);
         EXPECT_EQ(letters(markersOf(recordDrawing(v.view))), QString::fromLatin1(c.shown))
@@ -63,7 +67,8 @@ TEST(VornixViewHalves, OddViewsShowTheFirstHalfAndEvenViewsTheRest)
 
 TEST(VornixViewHalves, TheCreationCounterNumbersViewsProgramWide)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     const int before = viewCreationCounter;
     CChildFrame first(&doc);
     CChildFrame second(&doc);
@@ -76,6 +81,7 @@ TEST(VornixViewHalves, TheCreationCounterNumbersViewsProgramWide)
 
 TEST(VornixViewHalves, EachPaneSaysWhichHalfAndWhichAgentsItShows)
 {
+    Simulation sim;
     const struct {
         int agents;
         int instance;
@@ -86,22 +92,64 @@ TEST(VornixViewHalves, EachPaneSaysWhichHalfAndWhichAgentsItShows)
         {1, 1, "First half: no agents"},           {0, 0, "Second half: no agents"},
     };
     for (const auto& c : cases) {
-        CVornixDoc doc;
+        CVornixDoc doc{sim};
         fillPopulation(doc, c.agents, {{0.5, 0.5, 0.5}});
         NumberedView v(&doc, c.instance);
         EXPECT_EQ(v.view.caption(), QString::fromUtf8(c.caption)) << c.agents << " agents";
     }
 }
 
+TEST(VornixViewLabels, CategorySymbolsOrDotsInsteadOfAgentLetters)
+{
+    Simulation sim;
+    CVornixDoc doc{sim};
+    // Two vowels per agent, the same two in every agent: two categories.
+    fillPopulation(doc, 6, {{0.1, 0.9, 0.0}, {0.9, 0.2, 1.0}});
+    NumberedView v(&doc, 1);  // agents a to c
+    const VowelSystemMeasurement m = doc.measure();
+    ASSERT_EQ(m.categories.size(), 2u);
+    QString expected;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const char32_t c = vowelSymbolUnicode(
+                m.categories[static_cast<std::size_t>(m.categoryOfVowel[i][j])].symbol);
+            expected += QString::fromUcs4(&c, 1);
+        }
+    setVowelLabels(VowelLabels::CategorySymbol);
+    QString drawn;
+    for (const TextRecord& t : markersOf(recordDrawing(v.view)))
+        drawn += t.text;
+    EXPECT_EQ(drawn, expected);
+
+    // Dots: no letters at all, and ink in two colours.
+    setVowelLabels(VowelLabels::CategoryDots);
+    QImage image = lometricImage();
+    EXPECT_TRUE(markersOf(recordDrawing(v.view, &image)).empty());
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.saturation() > 200 && c.value() > 100)
+                colours.insert(c.rgb());
+        }
+    EXPECT_GE(colours.size(), 2u);
+    setVowelLabels(VowelLabels::AgentLetter);
+    QString letters;
+    for (const TextRecord& t : markersOf(recordDrawing(v.view)))
+        letters += t.text;
+    EXPECT_EQ(letters, QStringLiteral("aabbcc"));
+}
+
 TEST(VornixViewMarkers, PhonemesSitAtTheirBarkValues)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 2, {{0.1, 0.9, 0.0}, {0.9, 0.2, 1.0}});
     NumberedView v(&doc, 0);  // shows agent 1
     const auto markers = markersOf(recordDrawing(v.view));
     ASSERT_EQ(markers.size(), 2u);
     for (int j = 0; j < 2; ++j) {
-        const FormantVector& f = doc.population.at(1).formants.at(j);
+        const FormantVector& f = doc.population().at(1).formants.at(j);
         int x = 0;
         int y = 0;
         v.view.plotFrame().markerPoint(barkF2Prime(f), barkF1(f), x, y);
@@ -114,31 +162,33 @@ TEST(VornixViewMarkers, PhonemesSitAtTheirBarkValues)
 
 TEST(VornixViewMarkers, ValuesFromAFileThatCannotBeDrawnAreSkipped)
 {
+    Simulation sim;
     // A file may hold any double, and opening keeps what it holds; every
     // view must still draw it (under UBSan this is where a NaN met an int).
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    CVornixDoc written;
+    CVornixDoc written{sim};
     fillPopulation(written, 2, {{0.1, 0.9, 0.0}, {0.9, 0.2, 1.0}, {0.5, 0.5, 0.5}, {0.3, 0.3, 0.3}});
-    Agent& odd = written.population.at(1);
-    odd.formants.at(0) = FormantVector{nan, nan, nan, nan};
-    odd.formants.at(1) = FormantVector{inf, -inf, inf, -inf};
-    odd.formants.at(2) = FormantVector{1e308, -1e308, 1e308, 5e-324};
-    odd.phonemes.at(0).position = nan;
-    odd.posX = nan;
+    written.editAgent(1, [&](Agent& odd) {
+        odd.formants.at(0) = FormantVector{nan, nan, nan, nan};
+        odd.formants.at(1) = FormantVector{inf, -inf, inf, -inf};
+        odd.formants.at(2) = FormantVector{1e308, -1e308, 1e308, 5e-324};
+        odd.phonemes.at(0).position = nan;
+        odd.posX = nan;
+    });
     const std::string file = QDir::temp().filePath(QStringLiteral("nolva-view-nonfinite-%1").arg(getpid())).toStdString();
     std::string error;
     ASSERT_TRUE(written.OnSaveDocument(file, error)) << error;
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     ASSERT_TRUE(doc.OnOpenDocument(file, error)) << error;
     std::remove(file.c_str());
-    ASSERT_TRUE(std::isnan(doc.population.at(1).formants.at(0).F1));
+    ASSERT_TRUE(std::isnan(doc.population().at(1).formants.at(0).F1));
 
     NumberedView v(&doc, 0);  // shows agent 1
     const auto markers = markersOf(recordDrawing(v.view));
     ASSERT_GE(markers.size(), 1u);
     EXPECT_LE(markers.size(), 3u);  // the NaN vowel has no place
-    const FormantVector& plain = doc.population.at(1).formants.at(3);
+    const FormantVector& plain = doc.population().at(1).formants.at(3);
     int x = 0;
     int y = 0;
     ASSERT_TRUE(v.view.plotFrame().markerPoint(barkF2Prime(plain), barkF1(plain), x, y));
@@ -157,6 +207,7 @@ TEST(VornixViewMarkers, ValuesFromAFileThatCannotBeDrawnAreSkipped)
 
 TEST(VornixViewColours, FlagsGiveTheColourAndAreClearedByDrawing)
 {
+    Simulation sim;
     struct Case {
         int newFlag;
         int usedFlag;
@@ -168,13 +219,15 @@ TEST(VornixViewColours, FlagsGiveTheColourAndAreClearedByDrawing)
         {0, 1, QColor(0, 180, 0)},
         {1, 1, QColor(180, 180, 0)},
     };
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 1, {{0.5, 0.5, 0.5}, {0.1, 0.9, 0.0}, {0.9, 0.9, 1.0}, {0.5, 0.1, 0.0}});
-    Agent& agent = doc.population.at(0);
-    for (int j = 0; j < 4; ++j) {
-        agent.phonemes.at(j).newFlag = cases[j].newFlag;
-        agent.phonemes.at(j).usedFlag = cases[j].usedFlag;
-    }
+    doc.editAgent(0, [&](Agent& agent) {
+        for (int j = 0; j < 4; ++j) {
+            agent.phonemes.at(j).newFlag = cases[j].newFlag;
+            agent.phonemes.at(j).usedFlag = cases[j].usedFlag;
+        }
+    });
+    const Agent& agent = doc.population().at(0);
     NumberedView v(&doc, 0);
     const auto first = markersOf(recordDrawing(v.view));
     ASSERT_EQ(first.size(), 4u);
@@ -184,7 +237,7 @@ TEST(VornixViewColours, FlagsGiveTheColourAndAreClearedByDrawing)
         EXPECT_EQ(agent.phonemes.at(j).usedFlag, 0);
     }
     // Nothing happened since: everything black. A use in between: green.
-    agent.phonemes.at(2).usedFlag = 1;
+    doc.editAgent(0, [](Agent& a) { a.phonemes.at(2).usedFlag = 1; });
     const auto second = markersOf(recordDrawing(v.view));
     for (int j = 0; j < 4; ++j)
         EXPECT_EQ(second[j].colour, j == 2 ? QColor(0, 180, 0) : QColor(0, 0, 0)) << j;
@@ -192,11 +245,12 @@ TEST(VornixViewColours, FlagsGiveTheColourAndAreClearedByDrawing)
 
 TEST(VornixViewColours, ANewPhonemeShowsRedPixelsOnlyOnce)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 1, {{0.3, 0.6, 0.2}});
-    doc.population.at(0).phonemes.at(0).newFlag = 1;
+    doc.editAgent(0, [](Agent& a) { a.phonemes.at(0).newFlag = 1; });
     NumberedView v(&doc, 0);
-    const FormantVector& f = doc.population.at(0).formants.at(0);
+    const FormantVector& f = doc.population().at(0).formants.at(0);
     int x = 0;
     int y = 0;
     v.view.plotFrame().markerPoint(barkF2Prime(f), barkF1(f), x, y);
@@ -221,15 +275,16 @@ TEST(VornixViewColours, ANewPhonemeShowsRedPixelsOnlyOnce)
 
 TEST(SpaceViewLetters, EveryAgentAtItsPlaceWithItsLetter)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 0);
     const std::vector<std::pair<double, double>> places{{0.0, 0.0}, {10.0, 10.0}, {11.0, 5.0},
                                                         {5.0, 5.0}, {5.0, 5.0}};
     for (auto [px, py] : places) {
-        Agent agent;
+        Agent agent(sim);
         agent.posX = px;
         agent.posY = py;
-        doc.population.append(agent);
+        doc.addAgent(agent);
     }
     CSpaceView view(&doc);
     const auto markers = markersOf(recordDrawing(view));
@@ -246,7 +301,8 @@ TEST(SpaceViewLetters, EveryAgentAtItsPlaceWithItsLetter)
 
 TEST(SpaceViewLetters, LettersContinueInLatin1CodeOrderAndCodeZeroDrawsNothing)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 200);
     CSpaceView view(&doc);
     const auto markers = markersOf(recordDrawing(view));
@@ -261,7 +317,8 @@ TEST(SpaceViewLetters, LettersContinueInLatin1CodeOrderAndCodeZeroDrawsNothing)
 
 TEST(SpaceViewLetters, AnEmptyPopulationDrawsOnlyTheAxes)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 0);
     CSpaceView view(&doc);
     const auto texts = recordDrawing(view);
@@ -321,7 +378,8 @@ QString symbol(char code)
 
 TEST(TextViewTranscript, EmptyBeforeTheFirstGame)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 2);
     doc.speakerIndex = -1;
     CTextView view(&doc);
@@ -338,10 +396,11 @@ double advanceOf(const TextRecord& t)
 
 TEST(TextViewTranscript, RowsInTheirOrderEachTextAfterTheOneBeforeIt)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     playedGame(doc);
     doc.agentCountChange = 1;
-    doc.population.at(0).phonemeAdded = 1;
+    doc.editAgent(0, [](Agent& a) { a.phonemeAdded = 1; });
     CTextView view(&doc);
     const auto texts = recordDrawing(view);
     std::vector<std::pair<int, QString>> lines;
@@ -381,7 +440,8 @@ TEST(TextViewTranscript, RowsInTheirOrderEachTextAfterTheOneBeforeIt)
 
 TEST(TextViewTranscript, ScalesToItsPaneWithoutCuttingALineOrGrowingHuge)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     playedGame(doc);
     CTextView view(&doc);
     for (const QSize pane : {QSize(300, 220), QSize(800, 120), QSize(1600, 1000)}) {
@@ -412,6 +472,7 @@ TEST(TextViewTranscript, ScalesToItsPaneWithoutCuttingALineOrGrowingHuge)
 
 TEST(TextViewTranscript, CountChangeResultAndAverage)
 {
+    Simulation sim;
     struct Case {
         int change;
         int result;
@@ -425,7 +486,7 @@ TEST(TextViewTranscript, CountChangeResultAndAverage)
         {-2, 2, 0.5, {"(-2)", "Rejected.", "Average success: 0.50"}, {}},
     };
     for (const Case& c : cases) {
-        CVornixDoc doc;
+        CVornixDoc doc{sim};
         playedGame(doc);
         doc.agentCountChange = c.change;
         doc.lastResult = c.result;
@@ -455,6 +516,7 @@ TEST(TextViewTranscript, CountChangeResultAndAverage)
 
 TEST(TextViewTranscript, AddedPhonemeNotesAreShownOnce)
 {
+    Simulation sim;
     struct Case {
         bool speakerAdded;
         bool hearerAdded;
@@ -470,13 +532,14 @@ TEST(TextViewTranscript, AddedPhonemeNotesAreShownOnce)
          {{650, 300, "(after adding a phoneme.)"}, {650, 240, "(and added a phoneme.)"}}},
     };
     for (const Case& c : cases) {
-        CVornixDoc doc;
+        CVornixDoc doc{sim};
         playedGame(doc);
-        Agent& hearer = doc.population.at(1);
-        while (hearer.phonemeCount() < c.hearerPhonemes)
-            hearer.addPhoneme('a', 0.1 * hearer.phonemeCount(), 0.5, 0.5);
-        doc.population.at(0).phonemeAdded = c.speakerAdded;
-        hearer.phonemeAdded = c.hearerAdded;
+        doc.editAgent(1, [&](Agent& hearer) {
+            while (hearer.phonemeCount() < c.hearerPhonemes)
+                hearer.addPhoneme('a', 0.1 * hearer.phonemeCount(), 0.5, 0.5);
+            hearer.phonemeAdded = c.hearerAdded;
+        });
+        doc.editAgent(0, [&](Agent& speaker) { speaker.phonemeAdded = c.speakerAdded; });
         CTextView view(&doc);
         auto notes = [&] {
             std::vector<Row> out;
@@ -487,19 +550,20 @@ TEST(TextViewTranscript, AddedPhonemeNotesAreShownOnce)
         };
         EXPECT_EQ(notes(), c.notes);
         EXPECT_TRUE(notes().empty()) << "a repaint shows the note again";
-        EXPECT_EQ(doc.population.at(0).phonemeAdded, 0);
-        EXPECT_EQ(doc.population.at(1).phonemeAdded, 0);
+        EXPECT_EQ(doc.population().at(0).phonemeAdded, 0);
+        EXPECT_EQ(doc.population().at(1).phonemeAdded, 0);
     }
 }
 
 TEST(TextViewTranscript, IndicesOutsideThePopulationAreNeverLookedUp)
 {
+    Simulation sim;
     // The speaker and hearer died in the same command: the Array would end
     // the process on a bad index.
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     playedGame(doc);
-    doc.population.removeAt(1);
-    doc.population.removeAt(0);
+    doc.removeAgent(1);
+    doc.removeAgent(0);
     doc.agentCountChange = -2;
     CTextView view(&doc);
     const auto texts = rows(recordDrawing(view));
@@ -512,7 +576,8 @@ TEST(TextViewTranscript, IndicesOutsideThePopulationAreNeverLookedUp)
 
 TEST(TextViewFonts, TheSymbolsComeFromAFontWithIpaGlyphs)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     playedGame(doc);
     CTextView view(&doc);
     const auto texts = recordDrawing(view);
@@ -533,7 +598,8 @@ TEST(TextViewFonts, TheSymbolsComeFromAFontWithIpaGlyphs)
 
 TEST(TextViewFonts, SymbolsAreDrawnAsGlyphs)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     playedGame(doc);
     CTextView view(&doc);
     QImage image(900, 420, QImage::Format_RGB32);
@@ -552,11 +618,12 @@ TEST(TextViewFonts, SymbolsAreDrawnAsGlyphs)
 
 TEST(ChildFrameLayout, FourViewsInTheirPanesAtTheirSizes)
 {
+    Simulation sim;
     // Only windows make vowel-space views in the program; the tests above
     // made single ones, so start this window at an even number as the
     // program's windows always do.
     viewCreationCounter += viewCreationCounter % 2;
-    CVornixDoc doc;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 4);
     CChildFrame frame(&doc);
     EXPECT_EQ(frame.size(), QSize(600, 490));
@@ -577,25 +644,28 @@ TEST(ChildFrameLayout, FourViewsInTheirPanesAtTheirSizes)
 
 TEST(ChildFrameLayout, ViewsRepaintWhenTheDocumentAsksAndStopListeningWhenClosed)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 2, {{0.4, 0.4, 0.4}});
-    doc.population.at(0).phonemes.at(0).newFlag = 1;
+    const auto markNew = [&doc] { doc.editAgent(0, [](Agent& a) { a.phonemes.at(0).newFlag = 1; }); };
+    markNew();
     {
         CChildFrame frame(&doc);
         frame.show();
         QApplication::processEvents();
-        EXPECT_EQ(doc.population.at(0).phonemes.at(0).newFlag, 0);  // drawn once
-        doc.population.at(0).phonemes.at(0).newFlag = 1;
+        EXPECT_EQ(doc.population().at(0).phonemes.at(0).newFlag, 0);  // drawn once
+        markNew();
         doc.UpdateAllViews();
         QApplication::processEvents();
-        EXPECT_EQ(doc.population.at(0).phonemes.at(0).newFlag, 0);
+        EXPECT_EQ(doc.population().at(0).phonemes.at(0).newFlag, 0);
     }
     doc.UpdateAllViews();  // no frame left to call
 }
 
 TEST(ChildFrameLayout, OnlyAVowelSpaceViewMakesThePrintableActiveView)
 {
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     fillPopulation(doc, 2);
     CChildFrame frame(&doc);
     std::vector<QWidget*> changes;

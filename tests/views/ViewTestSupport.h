@@ -6,8 +6,7 @@
 
 #include "document/Nolvadoc.h"
 #include "model/Agent.h"
-#include "model/Parameters.h"
-#include "model/Random.h"
+#include "model/Simulation.h"
 #include "views/PaintSurface.h"
 
 // A document with n agents at known places, each with the given phonemes
@@ -20,11 +19,12 @@ struct Articulation {
 
 inline void fillPopulation(CVornixDoc& doc, int n, const std::vector<Articulation>& vowels = {})
 {
-    resetParametersToStartup();
-    setRandomState(1);
-    doc.population = Array<Agent>();
+    Simulation& sim = doc.simulation();
+    sim.params = Parameters{};
+    sim.random.setState(1);
+    Array<Agent> agents;
     for (int i = 0; i < n; ++i) {
-        Agent agent;
+        Agent agent(sim);
         agent.posX = i % 10;
         agent.posY = i / 10;
         for (const Articulation& v : vowels)
@@ -34,8 +34,11 @@ inline void fillPopulation(CVornixDoc& doc, int n, const std::vector<Articulatio
             agent.phonemes.at(j).usedFlag = 0;
         }
         agent.phonemeAdded = 0;
-        doc.population.append(agent);
+        agents.append(agent);
     }
+    const bool modified = doc.IsModified();
+    doc.loadPopulation(agents);
+    doc.SetModifiedFlag(modified);
 }
 
 // An image in which one pixel is 0.1 mm (254 dots per inch), so a logical

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/PhonInfo.h"
+#include "model/Simulation.h"
 #include "document/Nolvadoc.h"
 #include "model/Agent.h"
 #include "model/Synthesiser.h"
@@ -46,7 +47,8 @@ int main(int argc, char** argv)
     setAudioOutput(output.get());
 #endif
 
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     doc.OnNewDocument();
     doc.soundOn = 0;  // a few hundred games in silence
     for (int i = 0; i < games; ++i)
@@ -76,7 +78,7 @@ int main(int argc, char** argv)
         int end = 0;
         view->coveredAgents(first, end);
         for (int i = first; i < end; ++i) {
-            const Agent& agent = doc.population.at(i);
+            const Agent& agent = doc.population().at(i);
             if (agent.phonemeCount() == 0)
                 continue;
             const FormantVector& f = agent.formants.at(0);
@@ -90,10 +92,10 @@ int main(int argc, char** argv)
             double wy = 0.0;
             const QPointF logical = view->deviceToLogical(QPointF(device.toPoint()));
             view->plotFrame().deviceToWorld(logical.x(), logical.y(), wx, wy);
-            const PhonemePick pick = pickNearestPhoneme(doc.population, wx, wy);
+            const PhonemePick pick = pickNearestPhoneme(doc.population().agents(), wx, wy);
             if (pick.agent < 0)
                 continue;
-            const Phoneme& p = doc.population.at(pick.agent).phonemes.at(pick.phoneme);
+            const Phoneme& p = doc.population().at(pick.agent).phonemes.at(pick.phoneme);
             std::printf("click %d %d\n", screen.x(), screen.y());
             std::printf("expect agent=%d phoneme=%d use=%d success=%d position=%s height=%s "
                         "rounding=%s\n",

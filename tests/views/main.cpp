@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 
 #include "app/PhonInfo.h"
+#include "model/Simulation.h"
 
 int main(int argc, char** argv)
 {
+    // The engine's self-checks, as in every test program (model/Simulation.h).
+    setenv("NOLVA_SELF_CHECKS", "1", 0);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir runtimeDir;

@@ -43,17 +43,18 @@ int main(int argc, char** argv)
     const std::string dir = argv[1];
     bool ok = true;
 
-    CVornixDoc doc;
+    Simulation sim;
+    CVornixDoc doc{sim};
     doc.OnNewDocument();
     ok &= save(doc, dir, "new");
 
     // A population that has played, aged, been born and died.
-    params.speedOfAging = 0.05;
-    params.chanceOfNewAgent = 0.02;
-    params.chanceOfDying = 0.01;
-    params.numberOfCycles = 400;
+    sim.params.speedOfAging = 0.05;
+    sim.params.chanceOfNewAgent = 0.02;
+    sim.params.chanceOfDying = 0.01;
+    sim.params.numberOfCycles = 400;
     doc.OnGamesMultiple();
-    keepFirstAgents(doc.population, 6);
+    keepFirstAgents(doc, 6);
     ok &= save(doc, dir, "played");
 
     // The older layout: no file marker, no ageing parameters, and agent

@@ -8,18 +8,18 @@
 #include "model/Array.h"
 #include "document/VowelFile.h"
 #include "model/Agent.h"
-#include "model/Parameters.h"
+#include "model/Simulation.h"
 
 namespace {
 
-std::string saved(const VowelFileContents& contents)
+std::string saved(Simulation& sim, const VowelFileContents& contents)
 {
     Array<Agent> population;
-    applyVowelFile(contents, population);
+    applyVowelFile(sim, contents, population);
     std::string bytes;
     std::string error;
     // Everything the reader accepts fits the format again (counts are u16).
-    if (!writeVowelFile(params, population, bytes, error))
+    if (!writeVowelFile(sim.params, population, bytes, error))
         std::abort();
     return bytes;
 }
@@ -28,7 +28,8 @@ std::string saved(const VowelFileContents& contents)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    resetParametersToStartup();
+    // Each input in a simulation of its own, from the start-up state.
+    Simulation sim;
     VowelFileContents contents;
     std::string error;
     if (!readVowelFile(data, size, contents, error)) {
@@ -36,12 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    const std::string first = saved(contents);
+    const std::string first = saved(sim, contents);
 
     VowelFileContents again;
     if (!readVowelFile(reinterpret_cast<const unsigned char*>(first.data()), first.size(), again, error))
         std::abort();
-    if (saved(again) != first)
+    if (saved(sim, again) != first)
         std::abort();
     return 0;
 }

@@ -27,7 +27,7 @@ if [ "$1" = --build ]; then
   if ! clang++ -std=c++20 -O1 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined \
       -fno-sanitize-recover=all -I "$source_dir" \
       "$source_dir/tests/document/fuzz/VowelFileFuzz.cpp" "$source_dir/document/VowelFile.cpp" \
-      "$source_dir/io/FileReplacement.cpp" \
+      "$source_dir/io/FileReplacement.cpp" "$source_dir/io/GameLog.cpp" \
       "$source_dir"/model/*.cpp -o "$fuzzer" >"$work/build.log" 2>&1; then
     tail -n 60 "$work/build.log" >&2
     exit 1

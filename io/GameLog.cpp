@@ -1,4 +1,4 @@
-#include "document/GameLog.h"
+#include "io/GameLog.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,12 +6,6 @@
 #include <unistd.h>
 
 #include "io/FileReplacement.h"
-
-GameLog& GameLog::instance()
-{
-    static GameLog log;
-    return log;
-}
 
 GameLog::GameLog() : logPath(defaultPath()) {}
 

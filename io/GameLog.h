@@ -3,14 +3,17 @@
 #include <functional>
 #include <string>
 
-// The game log: one text stream per process, shared by every document.
-// Making or opening a document empties it and writing starts again at its
-// beginning. A log that cannot be opened or written drops its lines without a
-// message of its own; it counts them, and a front end that wants to say so
-// listens.
+// The game log: one text stream per simulation (model/Simulation.h), shared
+// by every document of it. Making or opening a document empties it and
+// writing starts again at its beginning. A log that cannot be opened or
+// written drops its lines without a message of its own; it counts them, and a
+// front end that wants to say so listens.
 class GameLog {
 public:
-    static GameLog& instance();
+    GameLog();
+    ~GameLog();
+    GameLog(const GameLog&) = delete;
+    GameLog& operator=(const GameLog&) = delete;
 
     // The default is Log.txt in $TMPDIR, else /tmp. Takes effect at the next
     // restart().
@@ -27,14 +30,12 @@ public:
     bool isOpen() const { return fd >= 0; }
     void close();
 
-    // Lines dropped since the program started.
+    // Lines dropped since the log was made.
     long long lostLines() const { return lost; }
     // Called with the reason for every line dropped.
     void setLossListener(std::function<void(const std::string& reason)> listener);
 
 private:
-    GameLog();
-    ~GameLog();
     void lose(const std::string& reason);
 
     std::string logPath;
