@@ -16,16 +16,15 @@
 #include <string>
 
 #include "document/FieldParser.h"
-#include "document/GameLog.h"
 #include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
 #include "document/ParameterTable.h"
 #include "document/VowelFile.h"
 #include "io/FileReplacement.h"
+#include "io/GameLog.h"
 #include "model/Agent.h"
 #include "model/Parameters.h"
-#include "model/Random.h"
-#include "model/Statistics.h"
+#include "model/Simulation.h"
 #include "model/Synthesiser.h"
 #include "model/VowelSymbol.h"
 #include "sound/WavFile.h"
@@ -70,11 +69,25 @@ bool endsWith(const std::string& text, const std::string& end)
     throwFailure(message);
 }
 
-// The state one simulation runs on: parameters, random generator, counters.
-// Simulations that share an engine share that state, as the documents of the
-// windowed program do, and only one of them plays at a time.
+// The simulation a Python Simulation plays in: parameters, random generator,
+// counters, pulse countdown and game log. Python Simulations that share one
+// share all of that, as the documents of the windowed program do, and only
+// one of them plays at a time.
 struct Engine {
+    Engine()
+    {
+        // No log file until one is asked for (the runner's default file in
+        // the temporary folder would be emptied by every new document).
+        sim.log.setPath(std::string());
+        sim.log.setLossListener([this](const std::string& reason) {
+            if (lostReason.empty())
+                lostReason = reason;
+        });
+    }
+    Simulation sim;
     std::atomic<bool> busy{false};
+    // Why the first game log line since the last look was dropped.
+    std::string lostReason;
 };
 
 // Python's Simulation: one document on an engine.
@@ -87,12 +100,8 @@ public:
         : engine(sharedEngine ? sharedEngine : std::make_shared<Engine>())
     {
         idle();
-        if (!sharedEngine) {
-            resetParametersToStartup();
-            statistics = Statistics();
-        }
         if (seed)
-            setRandomState(*seed);
+            engine->sim.random.setState(*seed);
         if (openPath)
             open(*openPath);
         else
@@ -104,7 +113,7 @@ public:
     void newDocument()
     {
         idle();
-        auto fresh = std::make_unique<CVornixDoc>();
+        auto fresh = std::make_unique<CVornixDoc>(engine->sim);
         fresh->OnNewDocument();
         adopt(std::move(fresh));
     }
@@ -112,7 +121,7 @@ public:
     void open(const std::string& path)
     {
         idle();
-        auto fresh = std::make_unique<CVornixDoc>();
+        auto fresh = std::make_unique<CVornixDoc>(engine->sim);
         std::string error;
         if (!fresh->OnOpenDocument(path, error))
             throwReadFailure(path, error);
@@ -148,10 +157,11 @@ public:
         std::string error;
         if (!checkPathBytes(path, error))
             throwFailure(error);
-        GameLog::instance().setPath(path);
-        GameLog::instance().restart();
+        GameLog& log = engine->sim.log;
+        log.setPath(path);
+        log.restart();
         const int failure = errno;
-        if (!GameLog::instance().isOpen()) {
+        if (!log.isOpen()) {
             doc->logGames = 0;
             throwFailure(pathError(path, failure));
         }
@@ -171,34 +181,28 @@ public:
         bool interrupted = false;
         {
             py::gil_scoped_release release;
-            // Signals reach the interpreter only between games, a few hundred
-            // games apart: often enough for a prompt stop, rarely enough that
-            // the lock costs nothing.
-            constexpr int checkEvery = 256;
             int done = 0;
             doc->batchProgress = [&](int gamesDone, int) {
                 done = gamesDone;
-                if (gamesDone % checkEvery != 0)
-                    return;
-                py::gil_scoped_acquire acquire;
-                if (PyErr_CheckSignals() != 0) {
+                if (gamesDone % checkSignalsEvery == 0 && signalled()) {
                     interrupted = true;
                     doc->stopBatch();
                 }
             };
-            const int cyclesBefore = params.numberOfCycles;
+            const int cyclesBefore = engine->sim.params.numberOfCycles;
             while (played < games && !interrupted) {
                 const long long batch = std::min<long long>(games - played, INT_MAX);
-                params.numberOfCycles = static_cast<int>(batch);
+                engine->sim.params.numberOfCycles = static_cast<int>(batch);
                 done = 0;
                 doc->OnGamesMultiple();
                 played += done;
             }
-            params.numberOfCycles = cyclesBefore;
+            engine->sim.params.numberOfCycles = cyclesBefore;
             doc->batchProgress = nullptr;
         }
         if (interrupted)
             throw py::error_already_set();
+        checkLog();
         return played;
     }
 
@@ -206,6 +210,7 @@ public:
     {
         idle();
         doc->OnGamesSingle();
+        checkLog();
     }
 
     void step(long long steps)
@@ -213,11 +218,20 @@ public:
         idle();
         if (steps < 0)
             throw py::value_error("the number of steps cannot be negative");
-        BusyGuard guard(*engine);
-        doc->continuousPlay = 1;
-        py::gil_scoped_release release;
-        for (long long i = 0; i < steps; ++i)
-            doc->continuousStep();
+        bool interrupted = false;
+        {
+            BusyGuard guard(*engine);
+            doc->continuousPlay = 1;
+            py::gil_scoped_release release;
+            for (long long i = 1; i <= steps && !interrupted; ++i) {
+                doc->continuousStep();
+                if (i % checkSignalsEvery == 0)
+                    interrupted = signalled();
+            }
+        }
+        if (interrupted)
+            throw py::error_already_set();
+        checkLog();
     }
 
     void addAgent()
@@ -229,7 +243,7 @@ public:
     void removeAgent(long long index)
     {
         idle();
-        const int count = doc->population.getCount();
+        const int count = doc->population().getCount();
         if (index < 0 || index >= count)
             throw py::index_error("no agent " + std::to_string(index) + " (there are " + std::to_string(count) +
                                   ", numbered from 0)");
@@ -247,7 +261,7 @@ public:
         std::string message;
         if (!readParameterValue(*p, text, value, message))
             throw py::value_error(message);
-        p->put(params, value);
+        p->put(engine->sim.params, value);
         if (p->marksModified)
             doc->SetModifiedFlag(true);
     }
@@ -258,7 +272,7 @@ public:
         const ParameterInfo* p = findParameter(name);
         if (!p)
             throw py::key_error("unknown parameter '" + name + "'");
-        const double value = p->get(params);
+        const double value = p->get(engine->sim.params);
         if (p->kind == ParameterKind::Integer)
             return py::int_(static_cast<long long>(value));
         return py::float_(value);
@@ -268,7 +282,7 @@ public:
     {
         idle();
         std::string error;
-        if (!writeVowelWav(path, position, height, rounding, error))
+        if (!writeVowelWav(engine->sim, path, position, height, rounding, error))
             throwFailure(error);
     }
 
@@ -281,7 +295,7 @@ public:
             return py::str(vowelSymbolUtf8(code));
         };
         py::dict d;
-        d["agents"] = doc->population.getCount();
+        d["agents"] = doc->population().getCount();
         d["speaker"] = doc->speakerIndex;
         d["hearer"] = doc->hearerIndex;
         d["result"] = doc->lastResult;
@@ -299,11 +313,11 @@ public:
     {
         idle();
         py::dict d;
-        d["imitated"] = statistics.imitatedPhonemesAdded;
-        d["random"] = statistics.randomPhonemesAdded;
-        d["shifted"] = statistics.phonemesShifted;
-        d["deleted"] = statistics.badPhonemesDeleted;
-        d["merged"] = statistics.phonemesMerged;
+        d["imitated"] = engine->sim.statistics.imitatedPhonemesAdded;
+        d["random"] = engine->sim.statistics.randomPhonemesAdded;
+        d["shifted"] = engine->sim.statistics.phonemesShifted;
+        d["deleted"] = engine->sim.statistics.badPhonemesDeleted;
+        d["merged"] = engine->sim.statistics.phonemesMerged;
         return d;
     }
 
@@ -319,9 +333,9 @@ public:
         } else if (kind == "systems") {
             text = categoryHeader() + '\n' + categoryRows(doc->measure());
         } else if (kind == "agents") {
-            text = agentHeader() + '\n' + agentRows(doc->population);
+            text = agentHeader() + '\n' + agentRows(doc->population().agents());
         } else if (kind == "vowels") {
-            text = vowelHeader() + '\n' + vowelRows(doc->population, doc->measure());
+            text = vowelHeader() + '\n' + vowelRows(doc->population().agents(), doc->measure());
         } else {
             throw py::value_error("no table '" + kind + "'");
         }
@@ -340,7 +354,7 @@ public:
     int agentCount() const
     {
         idle();
-        return doc->population.getCount();
+        return doc->population().getCount();
     }
 
     bool modified() const
@@ -364,6 +378,19 @@ private:
         Engine& engine;
     };
 
+    // Signals reach the interpreter only between games, a few hundred games
+    // apart: often enough for a prompt stop, rarely enough that taking the
+    // interpreter's lock costs nothing.
+    static constexpr int checkSignalsEvery = 256;
+
+    // Called without the interpreter's lock: whether a signal handler (Ctrl-C's
+    // KeyboardInterrupt) raised an exception, which is then pending.
+    static bool signalled()
+    {
+        py::gil_scoped_acquire acquire;
+        return PyErr_CheckSignals() != 0;
+    }
+
     // Called with the interpreter held before anything reads or changes the
     // engine: another thread may be playing on it.
     void idle() const
@@ -374,6 +401,17 @@ private:
 
     // A new or opened document replaces the current one; logging, which the
     // user switched on for this simulation, goes on.
+    // A game log line that could not be written is an error, as in the
+    // runner; the games stay played.
+    void checkLog()
+    {
+        if (engine->lostReason.empty())
+            return;
+        std::string reason;
+        std::swap(reason, engine->lostReason);
+        throwFailure("the game log lost lines: " + reason);
+    }
+
     void adopt(std::unique_ptr<CVornixDoc> fresh)
     {
         if (doc)

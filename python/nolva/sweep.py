@@ -100,7 +100,7 @@ VOWEL_TYPES = {
 
 # What a sweep puts before them: the run and the values of its varied
 # parameters, one column each under the parameter's snake_case name.
-RUN_TYPES = {"run_id": _TEXT, "seed": _INT}
+RUN_TYPES = {"run_id": _TEXT, "seed": _INT, "games_asked": _INT}
 
 
 def _snake(name):

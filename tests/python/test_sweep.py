@@ -51,7 +51,7 @@ def test_types_and_shapes(sweep):
                      "number_of_cycles": "int64", "games": "int64", "agents": "int64",
                      "average_success": "float64", "vowels_mean": "float64", "vowels_min": "Int64",
                      "vowels_max": "Int64", "categories": "int64", "system_size": "int64",
-                     "agents_measured": "int64", "cut_bark": "float64"}
+                     "agents_measured": "int64", "cut_bark": "float64", "games_asked": "int64"}
     assert r.systems.symbol.dtype == "string" and r.systems.share.dtype == "float64"
     assert sorted(r.final.formant_noise.unique()) == [0.05, 0.15]
     assert r.trace.groupby("run_id").games.max().tolist() == [600] * 4
@@ -87,10 +87,11 @@ def test_each_run_is_the_same_steps_in_python(sweep):
     r = nolva.read_sweep(sweep)
     for row in r.final.itertuples():
         s = replay((sweep / "runs" / row.run_id / "script.txt").read_text(), row.seed)
-        final = r.final[r.final.run_id == row.run_id].iloc[:, 4:].reset_index(drop=True)
-        pdt.assert_frame_equal(s.measure(), final, check_exact=True)
-        systems = r.systems[r.systems.run_id == row.run_id].iloc[:, 4:].reset_index(drop=True)
-        pdt.assert_frame_equal(s.systems(), systems, check_exact=True)
+        measured, systems = s.measure(), s.systems()
+        final = r.final.loc[r.final.run_id == row.run_id, measured.columns].reset_index(drop=True)
+        pdt.assert_frame_equal(measured, final, check_exact=True)
+        ran = r.systems.loc[r.systems.run_id == row.run_id, systems.columns].reset_index(drop=True)
+        pdt.assert_frame_equal(systems, ran, check_exact=True)
         if r.parameters is not None:
             ran = r.parameters[r.parameters.run_id == row.run_id].iloc[0]
             assert all(ran[name] == value for name, value in s.parameters.items() if name in ran)
