@@ -97,6 +97,16 @@ if [ ${#desktops[@]} -eq 1 ] && [ ${#metainfos[@]} -eq 1 ] && [ ${#mimes[@]} -eq
   done
 fi
 
+# The Python module, where the build has one, imports from the prefix.
+module=$(find "$prefix/lib" -name '_nolva*.so' -print -quit 2>/dev/null || true)
+if [ -n "$module" ]; then
+  out=$(cd "$work" && PYTHONPATH=$(dirname "$(dirname "$module")") /usr/bin/python3 -c '
+import nolva, sys
+assert nolva.__file__.startswith(sys.argv[1]), nolva.__file__' "$prefix" 2>&1) \
+    || fail "the installed Python module does not import: $out"
+  echo "the Python module imports from ${module#"$prefix"}"
+fi
+
 # --- manual pages ---
 for p in "${programs[@]}"; do
   page=$prefix/share/man/man1/$p.1.gz
