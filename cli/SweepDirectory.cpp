@@ -134,6 +134,19 @@ std::string definitionChange(const std::string& before, const std::string& after
     return {};
 }
 
+// The experiment's name, as its script template's first line holds it
+// ("# NAME, run <id>"); the template is rewritten whenever the name changes,
+// so a renamed experiment's tables carry its new name.
+std::string experimentNameOf(const std::string& pattern)
+{
+    const std::string_view first = std::string_view(pattern).substr(0, pattern.find('\n'));
+    constexpr std::string_view lead = "# ", tail = ", run \x01";
+    if (first.size() < lead.size() + tail.size() || first.substr(0, lead.size()) != lead ||
+        first.substr(first.size() - tail.size()) != tail)
+        return std::string(tsvMissing);
+    return std::string(first.substr(lead.size(), first.size() - lead.size() - tail.size()));
+}
+
 }  // namespace
 
 bool readText(const std::string& path, std::string& text)
@@ -416,6 +429,7 @@ bool SweepDirectory::readRuns(RunList& list, std::string& error)
     if (!readRegularFile(dir + "/script-template.txt", pattern, error))
         return false;
     list = RunList();
+    list.experiment = experimentNameOf(pattern);
     list.columns.assign(table.header.begin() + 2, table.header.end());
     list.runs.reserve(table.rows.size());
     for (std::vector<std::string>& cells : table.rows) {
@@ -564,7 +578,7 @@ void SweepDirectory::tidy(const RunEntry& run) const
 
 bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string& error) const
 {
-    std::string prefixHeader = "run_id\tseed";
+    std::string prefixHeader = "experiment\trun_id\tseed";
     for (const std::string& c : list.columns)
         prefixHeader += "\t" + c;
     const std::string headers[3] = {prefixHeader + "\t" + measurementHeader() + "\n",
@@ -584,11 +598,12 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
     // Every parameter each run ran with, one row per run, joined to the
     // other tables by run_id.
     FileReplacement parameters;
-    std::string parametersHeader = "run_id";
+    std::string parametersHeader = "experiment\trun_id";
     for (const ParameterInfo& p : parameterTable())
         parametersHeader += "\t" + snakeCase(p.name);
     if (!parameters.open(dir + "/parameters.tsv", error) || !parameters.write(parametersHeader + "\n", error))
         return false;
+    const std::string experimentCell = tsvEscape(list.experiment);
     summary = Summary();
     summary.gamesAsked = gamesAsked;
     std::string table, rows;
@@ -624,7 +639,7 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
         }
         // A failure recorded before the run finished says nothing any more.
         ::unlink((rd + "/failed.txt").c_str());
-        std::string prefix = run.id + "\t" + std::to_string(run.seed);
+        std::string prefix = experimentCell + "\t" + run.id + "\t" + std::to_string(run.seed);
         for (const std::string& v : run.values)
             prefix += "\t" + v;
         prefix += "\t";
@@ -652,7 +667,7 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
         if (readTsvFile(rd + "/parameters.tsv", ran, why) && ran.header.size() == 2)
             for (const auto& row : ran.rows)
                 values[row[0]] = row[1];
-        rows = run.id;
+        rows = experimentCell + "\t" + run.id;
         for (const ParameterInfo& p : parameterTable()) {
             const auto found = values.find(p.name);
             rows += '\t';

@@ -19,7 +19,8 @@
 //                          systems.tsv, population.nolva (the final
 //                          population), final.tsv; failed.txt and stderr.txt
 //                          when it failed
-//   trace.tsv final.tsv systems.tsv   every finished run's rows, merged
+//   trace.tsv final.tsv systems.tsv   every finished run's rows, merged, each
+//                          row led by the experiment's name
 //
 // A run is finished when runs/<run-id>/final.tsv exists. Its tables are
 // written under temporary names and renamed when nolva-sim has ended well,
@@ -34,6 +35,7 @@ struct RunEntry {
 };
 
 struct RunList {
+    std::string experiment;  // the experiment's name, first column of every merged table
     std::vector<std::string> columns;  // the varied parameters' columns
     std::vector<RunEntry> runs;
 };

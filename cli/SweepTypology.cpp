@@ -98,7 +98,7 @@ std::string text(const std::string& s)
 
 std::string sweepTypologyHeader(const RunList& list)
 {
-    std::string header = "run_id\tseed";
+    std::string header = "experiment\trun_id\tseed";
     for (const std::string& c : list.columns)
         header += "\t" + c;
     return header +
@@ -120,7 +120,7 @@ bool writeSweepTypology(const SweepDirectory& sweep, const RunList& list, const 
         if (!runSystem(sweep, run, system, error) || !runLambda(sweep, run, lambda, error))
             return false;
         const TypologyComparison c = compareWithWorld(system, world, lambda, 1);
-        std::string row = tsvEscape(run.id) + "\t" + std::to_string(run.seed);
+        std::string row = tsvEscape(list.experiment) + "\t" + tsvEscape(run.id) + "\t" + std::to_string(run.seed);
         for (const std::string& v : run.values)
             row += "\t" + tsvEscape(v);
         row += "\t" + std::to_string(c.systemSize) + "\t" + text(configurationText(c.configuration)) + "\t" +

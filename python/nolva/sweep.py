@@ -98,9 +98,9 @@ VOWEL_TYPES = {
     "category": _INT_OR_NA,  # NA for an agent a sampled measurement left out
 }
 
-# What a sweep puts before them: the run and the values of its varied
+# What a sweep puts before them: the experiment's name, the run and the values of its varied
 # parameters, one column each under the parameter's snake_case name.
-RUN_TYPES = {"run_id": _TEXT, "seed": _INT, "games_asked": _INT}
+RUN_TYPES = {"experiment": _TEXT, "run_id": _TEXT, "seed": _INT, "games_asked": _INT}
 
 
 def _snake(name):
@@ -213,7 +213,7 @@ class SweepResults:
     """The tables of a sweep's results directory."""
 
     directory: str
-    #: One row per run: run_id, seed, the varied parameters, the final measurement.
+    #: One row per run: experiment, run_id, seed, the varied parameters, the final measurement.
     final: pd.DataFrame
     #: The measurement every measure_every games of every run.
     trace: pd.DataFrame

@@ -266,7 +266,7 @@ TEST_F(SweepHardening, ASecondSweepInTheSameDirectoryIsRefused)
 
     writeFile(path("release"), "");
     EXPECT_EQ(exitOf(first), 0) << readFile(path("first.err"));
-    EXPECT_EQ(checkTidyTable(path("a/trace.tsv"), "run_id\tseed\t" + measurementHeader()).size(), 2u * 3u);
+    EXPECT_EQ(checkTidyTable(path("a/trace.tsv"), "experiment\trun_id\tseed\t" + measurementHeader()).size(), 2u * 3u);
 }
 
 TEST_F(SweepHardening, RerunsTidyWhatEarlierAttemptsLeftAndTouchNothingFinished)
@@ -387,7 +387,7 @@ TEST_F(SweepHardening, ARunThatCannotStartIsRecordedAndTheRunningOnesAreKept)
     EXPECT_NE(err.find("stopped starting runs: " + path("fading-sim") + ": Permission denied"), std::string::npos)
         << err;
     EXPECT_NE(err.find("2 of 4 runs finished, 1 failed, 1 not run yet"), std::string::npos) << err;
-    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), "run_id\tseed\t" + measurementHeader() + "\tgames_asked").size(), 2u);
+    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), "experiment\trun_id\tseed\t" + measurementHeader() + "\tgames_asked").size(), 2u);
     EXPECT_EQ(readFile(path("a/runs/p1-s3/failed.txt")).rfind(path("fading-sim") + ": Permission denied\n", 0), 0u);
     EXPECT_EQ(leftovers(path("a")), std::vector<std::string>{});
 }
@@ -555,7 +555,7 @@ TEST_F(SweepOnFakeSlurm, ARerunSubmitsNothingThatALiveJobHolds)
     fs::remove(path("slurm-state/hold"));
     EXPECT_EQ(exitOf(rerun), 0) << readFile(path("re.err"));
     EXPECT_EQ(submissions(), 1u) << readFile(path("slurm-state/sbatch.log"));
-    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), "run_id\tseed\t" + measurementHeader() + "\tgames_asked").size(), 2u);
+    EXPECT_EQ(checkTidyTable(path("a/final.tsv"), "experiment\trun_id\tseed\t" + measurementHeader() + "\tgames_asked").size(), 2u);
 }
 
 TEST_F(SweepOnFakeSlurm, SqueueIsAskedAgainBeforeRunsAreGivenUp)
@@ -697,7 +697,7 @@ TEST_F(PlotHardening, TablesThatAreNoSweepsResultsAreRefusedBeforeAnythingIsDraw
         {"binary garbage in a cell", [&] { setSystemSize(3, "\x1b[2J\x01\xff"); },
          "nolva-plot: " + final + ":4: system_size: '\\x1b[2J\\x01\\xff' is not a count of categories"},
         {"a row narrower than the header", [&] { writeFile(final, readFile(final) + "p9-s9\t1\n"); },
-         "nolva-plot: " + final + ":6: 2 cells where the header has 14\n"},
+         "nolva-plot: " + final + ":6: 2 cells where the header has 15\n"},
         {"a huge column name",
          [&] {
              const std::string huge(100000, 'x');
@@ -736,10 +736,10 @@ TEST_F(SweepHardening, EveryParameterActsOnTheFoundersOfANewPopulation)
                                   "[vary]\nstepSizeYoung = [0.001, 0.3]\n[fixed]\nstepSizeOld = 0.3\n");
     const Result r = sweep({path("steps.toml"), "-o", path("a")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\tstep_size_young\t" + measurementHeader() + "\tgames_asked");
+    const auto rows = checkTidyTable(path("a/final.tsv"), "experiment\trun_id\tseed\tstep_size_young\t" + measurementHeader() + "\tgames_asked");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_NE(std::vector<std::string>(rows[0].begin() + 3, rows[0].end()),
-              std::vector<std::string>(rows[1].begin() + 3, rows[1].end()));
+    EXPECT_NE(std::vector<std::string>(rows[0].begin() + 4, rows[0].end()),
+              std::vector<std::string>(rows[1].begin() + 4, rows[1].end()));
 }
 
 }  // namespace
@@ -758,7 +758,11 @@ TEST_F(SweepHardening, ARerunRunsOnlyWhatIsNewAndACommentChangesNothing)
     const Result same = sweep({path("grow.toml"), "-o", path("a")});
     EXPECT_EQ(same.status, 0) << same.err;
     EXPECT_EQ(same.err.find(" finished ("), std::string::npos) << same.err;
-    EXPECT_EQ(readFile(path("a/final.tsv")), before);
+    // Only the experiment column follows the new name.
+    std::string renamed = before;
+    for (std::size_t at = 0; (at = renamed.find("\ngrow\t", at)) != std::string::npos;)
+        renamed.replace(at, 6, "\nrenamed\t");
+    EXPECT_EQ(readFile(path("a/final.tsv")), renamed);
 
     // A third seed and a value between the two: only those runs run, and the
     // earlier runs keep their ids.
@@ -770,11 +774,11 @@ TEST_F(SweepHardening, ARerunRunsOnlyWhatIsNewAndACommentChangesNothing)
     for (const char* run : {"p1-s1", "p1-s2", "p2-s1", "p2-s2"})
         EXPECT_EQ(grown.err.find(std::string("run ") + run + " "), std::string::npos) << run << grown.err;
     EXPECT_NE(grown.err.find("9 of 9 runs finished"), std::string::npos) << grown.err;
-    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\tformant_noise\t" + measurementHeader() + "\tgames_asked");
+    const auto rows = checkTidyTable(path("a/final.tsv"), "experiment\trun_id\tseed\tformant_noise\t" + measurementHeader() + "\tgames_asked");
     ASSERT_EQ(rows.size(), 9u);
     // In the experiment's order, each id with the values it always had.
-    EXPECT_EQ(joinColumns({rows[3][0], rows[3][2]}), "p3-s1\t0.15");
-    EXPECT_EQ(joinColumns({rows[6][0], rows[6][2]}), "p2-s1\t0.2");
+    EXPECT_EQ(joinColumns({rows[3][1], rows[3][3]}), "p3-s1\t0.15");
+    EXPECT_EQ(joinColumns({rows[6][1], rows[6][3]}), "p2-s1\t0.2");
     // The earlier runs' rows are the same bytes as before.
     const std::string firstRows = before.substr(before.find('\n') + 1);
     const std::string now = readFile(path("a/final.tsv"));
@@ -843,10 +847,10 @@ TEST_F(SweepHardening, ARunThatPlayedFewerGamesThanAskedSaysSo)
     EXPECT_NE(r.err.find("1 run(s) played fewer than the 1000 games asked (fewer than two agents were left): p1-s1 ("),
               std::string::npos)
         << r.err;
-    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\t" + measurementHeader() + "\tgames_asked");
+    const auto rows = checkTidyTable(path("a/final.tsv"), "experiment\trun_id\tseed\t" + measurementHeader() + "\tgames_asked");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].back(), "1000");
-    EXPECT_LT(std::stoi(rows[0][2]), 1000);
+    EXPECT_LT(std::stoi(rows[0][3]), 1000);
 }
 
 }  // namespace
@@ -861,11 +865,11 @@ TEST_F(SweepHardening, ATiedParameterMovesWithItsSource)
                                      "[tie]\nchanceOfNewAgent = { times = 2, of = \"chanceOfDying\" }\n");
     const Result r = sweep({path("turnover.toml"), "-o", path("a")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\tchance_of_dying\tchance_of_new_agent\t" +
+    const auto rows = checkTidyTable(path("a/final.tsv"), "experiment\trun_id\tseed\tchance_of_dying\tchance_of_new_agent\t" +
                                                               measurementHeader() + "\tgames_asked");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(joinColumns({rows[0][2], rows[0][3]}), "0.01\t0.02");
-    EXPECT_EQ(joinColumns({rows[1][2], rows[1][3]}), "0.015\t0.03");
+    EXPECT_EQ(joinColumns({rows[0][3], rows[0][4]}), "0.01\t0.02");
+    EXPECT_EQ(joinColumns({rows[1][3], rows[1][4]}), "0.015\t0.03");
     EXPECT_NE(readFile(path("a/runs/p2-s1/script.txt")).find("set chanceOfNewAgent 0.03\n"), std::string::npos);
 }
 

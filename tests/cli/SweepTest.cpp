@@ -60,7 +60,7 @@ protected:
                readFile(results + "/systems.tsv");
     }
 
-    static std::string prefixHeader() { return "run_id\tseed\tformant_noise\t"; }
+    static std::string prefixHeader() { return "experiment\trun_id\tseed\tformant_noise\t"; }
 };
 
 TEST_F(Sweep, MergesTidyTablesOfEveryRun)
@@ -71,17 +71,21 @@ TEST_F(Sweep, MergesTidyTablesOfEveryRun)
 
     const auto final = checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader() + "\tgames_asked");
     ASSERT_EQ(final.size(), 4u);
-    const std::vector<std::string> ids = {final[0][0], final[1][0], final[2][0], final[3][0]};
+    const std::vector<std::string> ids = {final[0][1], final[1][1], final[2][1], final[3][1]};
     EXPECT_EQ(ids, (std::vector<std::string>{"p1-s1", "p1-s2", "p2-s1", "p2-s2"}));
-    EXPECT_EQ(final[0][2], "0.1");
-    EXPECT_EQ(final[3][2], "0.2");
-    EXPECT_EQ(final[3][1], "2");
-    EXPECT_EQ(final[0][3], "300");  // games
+    EXPECT_EQ(final[0][3], "0.1");
+    EXPECT_EQ(final[3][3], "0.2");
+    EXPECT_EQ(final[3][2], "2");
+    EXPECT_EQ(final[0][4], "300");  // games
 
     const auto trace = checkTidyTable(path("a/trace.tsv"), prefixHeader() + measurementHeader());
     EXPECT_EQ(trace.size(), 4u * 3u);
     const auto systems = checkTidyTable(path("a/systems.tsv"), prefixHeader() + categoryHeader());
     EXPECT_FALSE(systems.empty());
+    // Every row names its experiment, so that tables of several join.
+    for (const auto* table : {&final, &trace, &systems})
+        for (const auto& row : *table)
+            EXPECT_EQ(row[0], "small");
 
     // Each run is the runner with that seed and those settings.
     EXPECT_EQ(readFile(path("a/runs/p2-s1/script.txt")).find("set formantNoise 0.2\nset probCleanUp 0.2\n"),
@@ -101,7 +105,9 @@ TEST_F(Sweep, MergesTidyTablesOfEveryRun)
                                         parameters[0].begin());
     };
     ASSERT_LT(column("prob_clean_up"), parameters[0].size());
-    EXPECT_EQ(parameters[3][0], "p2-s1");
+    EXPECT_EQ(parameters[0][0], "experiment");
+    EXPECT_EQ(parameters[3][0], "small");
+    EXPECT_EQ(parameters[3][1], "p2-s1");
     EXPECT_EQ(parameters[3][column("formant_noise")], "0.2");
     EXPECT_EQ(parameters[3][column("prob_clean_up")], "0.2");
     EXPECT_EQ(parameters[3][column("step_size_young")], "0.03");
@@ -343,15 +349,48 @@ TEST_F(Sweep, RunsCanStartFromASavedPopulation)
     ASSERT_EQ(sweep({path("fresh.toml"), "-o", path("fresh")}).status, 0);
     EXPECT_EQ(readFile(path("grown/runs/p1-s1/script.txt")).find("open " + path("grown.nolva") + "\n"),
               readFile(path("grown/runs/p1-s1/script.txt")).find('\n') + 1);
-    const auto fromFile = checkTidyTable(path("grown/final.tsv"), "run_id\tseed\t" + measurementHeader() + "\tgames_asked");
-    const auto fromNew = checkTidyTable(path("fresh/final.tsv"), "run_id\tseed\t" + measurementHeader() + "\tgames_asked");
+    const std::string header = "experiment\trun_id\tseed\t" + measurementHeader() + "\tgames_asked";
+    const auto fromFile = checkTidyTable(path("grown/final.tsv"), header);
+    const auto fromNew = checkTidyTable(path("fresh/final.tsv"), header);
     ASSERT_EQ(fromFile.size(), 1u);
     ASSERT_EQ(fromNew.size(), 1u);
-    EXPECT_EQ(fromFile[0][2], "100");  // games since the file was opened
-    EXPECT_GT(std::stod(fromFile[0][5]), std::stod(fromNew[0][5]));  // vowels per agent
+    EXPECT_EQ(fromFile[0][0], "grown");  // no name: the file's
+    EXPECT_EQ(fromFile[0][3], "100");  // games since the file was opened
+    EXPECT_GT(std::stod(fromFile[0][6]), std::stod(fromNew[0][6]));  // vowels per agent
 }
 
 #ifdef NOLVA_PLOT
+TEST_F(Sweep, TheExperimentColumnHoldsHostileNamesAsText)
+{
+    // The name is given, or the file's base name: blanks, quotes and $(...)
+    // are kept as they are and run nothing.
+    const struct {
+        const char* file;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"named.toml", "name = \"a b 'c' \\\"d\\\" $(touch pwned)\"\ngames = 20\nmeasure_every = 10\n",
+         "a b 'c' \"d\" $(touch pwned)"},
+        {"$(touch pwned2) 'x' y.toml", "games = 20\nmeasure_every = 10\n", "$(touch pwned2) 'x' y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(path(c.file), c.text);
+        const std::string results = path(std::string("out ") + c.file);
+        const Result r = sweep({path(c.file), "-o", results});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const char* table : {"final.tsv", "trace.tsv", "systems.tsv", "parameters.tsv", "typology.tsv"}) {
+            const auto rows = readTable(results + "/" + table);
+            ASSERT_GE(rows.size(), 2u) << table;
+            EXPECT_EQ(rows[0][0], "experiment") << table;
+            for (std::size_t k = 1; k < rows.size(); ++k)
+                EXPECT_EQ(rows[k][0], c.expected) << table;
+        }
+    }
+    EXPECT_FALSE(fs::exists(path("pwned")));
+    EXPECT_FALSE(fs::exists(path("pwned2")));
+}
+
 TEST_F(Sweep, PlotsArePicturesOfTheResults)
 {
     ASSERT_EQ(sweep({path("small.toml"), "-o", path("a"), "--quiet"}).status, 0);

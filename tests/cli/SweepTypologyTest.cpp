@@ -25,7 +25,7 @@ const char* const experiment = "name = \"typology\"\n"
                                "formantNoise = 0.15\n";
 
 const char* const header =
-    "run_id\tseed\tlambda\tsystem_size\tconfiguration\tsame_size_languages\tsame_configuration_languages\t"
+    "experiment\trun_id\tseed\tlambda\tsystem_size\tconfiguration\tsame_size_languages\tsame_configuration_languages\t"
     "configuration_share\tmost_common_configuration\tmost_common_languages\tdistance_to_most_common_bark\t"
     "closest_language\tclosest_iso639_3\tclosest_distance_bark";
 
@@ -54,27 +54,27 @@ TEST_F(SweepTypology, GivesEachRunsSystemBesideTheWorld)
     const auto sizeColumn = std::find(final[0].begin(), final[0].end(), "system_size") - final[0].begin();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const TableRow& row = rows[r];
-        SCOPED_TRACE(row[0]);
-        EXPECT_EQ(row[0], final[r + 1][0]);
-        EXPECT_EQ(row[3], final[r + 1][static_cast<std::size_t>(sizeColumn)]);
-        const double sameSize = std::stod(row[5]), same = std::stod(row[6]);
+        SCOPED_TRACE(row[1]);
+        EXPECT_EQ(row[1], final[r + 1][1]);
+        EXPECT_EQ(row[4], final[r + 1][static_cast<std::size_t>(sizeColumn)]);
+        const double sameSize = std::stod(row[6]), same = std::stod(row[7]);
         if (sameSize > 0) {
-            EXPECT_DOUBLE_EQ(std::stod(row[7]), same / sameSize);
-            EXPECT_NE(row[8], "NA");
+            EXPECT_DOUBLE_EQ(std::stod(row[8]), same / sameSize);
+            EXPECT_NE(row[9], "NA");
         } else {
-            EXPECT_EQ(row[7], "NA");
-            EXPECT_EQ(row[10], "NA");
+            EXPECT_EQ(row[8], "NA");
+            EXPECT_EQ(row[11], "NA");
         }
 
         // The runner, on the run's final population at the run's lambda,
         // finds the same closest language at the same distance.
-        const Result runner = program(NOLVA_SIM, {"-e", "open " + results + "/runs/" + row[0] + "/population.nolva",
-                                                  "-e", "set lambda " + row[2], "-e", "typology " + path("one.tsv")});
+        const Result runner = program(NOLVA_SIM, {"-e", "open " + results + "/runs/" + row[1] + "/population.nolva",
+                                                  "-e", "set lambda " + row[3], "-e", "typology " + path("one.tsv")});
         ASSERT_EQ(runner.status, 0) << runner.err;
         const std::vector<TableRow> languages = readTable(path("one.tsv"));
         ASSERT_GT(languages.size(), 1u);
-        EXPECT_EQ(languages[1][3], row[11]);
-        EXPECT_EQ(languages[1][9], row[13]);
+        EXPECT_EQ(languages[1][3], row[12]);
+        EXPECT_EQ(languages[1][9], row[14]);
     }
 
     // Again by itself, byte for byte.
@@ -84,10 +84,10 @@ TEST_F(SweepTypology, GivesEachRunsSystemBesideTheWorld)
     EXPECT_EQ(readFile(results + "/typology.tsv"), merged);
 
     // A run whose tables disagree is named, and the old table stays.
-    writeFile(results + "/runs/" + rows[0][0] + "/systems.tsv", "category\tsymbol\n1\ti\n");
+    writeFile(results + "/runs/" + rows[0][1] + "/systems.tsv", "category\tsymbol\n1\ti\n");
     const Result damaged = program(NOLVA_SWEEP, {"typology", results});
     EXPECT_EQ(damaged.status, 1);
-    EXPECT_NE(damaged.err.find("/runs/" + rows[0][0]), std::string::npos) << damaged.err;
+    EXPECT_NE(damaged.err.find("/runs/" + rows[0][1]), std::string::npos) << damaged.err;
     EXPECT_EQ(readFile(results + "/typology.tsv"), merged);
 
     EXPECT_EQ(program(NOLVA_SWEEP, {"typology"}).status, 2);
@@ -109,7 +109,7 @@ TEST_F(SweepTypology, DrawsTheSizesAndEverySizesConfigurationsAndChart)
 
     std::set<std::string> sizes;
     for (const TableRow& row : checkTidyTable(results + "/typology.tsv", header))
-        sizes.insert(row[3]);
+        sizes.insert(row[4]);
     std::vector<std::string> names = {"typology_sizes"};
     for (const std::string& size : sizes)
         if (size != "0") {

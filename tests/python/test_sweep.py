@@ -45,9 +45,10 @@ def test_types_and_shapes(sweep):
     if r.typology is not None:
         assert r.typology.run_id.tolist() == r.final.run_id.tolist()
         assert r.typology.configuration_share.dtype == "float64"
-    assert list(r.final.columns[:4]) == ["run_id", "seed", "formant_noise", "number_of_cycles"]
+    assert list(r.final.columns[:5]) == ["experiment", "run_id", "seed", "formant_noise", "number_of_cycles"]
+    assert (r.final.experiment == r.final.experiment[0]).all() and (r.trace.experiment == r.final.experiment[0]).all()
     types = r.final.dtypes.astype(str).to_dict()
-    assert types == {"run_id": "string", "seed": "int64", "formant_noise": "float64",
+    assert types == {"experiment": "string", "run_id": "string", "seed": "int64", "formant_noise": "float64",
                      "number_of_cycles": "int64", "games": "int64", "agents": "int64",
                      "average_success": "float64", "vowels_mean": "float64", "vowels_min": "Int64",
                      "vowels_max": "Int64", "categories": "int64", "system_size": "int64",
@@ -97,7 +98,7 @@ def test_each_run_is_the_same_steps_in_python(sweep):
             assert all(ran[name] == value for name, value in s.parameters.items() if name in ran)
 
 
-HEADER = "run_id\tseed\tformant_noise\tgames\tagents\taverage_success\tvowels_mean\tvowels_min\tvowels_max\t" \
+HEADER = "experiment\trun_id\tseed\tformant_noise\tgames\tagents\taverage_success\tvowels_mean\tvowels_min\tvowels_max\t" \
          "categories\tsystem_size\tagents_measured\tcut_bark\n"
 
 
@@ -113,9 +114,9 @@ def write_sweep(d, final_rows, extra=None):
 
 def test_na_infinities_and_unknown_tables(tmp_path):
     d = write_sweep(tmp_path / "s", [
-        "p1-s1\t1\t0.1\t100\t0\t1\tNA\tNA\tNA\t0\t0\t0\t1.25",
-        "p1-s2\t2\t1\t100\t3\t0.5\t2.5\t2\t3\t4\t2\t3\tInf",
-        "p1-s3\t3\t0.30000000000000004\t100\t3\t0.5\t2.5\t2\t3\t4\t2\t3\t-Inf",
+        "2024\tp1-s1\t1\t0.1\t100\t0\t1\tNA\tNA\tNA\t0\t0\t0\t1.25",
+        "2024\tp1-s2\t2\t1\t100\t3\t0.5\t2.5\t2\t3\t4\t2\t3\tInf",
+        "2024\tp1-s3\t3\t0.30000000000000004\t100\t3\t0.5\t2.5\t2\t3\t4\t2\t3\t-Inf",
     ], {"typology.tsv": "run_id\tnearest\tdistance\tcount\tnew_share\nx\tNA\t0.5\t3\t0\ny\tfive\tNA\tNA\tNA\n"})
     r = nolva.read_sweep(d)
     assert r.final.vowels_min.isna().tolist() == [True, False, False]
@@ -123,6 +124,7 @@ def test_na_infinities_and_unknown_tables(tmp_path):
     assert r.final.cut_bark.tolist() == [1.25, math.inf, -math.inf]
     assert r.final.formant_noise[2] == 0.1 + 0.2  # read back to the very double
     assert r.final.formant_noise.dtype == "float64"
+    assert r.final.experiment.tolist() == ["2024"] * 3  # a name, even when it looks like a number
     assert r.trace.empty and list(r.trace.columns) == HEADER.split()
     assert r.trace.games.dtype == "int64"
     t = r.typology
@@ -132,16 +134,16 @@ def test_na_infinities_and_unknown_tables(tmp_path):
 
 @pytest.mark.parametrize("change, error, text", [
     (lambda d: (d / "final.tsv").unlink(), FileNotFoundError, "not a sweep's results directory"),
-    (lambda d: (d / "final.tsv").write_text(HEADER + "a\t1\n"), ValueError, "line 2: 2 fields where the header has 13"),
-    (lambda d: (d / "final.tsv").write_text(HEADER + "a\t1.5" + "\t1" * 11 + "\n"), ValueError, "column seed"),
-    (lambda d: (d / "final.tsv").write_text(HEADER + "a\t1\tzero" + "\t1" * 10 + "\n"), ValueError,
+    (lambda d: (d / "final.tsv").write_text(HEADER + "e\ta\t1\n"), ValueError, "line 2: 3 fields where the header has 14"),
+    (lambda d: (d / "final.tsv").write_text(HEADER + "e\ta\t1.5" + "\t1" * 11 + "\n"), ValueError, "column seed"),
+    (lambda d: (d / "final.tsv").write_text(HEADER + "e\ta\t1\tzero" + "\t1" * 10 + "\n"), ValueError,
      "column formant_noise"),
     (lambda d: (d / "final.tsv").write_bytes(b"\xff\xfe"), ValueError, "not a table of text"),
     (lambda d: (d / "final.tsv").write_text(""), ValueError, "empty"),
     (lambda d: (d / "final.tsv").write_text("a\ta\n"), ValueError, "not a header row"),
 ], ids=["missing", "short row", "not whole", "not a number", "binary", "empty", "header"])
 def test_damaged_sweeps(tmp_path, change, error, text):
-    d = write_sweep(tmp_path / "s", ["a\t1\t0.1" + "\t1" * 10])
+    d = write_sweep(tmp_path / "s", ["e\ta\t1\t0.1" + "\t1" * 10])
     nolva.read_sweep(d)
     change(d)
     with pytest.raises(error, match=text):
