@@ -196,6 +196,7 @@ bool CVornixDoc::OnSaveDocument(const std::string& path, std::string& error, Rea
         return false;
     if (!replaceFileContents(path, bytes, error, readOnly))
         return false;
+    fromCheckpoint = false;
     SetPathName(path);
     SetModifiedFlag(false);
     return true;

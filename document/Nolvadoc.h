@@ -73,8 +73,9 @@ public:
     // exactly where this run stands. Replaces the file as a save does.
     bool OnSaveCheckpoint(const std::string& path, std::string& error,
                           ReadOnlyFile readOnly = ReadOnlyFile::Refuse);
-    // Whether the document came from a checkpoint (or was last saved as
-    // one): File > Save then writes a checkpoint again.
+    // Whether the document came from a checkpoint or was last saved as one
+    // (a vowel-system file opened or saved makes it false): File > Save then
+    // writes a checkpoint again.
     bool isCheckpoint() const { return fromCheckpoint; }
     // The checkpoint's contents as the document and its simulation stand.
     CheckpointContents checkpoint() const;
