@@ -143,6 +143,16 @@ void CFilmDialog::accept()
         showMessage(this, QMessageBox::Warning, tr("Name the file the film goes to."));
         return;
     }
+    // Hours of drawing and gigabytes for a film nobody can watch: refused
+    // before a single game is played.
+    const long long frames = games() / every() + 1;
+    if (frames > maxFilmFrames) {
+        showMessage(this, QMessageBox::Warning,
+                    tr("That makes %1 frames; a film may have at most %2. Take a frame every more games.")
+                        .arg(frames)
+                        .arg(maxFilmFrames));
+        return;
+    }
     QDialog::accept();
 }
 

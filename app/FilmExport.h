@@ -14,6 +14,9 @@ class QSpinBox;
 // File > Export Film: how many games to play, a frame every how many games,
 // the frame rate, the size and what the frames show, and the file (MP4, or
 // an animated GIF for a name ending in .gif).
+// Frames a film from the window may have (an hour at 10 frames a second).
+constexpr long long maxFilmFrames = 36000;
+
 class CFilmDialog : public QDialog {
     Q_OBJECT
 public:

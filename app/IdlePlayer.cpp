@@ -32,6 +32,12 @@ void IdlePlayer::update()
         timer.stop();
 }
 
+void IdlePlayer::wake()
+{
+    if (timer.isActive() && timer.interval() > 0 && !inPass)
+        timer.start(0);
+}
+
 void IdlePlayer::tick()
 {
     // A modal dialog's or a menu's own event loop also runs this timer: the

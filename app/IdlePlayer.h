@@ -26,6 +26,8 @@ public:
 public slots:
     // Starts or stops the passes as wanted() says.
     void update();
+    // A waiting pass runs at once (the pace changed).
+    void wake();
 
 private:
     void tick();

@@ -12,6 +12,7 @@
 
 #include "app/Icons.h"
 #include "app/MainFrm.h"
+#include "app/Pace.h"
 #include "app/FilePaths.h"
 #include "app/Modal.h"
 #include "app/Resource.h"
@@ -47,6 +48,8 @@ bool CVornixApp::InitInstance(const std::string& filePath)
     frame = std::make_unique<CMainFrame>(sim);
     connect(frame.get(), &CMainFrame::aboutRequested, this, &CVornixApp::OnAppAbout);
     connect(frame.get(), &CMainFrame::idleWorkChanged, &idle, &IdlePlayer::update);
+    // A faster pace need not wait for the game a slower one had planned.
+    connect(&frame->pace(), &PaceControl::changed, &idle, &IdlePlayer::wake);
 
     if (filePath.empty()) {
         frame->OnFileNew();

@@ -19,6 +19,7 @@
 #include "document/VowelFile.h"
 #include "io/FileReplacement.h"
 #include "io/TextFile.h"
+#include "io/Tsv.h"
 
 namespace {
 
@@ -29,6 +30,15 @@ constexpr long long mostGames = 2147483647;  // what one `step` plays at most
 constexpr double rangeTolerance = 1e-9;
 constexpr std::size_t mostRuns = 1000000;
 
+// factor times value, rid of the rounding of the product as a range's
+// values are (2 x 0.015 is 0.03, not 0.030000000000000002).
+double tiedValue(double factor, double value)
+{
+    double rounded = 0.0;
+    parseNumberField(formatGeneral(factor * value, 12), rounded);
+    return rounded;
+}
+
 class Reader {
 public:
     Reader(const std::string& path, Experiment& experiment) : path(path), e(experiment) {}
@@ -36,7 +46,7 @@ public:
     bool read(const toml::table& root)
     {
         static const std::set<std::string> known = {"name", "games", "measure_every", "seeds",
-                                                    "start", "vary", "fixed"};
+                                                    "start", "vary", "tie", "fixed"};
         for (const auto& [key, node] : root)
             if (!known.count(std::string(key.str())))
                 return fail(node, std::string(key.str()), "unknown key");
@@ -101,6 +111,14 @@ public:
                 e.varied.push_back(p);
             }
         }
+        if (const auto* tie = root.get("tie")) {
+            const auto* table = tie->as_table();
+            if (!table)
+                return fail(*tie, "tie", "expected a table of parameters");
+            for (const auto& [key, node] : inFileOrder(*table))
+                if (!readTie(key, *node))
+                    return false;
+        }
         if (const auto* fixedNode = root.get("fixed")) {
             const auto* table = fixedNode->as_table();
             if (!table)
@@ -120,6 +138,8 @@ public:
 
         std::size_t runs = e.seeds.size();
         for (const VariedParameter& v : e.varied) {
+            if (v.tiedTo >= 0)
+                continue;
             runs *= v.values.size();
             if (runs > mostRuns)
                 return failAtFile("vary", "more than " + std::to_string(mostRuns) + " runs");
@@ -242,6 +262,43 @@ private:
         if (!numberOf(node, number))
             return fail(node, key, "expected a number");
         return checkValue(*p, node, key, number, text);
+    }
+
+    // chanceOfNewAgent = { times = 2, of = "chanceOfDying" }: every value
+    // the source takes, times the factor, checked as its dialog checks it.
+    bool readTie(const std::string& name, const toml::node& node)
+    {
+        const std::string key = "tie." + name;
+        const ParameterInfo* p = parameter(node, key);
+        if (!p)
+            return false;
+        const auto* table = node.as_table();
+        const auto* times = table ? table->get("times") : nullptr;
+        const auto* of = table ? table->get("of") : nullptr;
+        double factor = 0.0;
+        if (!table || !times || !of || !of->as_string() || table->size() != 2 || !numberOf(*times, factor))
+            return fail(node, key, "expected { times = NUMBER, of = \"PARAMETER\" }");
+        if (std::any_of(e.varied.begin(), e.varied.end(), [&](const VariedParameter& v) { return v.name == name; }))
+            return fail(node, key, "is also varied");
+        const std::string source = of->as_string()->get();
+        const auto found = std::find_if(e.varied.begin(), e.varied.end(),
+                                        [&](const VariedParameter& v) { return v.name == source && v.tiedTo < 0; });
+        if (found == e.varied.end())
+            return fail(node, key, "'" + printableText(source, 60) + "' is not a parameter of [vary]");
+        VariedParameter tied;
+        tied.name = name;
+        tied.column = snakeCase(name);
+        tied.tiedTo = static_cast<int>(found - e.varied.begin());
+        tied.factor = factor;
+        for (const std::string& text : found->values) {
+            double value = 0.0;
+            readTsvNumber(text, value);
+            std::string checked;
+            if (!checkValue(*p, node, key, tiedValue(factor, value), checked))
+                return false;
+        }
+        e.varied.push_back(tied);
+        return true;
     }
 
     bool readValues(const toml::node& node, const std::string& key, std::vector<std::string>& values)
@@ -379,18 +436,28 @@ void forEachRun(const Experiment& e, const std::function<void(const SweepRun&)>&
 {
     std::size_t combinations = 1;
     for (const VariedParameter& v : e.varied)
-        combinations *= v.values.size();
+        if (v.tiedTo < 0)
+            combinations *= v.values.size();
     const std::size_t width = std::to_string(combinations).size();
 
     SweepRun run;
     run.values.resize(e.varied.size());
     for (std::size_t c = 0; c < combinations; ++c) {
-        // The last varied parameter changes fastest.
+        // The last varied parameter changes fastest; a tied one follows its
+        // source.
         std::size_t rest = c;
         for (std::size_t k = e.varied.size(); k-- > 0;) {
+            if (e.varied[k].tiedTo >= 0)
+                continue;
             run.values[k] = e.varied[k].values[rest % e.varied[k].values.size()];
             rest /= e.varied[k].values.size();
         }
+        for (std::size_t k = 0; k < e.varied.size(); ++k)
+            if (e.varied[k].tiedTo >= 0) {
+                double value = 0.0;
+                readTsvNumber(run.values[static_cast<std::size_t>(e.varied[k].tiedTo)], value);
+                run.values[k] = tsvNumber(tiedValue(e.varied[k].factor, value));
+            }
         std::string number = std::to_string(c + 1);
         number.insert(0, width - number.size(), '0');
         for (std::uint32_t seed : e.seeds) {

@@ -20,6 +20,9 @@
 //   formantNoise = { from = 0.05, to = 0.2, step = 0.05 }
 //   lambda = [0.2, 0.3]
 //
+//   [tie]                         # moves with a varied parameter
+//   chanceOfNewAgent = { times = 2, of = "chanceOfDying" }
+//
 //   [fixed]
 //   probCleanUp = 0.2
 //
@@ -29,6 +32,10 @@ struct VariedParameter {
     std::string name;    // as `set` spells it
     std::string column;  // its column in the tables, snake_case
     std::vector<std::string> values;  // as `set` reads them
+    // A tied parameter has no values of its own: in every run it is
+    // `factor` times the value of varied parameter `tiedTo` (an index).
+    int tiedTo = -1;
+    double factor = 1.0;
 };
 
 struct Experiment {

@@ -419,7 +419,7 @@ QValueAxis* axis(const QString& title)
 // Ticks from the axis's range, never from the gaps between the data's
 // values: a step of 1, 2 or 5 times a power of ten giving about `target`
 // ticks, labels with just the decimals the step needs.
-void niceAxis(QValueAxis* a, double low, double high, int target, bool wholeNumbers = false)
+void niceAxis(QValueAxis* a, double low, double high, int target, bool wholeNumbers = false, bool snap = false)
 {
     if (!(high > low)) {
         const double half = low != 0.0 ? std::fabs(low) * 0.5 : 1.0;
@@ -433,6 +433,11 @@ void niceAxis(QValueAxis* a, double low, double high, int target, bool wholeNumb
     if (wholeNumbers)
         step = std::max(1.0, std::round(step));
     const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+    if (snap) {
+        // The ends on ticks, so that the top and bottom are labelled.
+        low = std::floor(low / step + 1e-9) * step;
+        high = std::ceil(high / step - 1e-9) * step;
+    }
     a->setRange(low, high);
     a->setTickType(QValueAxis::TicksDynamic);
     a->setTickAnchor(std::ceil(low / step - 1e-9) * step);
@@ -467,16 +472,20 @@ void attach(QChart* chart, QAbstractSeries* series, QValueAxis* x, QValueAxis* y
 
 QColor seriesColor(std::size_t k)
 {
+    // Twelve colours apart from one another; a picture shows at most
+    // mostSeries series, the second dozen with dashed lines.
     static const QColor colors[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c),
                                     QColor(0x94, 0x67, 0xbd), QColor(0xff, 0x7f, 0x0e), QColor(0x8c, 0x56, 0x4b),
-                                    QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f)};
+                                    QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f), QColor(0xbc, 0xbd, 0x22),
+                                    QColor(0x17, 0xbe, 0xcf), QColor(0x39, 0x3b, 0x79), QColor(0x8c, 0x6d, 0x31)};
     return colors[k % (sizeof colors / sizeof colors[0])];
 }
 
 // A line of means with a band of one standard deviation around it; gives
 // the band's lowest and highest value.
 std::pair<double, double> addBandedLine(QChart* chart, QValueAxis* x, QValueAxis* y, const QString& name,
-                                        const std::map<double, Accumulator>& samples, QColor color)
+                                        const std::map<double, Accumulator>& samples, QColor color,
+                                        bool dashed = false)
 {
     auto* line = new QLineSeries;
     auto* upper = new QLineSeries;
@@ -502,6 +511,8 @@ std::pair<double, double> addBandedLine(QChart* chart, QValueAxis* x, QValueAxis
     chart->legend()->markers(band).first()->setVisible(false);
     QPen pen(color);
     pen.setWidth(3);
+    if (dashed)
+        pen.setStyle(Qt::DashLine);
     line->setPen(pen);
     attach(chart, line, x, y);
     return {bottom, top};
@@ -611,10 +622,11 @@ bool plotSystemSize(const SweepData& data, const std::string& dir, std::vector<s
                 left = std::min(left, at);
                 right = std::max(right, at);
             }
+            const bool dashed = k >= 12;
             const QColor color = seriesColor(k++);
             addBandedLine(chart, x, y,
                           label.empty() ? QString("mean over seeds, ±1 sd") : QString::fromStdString(label), means,
-                          color);
+                          color, dashed);
             // One dot per size reached, hollow so the mean's line stays
             // apart from it; how many runs reached it is written beside it.
             auto* dots = new QScatterSeries;
@@ -686,7 +698,7 @@ bool plotOverGames(const SweepData& data, const std::string& dir, std::vector<st
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         std::size_t k = 0;
-        double top = 1.0, last = 1.0;
+        double top = 1.0, last = 1.0, bottom = INFINITY;
         for (const auto& it : shownSeries(data.overGames, f.name)) {
             std::map<double, Accumulator> samples;
             for (const auto& [games, step] : it->second.points)
@@ -696,12 +708,16 @@ bool plotOverGames(const SweepData& data, const std::string& dir, std::vector<st
                 last = std::max(last, samples.rbegin()->first);
             const QString label = it->second.label.empty() ? QString("mean over seeds, ±1 sd")
                                                            : QString::fromStdString(it->second.label);
-            top = std::max(top, addBandedLine(chart, x, y, label, samples, seriesColor(k++)).second);
+            const bool dashed = k >= 12;
+            const auto [low, high] = addBandedLine(chart, x, y, label, samples, seriesColor(k++), dashed);
+            bottom = std::min(bottom, low);
+            top = std::max(top, high);
         }
+        // Success fitted to where the data lie, within 0 to 1.
         if (f.success)
-            niceAxis(y, 0, 1, 10);
+            niceAxis(y, std::isfinite(bottom) ? std::max(0.0, bottom) : 0.0, 1, 8, false, true);
         else
-            niceAxis(y, 0, top, 8);
+            niceAxis(y, 0, top, 8, false, true);
         niceAxis(x, 0, last, 8, true);
         keepLegendReadable(chart, data.columns);
         QChartView view(chart);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The folders form layers that only point down:
 #
-#   io -> model -> sound -> document -> cli / views -> app, plot
+#   io -> model -> sound -> document -> cli / python / views -> app, plot
 #
 # io/ is the file layer: it includes no other folder of the program. plot/
 # (the batch program that draws a sweep's pictures) and app/ (the windowed
@@ -29,14 +29,15 @@ check() {
   fi
 }
 
-check plot app views model document sound cli io
-check app plot views model document sound cli io
-check views model document sound cli io
-check cli model document sound views io
+check python plot app views model document sound cli io
+check plot app views model document sound cli io python
+check app plot views model document sound cli io python
+check views model document sound cli io python
+check cli model document sound views io python
 check document model sound io
 check sound model io
 check model io
-qt=$(grep -rnE '#include <Q[A-Za-z]*>' io model document sound cli 2>/dev/null)
+qt=$(grep -rnE '#include <Q[A-Za-z]*>' io model document sound cli python 2>/dev/null)
 if [ -n "$qt" ]; then
   echo "Qt is included outside the windowed program:"
   echo "$qt"

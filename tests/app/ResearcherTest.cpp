@@ -293,10 +293,24 @@ TEST_F(ResearcherTest, ExportFilmPlaysTheGamesAndWritesAFrameEveryNGames)
     EXPECT_TRUE(script.messages()[0].contains(QStringLiteral("does not exist"))) << script.messages()[0].toStdString();
     EXPECT_EQ(doc->gamesPlayed, 0);
 
+    // A million frames: refused in the dialog (it stays open, so the export
+    // ends as cancelled), nothing played.
+    script.then([&](QDialog& d) {
+        auto& dialog = dynamic_cast<CFilmDialog&>(d);
+        dialog.set(1000000, 1, options, film);
+        dialog.accept();
+        return dialog.result();
+    });
+    trigger(ID_FILE_EXPORT_FILM);
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_TRUE(script.messages()[1].startsWith(QStringLiteral("That makes 1000001 frames")))
+        << script.messages()[1].toStdString();
+    EXPECT_EQ(doc->gamesPlayed, 0);
+
     const int cycles = sim.params.numberOfCycles;
     script.then(answer(film));
     trigger(ID_FILE_EXPORT_FILM);
-    EXPECT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages().size(), 2u);
     EXPECT_EQ(doc->gamesPlayed, 650);
     EXPECT_EQ(sim.params.numberOfCycles, cycles);
     // Games 0, 100, ... 600 and the last, 650.

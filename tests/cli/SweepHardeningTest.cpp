@@ -850,3 +850,23 @@ TEST_F(SweepHardening, ARunThatPlayedFewerGamesThanAskedSaysSo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SweepHardening, ATiedParameterMovesWithItsSource)
+{
+    // A turnover study: twice as many births as deaths in every run.
+    writeFile(path("turnover.toml"), "games = 200\nmeasure_every = 100\nseeds = 1\n"
+                                     "[vary]\nchanceOfDying = [0.01, 0.015]\n"
+                                     "[tie]\nchanceOfNewAgent = { times = 2, of = \"chanceOfDying\" }\n");
+    const Result r = sweep({path("turnover.toml"), "-o", path("a")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = checkTidyTable(path("a/final.tsv"), "run_id\tseed\tchance_of_dying\tchance_of_new_agent\t" +
+                                                              measurementHeader() + "\tgames_asked");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(joinColumns({rows[0][2], rows[0][3]}), "0.01\t0.02");
+    EXPECT_EQ(joinColumns({rows[1][2], rows[1][3]}), "0.015\t0.03");
+    EXPECT_NE(readFile(path("a/runs/p2-s1/script.txt")).find("set chanceOfNewAgent 0.03\n"), std::string::npos);
+}
+
+}  // namespace

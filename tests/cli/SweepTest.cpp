@@ -271,6 +271,14 @@ TEST_F(Sweep, BadExperimentFilesAreRefusedBeforeAnythingRuns)
          ":2: measure_every: expected a whole number from 1 to 10"},
         {"start file missing", "games = 10\nstart = \"nowhere.nolva\"\n",
          ":2: start: " + dir + "/nowhere.nolva: No such file or directory"},
+        {"tie to a parameter that is not varied",
+         "games = 10\n[tie]\nchanceOfNewAgent = { times = 2, of = \"lambda\" }\n",
+         ":3: tie.chanceOfNewAgent: 'lambda' is not a parameter of [vary]"},
+        {"tie beyond the dialog's range",
+         "games = 10\n[vary]\nchanceOfDying = [0.1, 0.6]\n[tie]\nchanceOfNewAgent = { times = 2, of = \"chanceOfDying\" }\n",
+         ":5: tie.chanceOfNewAgent: Please enter a number between 0 and 1."},
+        {"tie without a factor", "games = 10\n[vary]\nlambda = [0.1]\n[tie]\nchanceOfDying = { of = \"lambda\" }\n",
+         ":5: tie.chanceOfDying: expected { times = NUMBER, of = \"PARAMETER\" }"},
         {"not TOML", "games = \n", ":1: "},
     };
     for (const auto& c : cases) {

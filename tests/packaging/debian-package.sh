@@ -94,6 +94,19 @@ else
   echo "ffmpeg is not installed: no film made"
 fi
 
+# The Python module, where the build has one, imports from the package and
+# plays with Debian's interpreter.
+module=$(find "$root/usr/lib" -name '_nolva*.so' -print -quit 2>/dev/null || true)
+if [ -n "$module" ]; then
+  out=$(cd "$work" && PYTHONPATH=$(dirname "$(dirname "$module")") /usr/bin/python3 -c '
+import nolva, sys
+assert nolva.__file__.startswith(sys.argv[1]), nolva.__file__
+s = nolva.Simulation(seed=1)
+s.play(200)
+print(s.measure())' "$root" 2>&1) || die "the installed Python module: $out"
+  echo "the Python module plays from ${module#"$root"}"
+fi
+
 # --- remove: nothing of the package stays ---
 dpkg --root="$root" "${asroot[@]}" --log=/dev/null -r nolva > "$work/dpkg.log" 2>&1 \
   || { cat "$work/dpkg.log"; die "dpkg -r"; }

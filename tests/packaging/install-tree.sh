@@ -60,8 +60,13 @@ if [ ${#desktops[@]} -eq 1 ] && [ ${#metainfos[@]} -eq 1 ] && [ ${#mimes[@]} -eq
   [ -x "$prefix/bin/$exec_program" ] || fail "the desktop entry runs '$exec_program', which is not installed"
   icon=$(sed -n 's/^Icon=//p' "$desktop")
   [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon '$icon'"
-  mime_type=$(sed -n 's/^MimeType=\([^;]*\);.*/\1/p' "$desktop")
-  grep -q "<mime-type type=\"$mime_type\">" "${mimes[0]}" || fail "the desktop entry's $mime_type is not defined"
+  # Every file type the entry opens is defined, with an icon of its own name.
+  IFS=';' read -r -a mime_types <<<"$(sed -n 's/^MimeType=//p' "$desktop")"
+  [ ${#mime_types[@]} -ge 1 ] || fail "the desktop entry opens no file type"
+  for type in "${mime_types[@]}"; do
+    grep -q "<mime-type type=\"$type\">" "${mimes[0]}" || fail "the desktop entry's $type is not defined"
+    [ -f "$prefix/share/icons/hicolor/scalable/mimetypes/${type/\//-}.svg" ] || fail "no icon for $type"
+  done
 
   # Icons: every PNG is as large as its folder says.
   pngs=0
@@ -73,8 +78,9 @@ if [ ${#desktops[@]} -eq 1 ] && [ ${#metainfos[@]} -eq 1 ] && [ ${#mimes[@]} -eq
   done
   [ "$pngs" -ge 8 ] || fail "only $pngs PNG icons installed"
 
-  # The file type: a saved population is recognised by its name, and without
-  # a name by its first bytes (also one with no agents); other files are not.
+  # The file types: a saved population and a checkpoint are recognised by
+  # their names, and without a name by their first bytes (also a population
+  # with no agents); other files are not.
   mkdir -p "$work/xdg/mime/packages"
   cp "${mimes[0]}" "$work/xdg/mime/packages/"
   update-mime-database "$work/xdg/mime" > /dev/null 2>&1
@@ -82,19 +88,39 @@ if [ ${#desktops[@]} -eq 1 ] && [ ${#metainfos[@]} -eq 1 ] && [ ${#mimes[@]} -eq
     XDG_DATA_DIRS=$work/xdg XDG_DATA_HOME=$work/none gio info -a standard::content-type "$1" 2>/dev/null \
       | sed -n 's/.*standard::content-type: //p'
   }
+  population=application/x-nolva-population
+  checkpoint=application/x-nolva-checkpoint
   "$prefix/bin/nolva-sim" --log "$work/log.txt" -e 'multiple 10' -e "save $work/population.nolva"
   cp "$work/population.nolva" "$work/no-name"
   { head -c 100 "$work/population.nolva"; printf '\0\0'; } > "$work/no-agents"
   { head -c 100 "$work/population.nolva"; printf '\1\0xx'; } > "$work/marker-only"
   printf 'games = 10\n' > "$work/text"
-  for f in population.nolva no-name no-agents; do
+  cases=("population.nolva $population" "no-name $population" "no-agents $population"
+         "marker-only other" "text other")
+  if "$prefix/bin/nolva-sim" --help | grep -q '^  checkpoint '; then
+    "$prefix/bin/nolva-sim" --log "$work/log.txt" -e 'multiple 10' -e "checkpoint $work/run.nolvack"
+    cp "$work/run.nolvack" "$work/checkpoint-no-name"
+    cases+=("run.nolvack $checkpoint" "checkpoint-no-name $checkpoint")
+  fi
+  for c in "${cases[@]}"; do
+    read -r f want <<<"$c"
     got=$(content_type "$work/$f")
-    [ "$got" = "$mime_type" ] || fail "$f is seen as '$got', not $mime_type"
+    if [ "$want" = other ]; then
+      [ "$got" != "$population" ] && [ "$got" != "$checkpoint" ] || fail "$f is taken for $got"
+    else
+      [ "$got" = "$want" ] || fail "$f is seen as '$got', not $want"
+    fi
   done
-  for f in marker-only text; do
-    got=$(content_type "$work/$f")
-    [ "$got" != "$mime_type" ] || fail "$f is taken for a population file"
-  done
+fi
+
+# The Python module, where the build has one, imports from the prefix.
+module=$(find "$prefix/lib" -name '_nolva*.so' -print -quit 2>/dev/null || true)
+if [ -n "$module" ]; then
+  out=$(cd "$work" && PYTHONPATH=$(dirname "$(dirname "$module")") /usr/bin/python3 -c '
+import nolva, sys
+assert nolva.__file__.startswith(sys.argv[1]), nolva.__file__' "$prefix" 2>&1) \
+    || fail "the installed Python module does not import: $out"
+  echo "the Python module imports from ${module#"$prefix"}"
 fi
 
 # --- manual pages ---

@@ -1,0 +1,538 @@
+// The C++ half of the Python package `nolva`: one simulation document per
+// Python object, driven through the same document calls the runner makes, so
+// that a script gives the runner's bytes. The package's Python half
+// (nolva/__init__.py) reads the runner's tables given here into pandas and
+// adds the conveniences of the language.
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "document/FieldParser.h"
+#include "document/MeasureTable.h"
+#include "document/Nolvadoc.h"
+#include "document/ParameterTable.h"
+#include "document/VowelFile.h"
+#include "io/FileReplacement.h"
+#include "io/GameLog.h"
+#include "model/Agent.h"
+#include "model/Parameters.h"
+#include "model/Simulation.h"
+#include "model/Synthesiser.h"
+#include "model/VowelSymbol.h"
+#include "sound/WavFile.h"
+
+#ifndef NOLVA_VERSION
+#define NOLVA_VERSION "unknown"
+#endif
+
+namespace py = pybind11;
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A failure the core reports as text, as the Python exception a user expects:
+// what is wrong with the data (a file that is no vowel-system file, a name
+// holding a NUL byte, a population too large to store) is a ValueError; what
+// the system refused is an OSError carrying its error number, so that
+// FileNotFoundError and PermissionError can be caught as such.
+[[noreturn]] void throwFailure(const std::string& message)
+{
+    if (endsWith(message, unexpectedFileFormatMessage) || endsWith(message, "cannot contain a NUL byte") ||
+        message.find("file too large (") != std::string::npos || message.rfind("Cannot save ", 0) == 0)
+        throw py::value_error(message);
+    for (int number = 1; number < 134; ++number)
+        if (endsWith(message, std::string(": ") + std::strerror(number))) {
+            PyErr_SetObject(PyExc_OSError, py::make_tuple(number, message).ptr());
+            throw py::error_already_set();
+        }
+    PyErr_SetString(PyExc_OSError, message.c_str());
+    throw py::error_already_set();
+}
+
+// A read failure names the file even where the core's message does not.
+[[noreturn]] void throwReadFailure(const std::string& path, const std::string& message)
+{
+    if (message == unexpectedFileFormatMessage)
+        throwFailure(printablePath(path) + ": " + message);
+    throwFailure(message);
+}
+
+// The simulation a Python Simulation plays in: parameters, random generator,
+// counters, pulse countdown and game log. Python Simulations that share one
+// share all of that, as the documents of the windowed program do, and only
+// one of them plays at a time.
+struct Engine {
+    Engine()
+    {
+        // No log file until one is asked for (the runner's default file in
+        // the temporary folder would be emptied by every new document).
+        sim.log.setPath(std::string());
+        sim.log.setLossListener([this](const std::string& reason) {
+            if (lostReason.empty())
+                lostReason = reason;
+        });
+    }
+    Simulation sim;
+    std::atomic<bool> busy{false};
+    // Why the first game log line since the last look was dropped.
+    std::string lostReason;
+};
+
+// Python's Simulation: one document on an engine.
+class PySimulation {
+public:
+    // A new document, or the file at openPath as the first document, as the
+    // runner starts with `new` or with `open`.
+    PySimulation(std::optional<std::uint32_t> seed, const std::shared_ptr<Engine>& sharedEngine,
+                 std::optional<std::string> openPath)
+        : engine(sharedEngine ? sharedEngine : std::make_shared<Engine>())
+    {
+        idle();
+        if (seed)
+            engine->sim.random.setState(*seed);
+        if (openPath)
+            open(*openPath);
+        else
+            newDocument();
+    }
+
+    std::shared_ptr<Engine> sharedEngine() const { return engine; }
+
+    void newDocument()
+    {
+        idle();
+        auto fresh = std::make_unique<CVornixDoc>(engine->sim);
+        fresh->OnNewDocument();
+        adopt(std::move(fresh));
+    }
+
+    void open(const std::string& path)
+    {
+        idle();
+        auto fresh = std::make_unique<CVornixDoc>(engine->sim);
+        std::string error;
+        if (!fresh->OnOpenDocument(path, error))
+            throwReadFailure(path, error);
+        adopt(std::move(fresh));
+    }
+
+    void save(const std::string& path)
+    {
+        idle();
+        std::string error;
+        if (!doc->OnSaveDocument(path, error))
+            throwFailure(error);
+    }
+
+    void dump(const std::string& path) const
+    {
+        idle();
+        std::string error;
+        if (!doc->writeAgentDump(path, error))
+            throwFailure(error);
+    }
+
+    void setLogging(bool on)
+    {
+        idle();
+        doc->logGames = on ? 1 : 0;
+    }
+
+    // The log starts empty at path, and every game is logged from now on.
+    void logTo(const std::string& path)
+    {
+        idle();
+        std::string error;
+        if (!checkPathBytes(path, error))
+            throwFailure(error);
+        GameLog& log = engine->sim.log;
+        log.setPath(path);
+        log.restart();
+        const int failure = errno;
+        if (!log.isOpen()) {
+            doc->logGames = 0;
+            throwFailure(pathError(path, failure));
+        }
+        doc->logGames = 1;
+    }
+
+    // Plays `games` games as one batch of Games > Multiple (the runner's
+    // `multiple`) with the interpreter free for other threads. Ctrl-C ends
+    // the batch after the game being played; the games played stay.
+    long long play(long long games)
+    {
+        idle();
+        if (games < 0)
+            throw py::value_error("the number of games cannot be negative");
+        BusyGuard guard(*engine);
+        long long played = 0;
+        bool interrupted = false;
+        {
+            py::gil_scoped_release release;
+            int done = 0;
+            doc->batchProgress = [&](int gamesDone, int) {
+                done = gamesDone;
+                if (gamesDone % checkSignalsEvery == 0 && signalled()) {
+                    interrupted = true;
+                    doc->stopBatch();
+                }
+            };
+            const int cyclesBefore = engine->sim.params.numberOfCycles;
+            while (played < games && !interrupted) {
+                const long long batch = std::min<long long>(games - played, INT_MAX);
+                engine->sim.params.numberOfCycles = static_cast<int>(batch);
+                done = 0;
+                doc->OnGamesMultiple();
+                played += done;
+            }
+            engine->sim.params.numberOfCycles = cyclesBefore;
+            doc->batchProgress = nullptr;
+        }
+        if (interrupted)
+            throw py::error_already_set();
+        checkLog();
+        return played;
+    }
+
+    void single()
+    {
+        idle();
+        doc->OnGamesSingle();
+        checkLog();
+    }
+
+    void step(long long steps)
+    {
+        idle();
+        if (steps < 0)
+            throw py::value_error("the number of steps cannot be negative");
+        bool interrupted = false;
+        {
+            BusyGuard guard(*engine);
+            doc->continuousPlay = 1;
+            py::gil_scoped_release release;
+            for (long long i = 1; i <= steps && !interrupted; ++i) {
+                doc->continuousStep();
+                if (i % checkSignalsEvery == 0)
+                    interrupted = signalled();
+            }
+        }
+        if (interrupted)
+            throw py::error_already_set();
+        checkLog();
+    }
+
+    void addAgent()
+    {
+        idle();
+        doc->OnAgentAdd();
+    }
+
+    void removeAgent(long long index)
+    {
+        idle();
+        const int count = doc->population().getCount();
+        if (index < 0 || index >= count)
+            throw py::index_error("no agent " + std::to_string(index) + " (there are " + std::to_string(count) +
+                                  ", numbered from 0)");
+        doc->removeAgent(static_cast<int>(index));
+    }
+
+    // A parameter by its `set` name, as its dialog reads and checks it.
+    void setParameter(const std::string& name, const std::string& text)
+    {
+        idle();
+        const ParameterInfo* p = findParameter(name);
+        if (!p)
+            throw py::key_error("unknown parameter '" + name + "'");
+        double value = 0.0;
+        std::string message;
+        if (!readParameterValue(*p, text, value, message))
+            throw py::value_error(message);
+        p->put(engine->sim.params, value);
+        if (p->marksModified)
+            doc->SetModifiedFlag(true);
+    }
+
+    py::object parameter(const std::string& name) const
+    {
+        idle();
+        const ParameterInfo* p = findParameter(name);
+        if (!p)
+            throw py::key_error("unknown parameter '" + name + "'");
+        const double value = p->get(engine->sim.params);
+        if (p->kind == ParameterKind::Integer)
+            return py::int_(static_cast<long long>(value));
+        return py::float_(value);
+    }
+
+    void wav(double position, double height, double rounding, const std::string& path)
+    {
+        idle();
+        std::string error;
+        if (!writeVowelWav(engine->sim, path, position, height, rounding, error))
+            throwFailure(error);
+    }
+
+    py::dict state() const
+    {
+        idle();
+        const auto symbol = [](char code) -> py::object {
+            if (code == 0)
+                return py::none();
+            return py::str(vowelSymbolUtf8(code));
+        };
+        py::dict d;
+        d["agents"] = doc->population().getCount();
+        d["speaker"] = doc->speakerIndex;
+        d["hearer"] = doc->hearerIndex;
+        d["result"] = doc->lastResult;
+        d["average_success"] = doc->averageSuccess;
+        d["speaker_symbol"] = symbol(doc->speakerSymbol);
+        d["hearer_symbol"] = symbol(doc->hearerSymbol);
+        d["speaker_phonemes"] = doc->speakerPhonemeCount;
+        d["hearer_phonemes"] = doc->hearerPhonemeCount;
+        d["change"] = doc->agentCountChange;
+        d["games"] = doc->gamesPlayed;
+        return d;
+    }
+
+    py::dict stats() const
+    {
+        idle();
+        py::dict d;
+        d["imitated"] = engine->sim.statistics.imitatedPhonemesAdded;
+        d["random"] = engine->sim.statistics.randomPhonemesAdded;
+        d["shifted"] = engine->sim.statistics.phonemesShifted;
+        d["deleted"] = engine->sim.statistics.badPhonemesDeleted;
+        d["merged"] = engine->sim.statistics.phonemesMerged;
+        return d;
+    }
+
+    // One of the runner's tables as text: `measure PATH`, `systems`,
+    // `agents` or `vowels`; with a path also written there, replacing the
+    // file as the runner does.
+    std::string table(const std::string& kind, const std::optional<std::string>& path) const
+    {
+        idle();
+        std::string text;
+        if (kind == "measure") {
+            text = measurementHeader() + '\n' + measurementRow(doc->measure()) + '\n';
+        } else if (kind == "systems") {
+            text = categoryHeader() + '\n' + categoryRows(doc->measure());
+        } else if (kind == "agents") {
+            text = agentHeader() + '\n' + agentRows(doc->population().agents());
+        } else if (kind == "vowels") {
+            text = vowelHeader() + '\n' + vowelRows(doc->population().agents(), doc->measure());
+        } else {
+            throw py::value_error("no table '" + kind + "'");
+        }
+        std::string error;
+        if (path && !replaceFileContents(*path, text, error))
+            throwFailure(error);
+        return text;
+    }
+
+    long long gamesPlayed() const
+    {
+        idle();
+        return doc->gamesPlayed;
+    }
+
+    int agentCount() const
+    {
+        idle();
+        return doc->population().getCount();
+    }
+
+    bool modified() const
+    {
+        idle();
+        return doc->IsModified();
+    }
+
+    std::string path() const
+    {
+        idle();
+        return doc->GetPathName();
+    }
+
+private:
+    // Set while a simulation on this engine plays with the interpreter
+    // released; nothing else may touch the engine meanwhile.
+    struct BusyGuard {
+        explicit BusyGuard(Engine& e) : engine(e) { engine.busy = true; }
+        ~BusyGuard() { engine.busy = false; }
+        Engine& engine;
+    };
+
+    // Signals reach the interpreter only between games, a few hundred games
+    // apart: often enough for a prompt stop, rarely enough that taking the
+    // interpreter's lock costs nothing.
+    static constexpr int checkSignalsEvery = 256;
+
+    // Called without the interpreter's lock: whether a signal handler (Ctrl-C's
+    // KeyboardInterrupt) raised an exception, which is then pending.
+    static bool signalled()
+    {
+        py::gil_scoped_acquire acquire;
+        return PyErr_CheckSignals() != 0;
+    }
+
+    // Called with the interpreter held before anything reads or changes the
+    // engine: another thread may be playing on it.
+    void idle() const
+    {
+        if (engine->busy)
+            throw std::runtime_error("the simulation is playing in another thread");
+    }
+
+    // A new or opened document replaces the current one; logging, which the
+    // user switched on for this simulation, goes on.
+    // A game log line that could not be written is an error, as in the
+    // runner; the games stay played.
+    void checkLog()
+    {
+        if (engine->lostReason.empty())
+            return;
+        std::string reason;
+        std::swap(reason, engine->lostReason);
+        throwFailure("the game log lost lines: " + reason);
+    }
+
+    void adopt(std::unique_ptr<CVornixDoc> fresh)
+    {
+        if (doc)
+            fresh->logGames = doc->logGames;
+        doc = std::move(fresh);
+    }
+
+    std::shared_ptr<Engine> engine;
+    std::unique_ptr<CVornixDoc> doc;
+};
+
+// Whether the text is a value the parameter's dialog accepts; ValueError
+// with the dialog's message when it is not.
+void checkParameter(const std::string& name, const std::string& text, const std::string& shownName)
+{
+    const ParameterInfo* p = findParameter(name);
+    if (!p)
+        throw py::key_error("unknown parameter '" + shownName + "'");
+    double value = 0.0;
+    std::string message;
+    if (!readParameterValue(*p, text, value, message))
+        throw py::value_error(shownName + ": " + message);
+}
+
+constexpr const char* capsuleName = "nolva.simulation";
+
+// The simulation a capsule from make_simulation holds; TypeError for any
+// other object.
+PySimulation& simulationIn(const py::handle& core)
+{
+    if (!PyCapsule_IsValid(core.ptr(), capsuleName))
+        throw py::type_error("not a simulation of this module");
+    return *static_cast<PySimulation*>(PyCapsule_GetPointer(core.ptr(), capsuleName));
+}
+
+py::list parameterRows()
+{
+    py::list rows;
+    for (const ParameterInfo& p : parameterTable()) {
+        py::dict row;
+        row["name"] = p.name;
+        row["label"] = p.label;
+        row["kind"] = p.kind == ParameterKind::Integer ? "integer" : "number";
+        row["lowest"] = p.lowest;
+        row["highest"] = p.highest;
+        row["stored_in_file"] = p.storedInFile;
+        rows.append(row);
+    }
+    return rows;
+}
+
+// Binds a method of the simulation as a function of the module that takes
+// the simulation's capsule first.
+template <class R, class... A, class... Extra>
+void defineCall(py::module_& m, const char* name, R (PySimulation::*method)(A...), const Extra&... extra)
+{
+    m.def(
+        name,
+        [method](const py::capsule& core, A... args) -> R {
+            return (simulationIn(core).*method)(std::forward<A>(args)...);
+        },
+        py::arg("core"), extra...);
+}
+
+template <class R, class... A, class... Extra>
+void defineCall(py::module_& m, const char* name, R (PySimulation::*method)(A...) const,
+                const Extra&... extra)
+{
+    m.def(
+        name,
+        [method](const py::capsule& core, A... args) -> R {
+            return (simulationIn(core).*method)(std::forward<A>(args)...);
+        },
+        py::arg("core"), extra...);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_nolva, m)
+{
+    m.doc() = "The simulation core of nolva; use the package `nolva`, not this module.";
+    m.attr("__version__") = NOLVA_VERSION;
+    m.def("parameter_rows", &parameterRows, "Every settable parameter: name, label, kind and range.");
+    m.def("check_parameter", &checkParameter, py::arg("name"), py::arg("text"), py::arg("shown_name"));
+
+    // A simulation travels to Python as a capsule, which only this module
+    // makes: a Python object that could exist without its C++ half would be
+    // a crash waiting for the first call.
+    m.def("make_simulation",
+          [](std::optional<std::uint32_t> seed, py::object share, std::optional<std::string> openPath) {
+              std::shared_ptr<Engine> engine;
+              if (!share.is_none())
+                  engine = simulationIn(share).sharedEngine();
+              auto made = std::make_unique<PySimulation>(seed, engine, openPath);
+              py::capsule core(made.get(), capsuleName, [](PyObject* c) {
+                  delete static_cast<PySimulation*>(PyCapsule_GetPointer(c, capsuleName));
+              });
+              made.release();
+              return core;
+          },
+          py::arg("seed"), py::arg("share"), py::arg("open_path"));
+    defineCall(m, "new", &PySimulation::newDocument);
+    defineCall(m, "open", &PySimulation::open, py::arg("path"));
+    defineCall(m, "save", &PySimulation::save, py::arg("path"));
+    defineCall(m, "dump", &PySimulation::dump, py::arg("path"));
+    defineCall(m, "set_logging", &PySimulation::setLogging, py::arg("on"));
+    defineCall(m, "log_to", &PySimulation::logTo, py::arg("path"));
+    defineCall(m, "play", &PySimulation::play, py::arg("games"));
+    defineCall(m, "single", &PySimulation::single);
+    defineCall(m, "step", &PySimulation::step, py::arg("steps"));
+    defineCall(m, "add_agent", &PySimulation::addAgent);
+    defineCall(m, "remove_agent", &PySimulation::removeAgent, py::arg("index"));
+    defineCall(m, "set_parameter", &PySimulation::setParameter, py::arg("name"), py::arg("text"));
+    defineCall(m, "parameter", &PySimulation::parameter, py::arg("name"));
+    defineCall(m, "wav", &PySimulation::wav, py::arg("position"), py::arg("height"), py::arg("rounding"),
+               py::arg("path"));
+    defineCall(m, "state", &PySimulation::state);
+    defineCall(m, "stats", &PySimulation::stats);
+    defineCall(m, "table", &PySimulation::table, py::arg("kind"), py::arg("path"));
+    defineCall(m, "games_played", &PySimulation::gamesPlayed);
+    defineCall(m, "agent_count", &PySimulation::agentCount);
+    defineCall(m, "modified", &PySimulation::modified);
+    defineCall(m, "path", &PySimulation::path);
+}

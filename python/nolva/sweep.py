@@ -1,0 +1,273 @@
+"""The tables of a sweep's results directory as pandas DataFrames.
+
+The tables are tab-separated with a header row, '.' decimals, NA for an
+undefined value and Inf/-Inf for infinities. Every column gets the type its
+values have: whole numbers int64 (the nullable Int64 where a value may be
+NA), real numbers float64 read back to the very double that was written,
+text the pandas string type.
+"""
+
+import dataclasses
+import math
+import os
+import re
+from typing import Optional
+
+import numpy as np
+import pandas as pd
+
+from . import _nolva
+
+__all__ = ["SweepResults", "read_sweep", "read_table"]
+
+_INT, _INT_OR_NA, _FLOAT, _TEXT = "int", "int-or-na", "float", "text"
+
+# The measurement (trace.tsv, final.tsv, Simulation.measure()).
+MEASUREMENT_TYPES = {
+    "games": _INT,
+    "agents": _INT,
+    "average_success": _FLOAT,
+    "vowels_mean": _FLOAT,
+    "vowels_min": _INT_OR_NA,  # NA without agents
+    "vowels_max": _INT_OR_NA,
+    "categories": _INT,
+    "system_size": _INT,
+    "agents_measured": _INT,
+    "cut_bark": _FLOAT,
+}
+
+# The categories (systems.tsv, Simulation.systems()).
+CATEGORY_TYPES = {
+    "category": _INT,
+    "symbol": _TEXT,
+    "f1_bark": _FLOAT,
+    "f2_prime_bark": _FLOAT,
+    "position": _FLOAT,
+    "height": _FLOAT,
+    "rounding": _FLOAT,
+    "agents": _INT,
+    "share": _FLOAT,
+    "vowels": _INT,
+    "success_ratio": _FLOAT,
+}
+
+# The comparison with the world's vowel inventories (typology.tsv).
+TYPOLOGY_TYPES = {
+    "system_size": _INT,
+    "configuration": _TEXT,
+    "same_size_languages": _INT,
+    "same_configuration_languages": _INT,
+    "configuration_share": _FLOAT,
+    "most_common_configuration": _TEXT,
+    "most_common_languages": _INT,
+    "distance_to_most_common_bark": _FLOAT,
+    "closest_language": _TEXT,
+    "closest_iso639_3": _TEXT,
+    "closest_distance_bark": _FLOAT,
+}
+
+# A column no table above names is real when its name says it holds a
+# measure (a share, a ratio, a unit); otherwise its values decide.
+_REAL_NAME = re.compile(r"(share|ratio|mean|_bark|_hz|_s)\Z")
+
+# The population (the runner's `agents` and `vowels`, Simulation.agents and
+# Simulation.vowels()).
+AGENT_TYPES = {
+    "agent": _INT,
+    "x": _FLOAT,
+    "y": _FLOAT,
+    "age_games": _INT,
+    "step_size": _FLOAT,
+    "vowels": _INT,
+}
+VOWEL_TYPES = {
+    "agent": _INT,
+    "vowel": _INT,
+    "position": _FLOAT,
+    "height": _FLOAT,
+    "rounding": _FLOAT,
+    "f1_hz": _FLOAT,
+    "f2_hz": _FLOAT,
+    "f3_hz": _FLOAT,
+    "f4_hz": _FLOAT,
+    "f1_bark": _FLOAT,
+    "f2_prime_bark": _FLOAT,
+    "symbol": _TEXT,
+    "uses": _INT,
+    "successes": _INT,
+    "category": _INT_OR_NA,  # NA for an agent a sampled measurement left out
+}
+
+# What a sweep puts before them: the run and the values of its varied
+# parameters, one column each under the parameter's snake_case name.
+RUN_TYPES = {"run_id": _TEXT, "seed": _INT, "games_asked": _INT}
+
+
+def _snake(name):
+    return re.sub(r"[A-Z]", lambda m: "_" + m.group(0).lower(), name)
+
+
+PARAMETER_TYPES = {
+    _snake(row["name"]): (_INT if row["kind"] == "integer" else _FLOAT) for row in _nolva.parameter_rows()
+}
+
+_WHOLE = re.compile(r"[+-]?[0-9]+\Z")
+
+
+def _number(text):
+    # float() reads the shortest round-trip text back to the same double, and
+    # Inf/-Inf as infinities; it also takes blanks and digit separators,
+    # which no table holds.
+    if text == "NA":
+        return math.nan
+    return float(text)
+
+
+def _convert(name, values, kind, where):
+    """One column of texts as the type its kind says."""
+    try:
+        if kind == _FLOAT:
+            return pd.Series(np.array([_number(v) for v in values], dtype=np.float64), name=name)
+        if kind in (_INT, _INT_OR_NA):
+            missing = [v == "NA" for v in values]
+            for v, m in zip(values, missing):
+                if not m and not _WHOLE.match(v):
+                    raise ValueError(f"{v!r} is not a whole number")
+            if kind == _INT and not any(missing):
+                return pd.Series(np.array([int(v) for v in values], dtype=np.int64), name=name)
+            return pd.Series(pd.array([None if m else int(v) for v, m in zip(values, missing)], dtype="Int64"),
+                             name=name)
+        return pd.Series(pd.array([None if v == "NA" else v for v in values], dtype="string"), name=name)
+    except (ValueError, OverflowError) as e:
+        raise ValueError(f"{where}: column {name}: {e}") from None
+
+
+def _guess(values):
+    """The kind of a column no table describes, from its values."""
+    present = [v for v in values if v != "NA"]
+    if present and all(_WHOLE.match(v) for v in present):
+        return _INT
+    try:
+        for v in present:
+            float(v)
+        return _FLOAT if present else _TEXT
+    except ValueError:
+        return _TEXT
+
+
+def frame(columns, types, where="table"):
+    """A DataFrame from columns of texts (name -> list of str), typed by the
+    kinds in `types`; columns it does not name get the kind their values
+    suggest."""
+    series = []
+    for name, values in columns.items():
+        kind = (types.get(name) or PARAMETER_TYPES.get(name) or (_FLOAT if _REAL_NAME.search(name) else None)
+                or _guess(values))
+        series.append(_convert(name, values, kind, where))
+    if not series:
+        return pd.DataFrame()
+    return pd.concat(series, axis=1)
+
+
+def read_table(path, types=None):
+    """Reads one TSV table of nolva (a sweep's table, or what the runner's or
+    Simulation's measure(path) and systems(path) write) as a DataFrame.
+
+    A missing file raises FileNotFoundError; a file that is not such a table
+    (a row with more or fewer fields than the header, a value that does not
+    fit its column) raises ValueError naming the file and the line."""
+    path = os.fspath(path)
+    known = dict(RUN_TYPES)
+    known.update(types if types is not None else {**MEASUREMENT_TYPES, **CATEGORY_TYPES})
+    with open(path, "r", encoding="utf-8", newline="") as f:
+        try:
+            text = f.read()
+        except UnicodeDecodeError as e:
+            raise ValueError(f"{path}: not a table of text: {e}") from None
+    return parse_table(text, known, path)
+
+
+def parse_table(text, types, path="table"):
+    """A DataFrame from the text of a table (see read_table)."""
+    if not text:
+        raise ValueError(f"{path}: empty (a table starts with a header row)")
+    lines = text.split("\n")
+    if lines[-1] == "":
+        lines.pop()
+    header = lines[0].split("\t")
+    if len(set(header)) != len(header) or any(not h for h in header):
+        raise ValueError(f"{path}: line 1: not a header row")
+    columns = {h: [] for h in header}
+    lists = list(columns.values())
+    for number, line in enumerate(lines[1:], start=2):
+        fields = line.split("\t")
+        if len(fields) != len(header):
+            raise ValueError(f"{path}: line {number}: {len(fields)} fields where the header has {len(header)}")
+        for values, field in zip(lists, fields):
+            values.append(field)
+    return frame(columns, types, where=path)
+
+
+@dataclasses.dataclass
+class SweepResults:
+    """The tables of a sweep's results directory."""
+
+    directory: str
+    #: One row per run: run_id, seed, the varied parameters, the final measurement.
+    final: pd.DataFrame
+    #: The measurement every measure_every games of every run.
+    trace: pd.DataFrame
+    #: Every run's vowel categories at the end.
+    systems: pd.DataFrame
+    #: The comparison with the world's inventories, where the sweep made one.
+    typology: Optional[pd.DataFrame] = None
+    #: The runs the experiment asked for (run_id, seed, varied parameters).
+    runs: Optional[pd.DataFrame] = None
+    #: Every parameter each run ran with, one row per run.
+    parameters: Optional[pd.DataFrame] = None
+
+    def __repr__(self):
+        parts = [f"final: {len(self.final)} rows", f"trace: {len(self.trace)} rows",
+                 f"systems: {len(self.systems)} rows"]
+        if self.typology is not None:
+            parts.append(f"typology: {len(self.typology)} rows")
+        return f"<SweepResults {self.directory!r}: " + ", ".join(parts) + ">"
+
+
+def read_sweep(directory):
+    """The tables of a nolva-sweep results directory as DataFrames.
+
+    Gives a SweepResults with `final`, `trace` and `systems` (and
+    `typology`, `runs` and `parameters` where the directory holds them),
+    each with the columns of its TSV file, whole numbers as int64 (Int64
+    where NA may stand), real numbers as float64 and text as strings; NA
+    becomes a missing value.
+
+        r = nolva.read_sweep("noise-results")
+        r.final.groupby("formant_noise").system_size.mean()
+    """
+    directory = os.fspath(directory)
+    if not os.path.isdir(directory):
+        if not os.path.exists(directory):
+            raise FileNotFoundError(2, "No such file or directory", directory)
+        raise NotADirectoryError(20, "Not a directory", directory)
+
+    def table(name, types, required=True):
+        path = os.path.join(directory, name)
+        if not required and not os.path.exists(path):
+            return None
+        try:
+            return read_table(path, types)
+        except FileNotFoundError:
+            raise FileNotFoundError(2, "No such file or directory (not a sweep's results directory, "
+                                    "or no run has been collected yet)", path) from None
+
+    return SweepResults(
+        directory=directory,
+        final=table("final.tsv", MEASUREMENT_TYPES),
+        trace=table("trace.tsv", MEASUREMENT_TYPES),
+        systems=table("systems.tsv", CATEGORY_TYPES),
+        typology=table("typology.tsv", TYPOLOGY_TYPES, required=False),
+        runs=table("runs.tsv", {}, required=False),
+        parameters=table("parameters.tsv", {}, required=False),
+    )

@@ -1,0 +1,47 @@
+"""The example notebook runs from top to bottom as a reader runs it, and
+draws its figure."""
+
+import base64
+import os
+import subprocess
+import sys
+
+import pytest
+
+from conftest import SOURCE_DIR
+
+
+def missing(module):
+    try:
+        __import__(module)
+        return None
+    except ImportError:
+        return module
+
+
+def test_noise_notebook_runs_and_draws(tmp_path):
+    absent = [m for m in ("nbconvert", "nbformat", "ipykernel", "matplotlib") if missing(m)]
+    if absent:
+        pytest.skip(f"{sys.executable} lacks {', '.join(absent)} (Debian: jupyter-nbconvert, "
+                    "python3-ipykernel, python3-matplotlib)")
+    import nbformat
+
+    notebook = os.path.join(SOURCE_DIR, "examples", "noise.ipynb")
+    env = dict(os.environ, PYDEVD_DISABLE_FILE_VALIDATION="1", MPLBACKEND="module://matplotlib_inline.backend_inline")
+    done = subprocess.run([sys.executable, "-m", "nbconvert", "--to", "notebook", "--execute",
+                           "--ExecutePreprocessor.timeout=900", "--ExecutePreprocessor.kernel_name=python3",
+                           "--output-dir", str(tmp_path), notebook],
+                          cwd=os.path.dirname(notebook), env=env, capture_output=True, text=True, timeout=1200)
+    assert done.returncode == 0, done.stderr[-3000:]
+
+    executed = nbformat.read(tmp_path / "noise.ipynb", as_version=4)
+    outputs = [o for cell in executed.cells for o in cell.get("outputs", [])]
+    assert not [o for o in outputs if o.output_type == "error"]
+    pictures = [o.data["image/png"] for o in outputs if "image/png" in o.get("data", {})]
+    assert len(pictures) == 1
+    png = base64.b64decode(pictures[0])
+    assert png[:8] == b"\x89PNG\r\n\x1a\n" and len(png) > 20000
+    # Kept beside the build for a person to look at.
+    keep = os.path.join(os.getcwd(), "noise-notebook.png")
+    with open(keep, "wb") as f:
+        f.write(png)
