@@ -221,20 +221,18 @@ int Agent::mergePhonemes(Simulation& sim)
     // The same decisions as tooClose, bit for bit, in the same order.
     const bool shortcuts = sim.cachesEnabled;
     const double lambda = params.lambda;
-    if (!shortcuts || !hasMergeLimit || !sameBits(mergeLimitNoise, params.formantNoise) ||
-        !sameBits(mergeLimitLambda, lambda)) {
+    if (!shortcuts || !sameBits(mergeLimitNoise, params.formantNoise) || !sameBits(mergeLimitLambda, lambda)) {
         mergeLimitNoise = params.formantNoise;
         mergeLimitLambda = lambda;
-        mergeLimit = DistanceLimit(mergeThreshold(params.formantNoise));
-        hasMergeLimit = true;
+        mergeLimit = mergeThreshold(params.formantNoise);
         for (RememberedPercept& r : percepts)
             r.settled = false;
     }
-    const double threshold = mergeLimit.value();
+    const double threshold = mergeLimit;
     if (shortcuts)
         for (int k = 0; k < phonemes.getCount(); ++k)
             articulatedPercept(k, shortcuts);
-    const DistanceLimit& perceptual = mergeLimit;
+    const DistanceLimit perceptual(threshold);
     const auto tooClose = [&](int i, int j) {
         const Phoneme& a = phonemes.at(i);
         const Phoneme& b = phonemes.at(j);

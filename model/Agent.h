@@ -1,11 +1,11 @@
 #pragma once
 
 #include "model/Array.h"
-#include "model/DistanceLimit.h"
 #include "model/FormantVector.h"
 #include "model/Phoneme.h"
 #include "model/Synthesiser.h"
 
+#include <limits>
 #include <vector>
 
 class Simulation;
@@ -83,21 +83,21 @@ private:
         FormantVector stored;
         Percept storedPercept;
         bool hasArticulated = false;
+        // The vowel stands where it stood after the last merge, and was
+        // found apart from every other vowel there.
+        bool settled = false;
         double position = 0.0;
         double height = 0.0;
         double rounding = 0.0;
         Percept articulatedPercept;
-        // The vowel stands where it stood after the last merge, and was
-        // found apart from every other vowel there.
-        bool settled = false;
     };
     std::vector<RememberedPercept> percepts;
-    // The merge threshold, and the formant noise and lambda of the last
-    // merge.
-    bool hasMergeLimit = false;
-    double mergeLimitNoise = 0.0;
-    double mergeLimitLambda = 0.0;
-    DistanceLimit mergeLimit{0.0};
+    // The formant noise and lambda of the last merge, and the merge threshold
+    // of that noise. NaN until the first merge (a NaN noise would give a NaN
+    // threshold anyway, which no distance is below).
+    double mergeLimitNoise = std::numeric_limits<double>::quiet_NaN();
+    double mergeLimitLambda = std::numeric_limits<double>::quiet_NaN();
+    double mergeLimit = std::numeric_limits<double>::quiet_NaN();
 
     // The percept of formants.at(j); remembered when caches is set.
     Percept storedPercept(int j, bool caches);

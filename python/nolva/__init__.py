@@ -238,8 +238,8 @@ class Simulation:
     def play(self, games=None):
         """Plays `games` games as one batch (Games > Multiple, the runner's
         `multiple`); by default number_of_cycles games. Other Python threads
-        run meanwhile. Ctrl-C (KeyboardInterrupt) stops after the game being
-        played; the games played so far stay."""
+        run meanwhile. Ctrl-C (KeyboardInterrupt) stops a play in the main
+        thread after the game being played; the games played so far stay."""
         if games is None:
             games = self.parameters["number_of_cycles"]
         if isinstance(games, bool) or not isinstance(games, numbers.Integral):
@@ -251,7 +251,8 @@ class Simulation:
         _nolva.single(self._core)
 
     def step(self, steps=1):
-        """Plays `steps` steps of continuous play (the runner's `step`)."""
+        """Plays `steps` steps of continuous play (the runner's `step`);
+        Ctrl-C stops it as it stops play()."""
         if isinstance(steps, bool) or not isinstance(steps, numbers.Integral):
             raise TypeError("steps must be a whole number")
         _nolva.step(self._core, int(steps))
