@@ -39,8 +39,9 @@ root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 cp /var/lib/dpkg/status "$root/var/lib/dpkg/status"
 touch "$root/var/lib/dpkg/available"
-asroot=()
-[ "$(id -u)" -eq 0 ] || asroot=(--force-not-root)
+# The package's scripts run without a chroot, told the root by DPKG_ROOT.
+asroot=(--force-script-chrootless)
+[ "$(id -u)" -eq 0 ] || asroot+=(--force-not-root)
 dpkg --root="$root" "${asroot[@]}" --log=/dev/null -i "$deb" > "$work/dpkg.log" 2>&1 \
   || { cat "$work/dpkg.log"; die "dpkg -i (are its dependencies installed here?)"; }
 dpkg --root="$root" "${asroot[@]}" -V nolva || die "the installed files differ from the package's"
@@ -98,7 +99,9 @@ fi
 # plays with Debian's interpreter.
 module=$(find "$root/usr/lib" -name '_nolva*.so' -print -quit 2>/dev/null || true)
 if [ -n "$module" ]; then
-  out=$(cd "$work" && PYTHONPATH=$(dirname "$(dirname "$module")") /usr/bin/python3 -c '
+  # Compiled files may be written beside the module, as when root imports
+  # it: the removal below must take them too.
+  out=$(cd "$work" && env -u PYTHONDONTWRITEBYTECODE PYTHONPATH=$(dirname "$(dirname "$module")") /usr/bin/python3 -c '
 import nolva, sys
 assert nolva.__file__.startswith(sys.argv[1]), nolva.__file__
 s = nolva.Simulation(seed=1)
