@@ -155,18 +155,24 @@ bool DocumentManager::saveDocument(CVornixDoc* doc, bool askForName)
     // that is not valid UTF-8 is saved under that name, not a look-alike.
     std::string target = doc->GetPathName();
     QString path = fromDocPath(target);
+    // A document is saved in the kind it came in (or was last saved as);
+    // Save As chooses by the name: ".nolvack" is a checkpoint.
+    bool checkpoint = doc->isCheckpoint();
     if (askForName || path.isEmpty()) {
         const QString suggested = path.isEmpty() ? QString::fromStdString(doc->GetTitle()) : path;
         path = askFileName(owner, FileQuestion::SaveAs, suggested);
         if (path.isEmpty())
             return false;
         target = toDocPath(path);
+        checkpoint = path.endsWith(QString::fromLatin1(checkpointExtension));
     }
     ReadOnlyFile readOnly;
     if (!agreeToReplace(owner, target, readOnly))
         return false;
     std::string error;
-    if (!doc->OnSaveDocument(target, error, readOnly)) {
+    const bool saved = checkpoint ? doc->OnSaveCheckpoint(target, error, readOnly)
+                                  : doc->OnSaveDocument(target, error, readOnly);
+    if (!saved) {
         showMessage(owner, QMessageBox::Warning,
                     error.empty() ? tr("Failed to save document.") : fromDocPath(error));
         return false;

@@ -18,6 +18,8 @@ const QString allFilesFilter = QStringLiteral("All Files (*)");
 // The populations' own extension, which the sweeps and the desktop's file
 // type use too. Older files without it open all the same.
 const QString populationFilter = QStringLiteral("Nolva Populations (*.nolva)");
+// A run saved to go on exactly (document/Checkpoint).
+const QString checkpointFilter = QStringLiteral("Nolva checkpoint (*.nolvack)");
 
 }  // namespace
 
@@ -34,16 +36,21 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, FileQuestion questio
         dialog->setFileMode(QFileDialog::ExistingFile);
         // Every file shown first: a population saved without the extension
         // is found at once.
-        dialog->setNameFilters({allFilesFilter, populationFilter});
+        dialog->setNameFilters({allFilesFilter, populationFilter, checkpointFilter});
         break;
     case FileQuestion::SaveAs:
         dialog->setWindowTitle(QObject::tr("Save As"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setNameFilters({populationFilter, allFilesFilter});
-        // "run1" is saved as "run1.nolva"; a name with an extension of its
-        // own keeps it.
+        dialog->setNameFilters({populationFilter, checkpointFilter, allFilesFilter});
+        // "run1" is saved as "run1.nolva", or "run1.nolvack" with the
+        // checkpoint chosen; a name with an extension of its own keeps it.
         dialog->setDefaultSuffix(QStringLiteral("nolva"));
+        QObject::connect(dialog.get(), &QFileDialog::filterSelected, dialog.get(),
+                         [d = dialog.get()](const QString& filter) {
+                             d->setDefaultSuffix(filter == checkpointFilter ? QStringLiteral("nolvack")
+                                                                            : QStringLiteral("nolva"));
+                         });
         break;
     case FileQuestion::LogAgents:
         // It writes a file: a save dialog, which asks before replacing one.

@@ -134,6 +134,14 @@ CommandResult save(Runner& runner, const CommandCall& call)
     return std::nullopt;
 }
 
+CommandResult checkpoint(Runner& runner, const CommandCall& call)
+{
+    std::string error;
+    if (!runner.document().OnSaveCheckpoint(call.rest, error))
+        return error;
+    return std::nullopt;
+}
+
 CommandResult dump(Runner& runner, const CommandCall& call)
 {
     std::string error;
@@ -393,8 +401,10 @@ constexpr bool makesDocument = false;
 constexpr RunnerCommand commands[] = {
     // name, synopsis, help, arguments (fewest, most), document, handler
     {"new", "new", "a new document replaces the current one", 0, 0, needsDocument, newDocument},
-    {"open", "open PATH", "open a vowel-system file", 1, any, makesDocument, open},
+    {"open", "open PATH", "open a vowel-system file or a checkpoint", 1, any, makesDocument, open},
     {"save", "save PATH", "save the document as PATH", 1, any, needsDocument, save},
+    {"checkpoint", "checkpoint PATH",
+     "save everything the run needs to go on exactly (open PATH resumes it)", 1, any, needsDocument, checkpoint},
     {"dump", "dump PATH", "write every agent's vowels to PATH as text", 1, any, needsDocument, dump},
     {"log", "log on | log off", "log every game to the game log", 1, 1, needsDocument, log},
     {"single", "single", "play one game", 0, 0, needsDocument, single},

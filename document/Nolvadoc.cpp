@@ -82,6 +82,7 @@ void CVornixDoc::resetGameState()
 bool CVornixDoc::OnNewDocument()
 {
     continuousPlay = 0;
+    fromCheckpoint = false;
     DeleteContents();
     SetPathName(std::string());
     sim->log.restart();
@@ -108,6 +109,41 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error)
 {
     // Everything is read before anything changes, so a bad file leaves this
     // document, the parameters and the random generator as they were.
+    if (isCheckpointFile(path)) {
+        CheckpointContents checkpoint;
+        if (!readCheckpointFile(path, checkpoint, error))
+            return false;
+        sim->params = checkpoint.params;
+        sim->random.restore(checkpoint.randomState, checkpoint.drawCount);
+        sim->pulseCountdown = checkpoint.pulseCountdown;
+        sim->statistics = checkpoint.statistics;
+        const CheckpointGameState& g = checkpoint.game;
+        logGames = g.logGames;
+        soundOn = g.soundOn;
+        continuousPlay = g.continuousPlay;
+        agentCountChange = g.agentCountChange;
+        hearerPhonemeCount = g.hearerPhonemeCount;
+        speakerPhonemeCount = g.speakerPhonemeCount;
+        averageSuccess = g.averageSuccess;
+        speakerSymbol = g.speakerSymbol;
+        hearerSymbol = g.hearerSymbol;
+        hearerIndex = g.hearerIndex;
+        speakerIndex = g.speakerIndex;
+        lastResult = g.lastResult;
+        gamesPlayed = g.gamesPlayed;
+        for (int i = 0; i < 5; ++i)
+            vowelPlayer.setResonator(i, checkpoint.resonators[i]);
+        agents.load(std::move(checkpoint.agents));
+        if (historyRecord)
+            historyRecord = std::make_unique<GameHistory>();
+        fromCheckpoint = true;
+        SetPathName(path);
+        SetModifiedFlag(false);
+        sim->log.restart();
+        UpdateAllViews();
+        return true;
+    }
+
     VowelFileContents contents;
     if (!readVowelFile(path, contents, error))
         return false;
@@ -115,6 +151,7 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error)
     Array<Agent> loaded;
     applyVowelFile(*sim, contents, loaded);
     agents.load(std::move(loaded));
+    fromCheckpoint = false;
     // Only the game state is reset: the six parameters a new document resets
     // keep the values the file just gave them.
     resetGameStateOnly();
@@ -125,6 +162,33 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error)
     return true;
 }
 
+CheckpointContents CVornixDoc::checkpoint() const
+{
+    CheckpointContents c;
+    c.params = sim->params;
+    c.randomState = sim->random.state();
+    c.drawCount = sim->random.drawCount();
+    c.pulseCountdown = sim->pulseCountdown;
+    c.statistics = sim->statistics;
+    c.game = {logGames,     soundOn,       continuousPlay, agentCountChange, hearerPhonemeCount,
+              speakerPhonemeCount, averageSuccess, speakerSymbol, hearerSymbol, hearerIndex,
+              speakerIndex, lastResult,    gamesPlayed};
+    for (int i = 0; i < 5; ++i)
+        c.resonators[i] = vowelPlayer.resonator(i);
+    c.agents = agents.agents();
+    return c;
+}
+
+bool CVornixDoc::OnSaveCheckpoint(const std::string& path, std::string& error, ReadOnlyFile readOnly)
+{
+    if (!replaceFileContents(path, writeCheckpoint(checkpoint()), error, readOnly))
+        return false;
+    fromCheckpoint = true;
+    SetPathName(path);
+    SetModifiedFlag(false);
+    return true;
+}
+
 bool CVornixDoc::OnSaveDocument(const std::string& path, std::string& error, ReadOnlyFile readOnly)
 {
     std::string bytes;
@@ -132,6 +196,7 @@ bool CVornixDoc::OnSaveDocument(const std::string& path, std::string& error, Rea
         return false;
     if (!replaceFileContents(path, bytes, error, readOnly))
         return false;
+    fromCheckpoint = false;
     SetPathName(path);
     SetModifiedFlag(false);
     return true;

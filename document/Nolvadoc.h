@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/Array.h"
+#include "document/Checkpoint.h"
 #include "document/DocumentBase.h"
 #include "model/Agent.h"
 #include "model/Population.h"
@@ -53,14 +54,31 @@ public:
 
     // File New: reset, then 20 agents scattered around (3, 3) and (7, 7).
     bool OnNewDocument();
-    // File Open. On failure the document is left exactly as it was and error
-    // holds the text to show ("Unexpected file format." or the system's text).
+    // File Open, of a vowel-system file or a checkpoint (told apart by the
+    // checkpoint's magic). A checkpoint gives the document and its
+    // simulation back as they were saved, drawing nothing; a vowel-system
+    // file resets the game state and draws new places. On failure the
+    // document is left exactly as it was and error holds the text to show
+    // ("Unexpected file format." or the system's text).
     bool OnOpenDocument(const std::string& path, std::string& error);
     // Save / Save As. Writes a new file and replaces the old one only when it
     // is complete; on failure the old file is intact and error says why. A
     // read-only file is replaced only when the user agreed to it.
     bool OnSaveDocument(const std::string& path, std::string& error,
                         ReadOnlyFile readOnly = ReadOnlyFile::Refuse);
+    // Writes a checkpoint (document/Checkpoint): the population as it is,
+    // with places and notices, the game state and count, and the whole
+    // simulation (parameters, generator state and draw count, pulse
+    // countdown, counters). Opening it, in this or another process, goes on
+    // exactly where this run stands. Replaces the file as a save does.
+    bool OnSaveCheckpoint(const std::string& path, std::string& error,
+                          ReadOnlyFile readOnly = ReadOnlyFile::Refuse);
+    // Whether the document came from a checkpoint or was last saved as one
+    // (a vowel-system file opened or saved makes it false): File > Save then
+    // writes a checkpoint again.
+    bool isCheckpoint() const { return fromCheckpoint; }
+    // The checkpoint's contents as the document and its simulation stand.
+    CheckpointContents checkpoint() const;
     void DeleteContents();
 
     void resetGameState();
@@ -147,6 +165,7 @@ private:
     Simulation* sim;
     Population agents;
     bool batchStopRequested = false;
+    bool fromCheckpoint = false;
     std::unique_ptr<GameHistory> historyRecord;
 };
 

@@ -44,6 +44,8 @@ public:
     void play(Simulation& sim, double duration, double startPitch);
 
     const Resonator& resonator(int i) const { return R[i]; }
+    // Puts a resonator back as it was (a checkpoint carries them on).
+    void setResonator(int i, const Resonator& r) { R[i] = r; }
 
 private:
     Resonator R[5];

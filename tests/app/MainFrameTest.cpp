@@ -27,6 +27,8 @@
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/Vornix.h"
+#include "app/FilePaths.h"
+#include "document/Checkpoint.h"
 #include "document/Nolvadoc.h"
 #include "views/ChildFrm.h"
 #include "views/Nolvaview.h"
@@ -349,6 +351,41 @@ TEST_F(MainFrameTest, ExitAsksForEachModifiedDocumentAndCancelKeepsEverything)
     EXPECT_TRUE(frame->documents().empty());
 }
 
+// Save As a name ending in .nolvack writes a checkpoint; File > Save keeps
+// each document in the kind it came in.
+TEST_F(MainFrameTest, SaveAsACheckpointAndSaveKeepsTheKind)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    trigger(ID_GAMES_SINGLE);
+    const QString checkpoint = dir.filePath(QStringLiteral("run.nolvack"));
+    script.then(ModalScript::chooseFile(checkpoint));
+    trigger(ID_FILE_SAVE_AS);
+    ASSERT_TRUE(QFile::exists(checkpoint));
+    QFile file(checkpoint);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(8), QByteArray("NOLVACKP"));
+    file.close();
+    EXPECT_TRUE(doc->isCheckpoint());
+    EXPECT_FALSE(doc->IsModified());
+
+    // Save again without a question: still a checkpoint, now of two games.
+    trigger(ID_GAMES_SINGLE);
+    trigger(ID_FILE_SAVE);
+    CheckpointContents saved;
+    std::string error;
+    ASSERT_TRUE(readCheckpointFile(toDocPath(checkpoint), saved, error)) << error;
+    EXPECT_EQ(saved.game.gamesPlayed, 2);
+
+    // Save As a population file: Save then writes that kind.
+    const QString population = dir.filePath(QStringLiteral("run.nolva"));
+    script.then(ModalScript::chooseFile(population));
+    trigger(ID_FILE_SAVE_AS);
+    EXPECT_FALSE(doc->isCheckpoint());
+    QFile plain(population);
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    EXPECT_NE(plain.read(8), QByteArray("NOLVACKP"));
+}
+
 TEST_F(MainFrameTest, SaveAsWritesTheFileRetitlesAndClearsModified)
 {
     CVornixDoc* doc = frame->OnFileNew();
@@ -367,7 +404,7 @@ TEST_F(MainFrameTest, SaveAsWritesTheFileRetitlesAndClearsModified)
     trigger(ID_FILE_SAVE);  // no name yet: Save asks for one
     EXPECT_EQ(title, QStringLiteral("Save As"));
     EXPECT_EQ(filters, (QStringList{QStringLiteral("Nolva Populations (*.nolva)"),
-                                    QStringLiteral("All Files (*)")}));
+                                    QStringLiteral("Nolva checkpoint (*.nolvack)"), QStringLiteral("All Files (*)")}));
     // A name without an extension gets the populations' own.
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QFile::exists(path + QStringLiteral(".nolva")));

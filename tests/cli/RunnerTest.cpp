@@ -699,3 +699,57 @@ TEST_F(Runner, TracesKeepToTheirOwnTables)
 }
 
 }  // namespace
+
+namespace {
+
+// A run of 20 000 games, and the same run stopped after 10 000 by a
+// checkpoint that a new process opens to play the other 10 000, with births,
+// deaths, ageing, a softened partner choice, the game log and a WAV in each
+// half (the generator and the pulse countdown go on): every log line, the
+// dump, the saved file, the second WAV and the final state are the same.
+TEST_F(Runner, ACheckpointResumesTheRunExactlyInAnotherProcess)
+{
+    const std::vector<std::string> settings = {
+        "-e", "set chanceOfNewAgent 0.02", "-e", "set chanceOfDying 0.01", "-e", "set speedOfAging 0.02",
+        "-e", "set distanceImportance 2",  "-e", "set probNewPhoneme 0.05", "-e", "log on"};
+    const auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin() + 2, settings.begin(), settings.end());
+        return args;
+    };
+    const std::vector<std::string> secondHalf = {"-e", "multiple 10000", "-e", "wav 0.1 0.2 0.3 " + path("w2"),
+                                                 "-e", "single",          "-e", "step 7",
+                                                 "-e", "state",           "-e", "stats"};
+    const auto finish = [&](std::vector<std::string> args, const std::string& name) {
+        args.insert(args.end(), secondHalf.begin(), secondHalf.end());
+        for (const std::string& command : {"save " + path(name + ".nolva"), "dump " + path(name + ".txt")}) {
+            args.push_back("-e");
+            args.push_back(command);
+        }
+        return args;
+    };
+
+    const Result whole = run(finish(with({"--log", path("whole.log"), "-e", "multiple 10000", "-e",
+                                          "wav 0.2 0.8 0.4 " + path("w1")}),
+                                    "whole"));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string wholeWav = readFile(path("w2"));
+
+    const Result first = run(with({"--log", path("first.log"), "-e", "multiple 10000", "-e",
+                                   "wav 0.2 0.8 0.4 " + path("w1"), "-e", "checkpoint " + path("half.nolvack")}));
+    ASSERT_EQ(first.status, 0) << first.err;
+    // Another seed and another log: the checkpoint decides.
+    const Result second =
+        run(finish({"--seed", "99", "--log", path("second.log"), "-e", "open " + path("half.nolvack")}, "resumed"));
+    ASSERT_EQ(second.status, 0) << second.err;
+
+    EXPECT_EQ(second.out, whole.out);
+    EXPECT_NE(whole.out.find("agents="), std::string::npos);
+    const std::string wholeLog = readFile(path("whole.log"));
+    EXPECT_EQ(std::count(wholeLog.begin(), wholeLog.end(), '\n'), 20008);
+    EXPECT_EQ(readFile(path("first.log")) + readFile(path("second.log")), wholeLog);
+    EXPECT_EQ(readFile(path("resumed.nolva")), readFile(path("whole.nolva")));
+    EXPECT_EQ(readFile(path("resumed.txt")), readFile(path("whole.txt")));
+    EXPECT_EQ(readFile(path("w2")), wholeWav);
+}
+
+}  // namespace

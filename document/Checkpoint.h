@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "model/Agent.h"
+#include "model/Array.h"
+#include "model/Parameters.h"
+#include "model/Statistics.h"
+#include "sound/VowelPlayer.h"
+
+// A checkpoint: everything a run needs to go on exactly as if it had never
+// stopped, unlike the vowel-system file (document/VowelFile), which keeps
+// thirteen parameters and the agents' repertoires and makes the rest anew.
+//
+// Layout, little-endian, packed (f64 IEEE 754 doubles, iN/uN integers of N
+// bits, i8 a byte):
+//   magic         8 bytes "NOLVACKP"
+//   version       u32 = 1
+//   parameters    every member of Parameters in its declared order: f64 for
+//                 a double, i32 for an int (18 values)
+//   generator     u32 state, u64 draws made
+//   pulse         i32 pulse countdown of the sound
+//   statistics    5 x i32 (imitated, random, shifted, deleted, merged)
+//   game state    i32 logGames, soundOn, continuousPlay, agentCountChange,
+//                 hearerPhonemeCount, speakerPhonemeCount; f64 averageSuccess;
+//                 i8 speakerSymbol, hearerSymbol; i32 hearerIndex,
+//                 speakerIndex, lastResult; i64 gamesPlayed
+//   player        the single-game player's five resonators: 6 x f64 each
+//                 (a, b, c, out, prev1, prev2)
+//   agents        u32 count, then per agent: i32 currentPhoneme,
+//                 recognisedPhoneme; f64 recognitionDistance; i32 gameSuccess,
+//                 age; f64 stepSize; i32 phonemeAdded; the added phoneme;
+//                 f64 posY, posX; u32 phoneme count, the phonemes, then as
+//                 many formant vectors (4 x f64: F1..F4)
+//   a phoneme     i8 origin; f64 position, height, rounding; i32 useCount,
+//                 successCount, usedFlag, newFlag
+// Nothing follows the last agent. What the model only remembers to go
+// faster (percepts, the partner choice's sums) is not stored: it is made
+// again, bit for bit the same.
+
+inline constexpr char checkpointMagic[8] = {'N', 'O', 'L', 'V', 'A', 'C', 'K', 'P'};
+inline constexpr std::uint32_t checkpointVersion = 1;
+
+// The conventional file name extension of a checkpoint.
+inline constexpr const char* checkpointExtension = ".nolvack";
+
+// The largest checkpoint that is opened (a checkpoint holds more per vowel
+// than the vowel-system file, so it gets more room).
+inline constexpr std::size_t largestCheckpointBytes = std::size_t(256) << 20;
+
+struct CheckpointGameState {
+    int logGames = 0;
+    int soundOn = 1;
+    int continuousPlay = 0;
+    int agentCountChange = 0;
+    int hearerPhonemeCount = 0;
+    int speakerPhonemeCount = 0;
+    double averageSuccess = 1.0;
+    char speakerSymbol = 0;
+    char hearerSymbol = 0;
+    int hearerIndex = -1;
+    int speakerIndex = -1;
+    int lastResult = 1;
+    long long gamesPlayed = 0;
+};
+
+struct CheckpointContents {
+    Parameters params;
+    std::uint32_t randomState = 1;
+    std::uint64_t drawCount = 0;
+    int pulseCountdown = 0;
+    Statistics statistics;
+    CheckpointGameState game;
+    Resonator resonators[5];
+    Array<Agent> agents;
+};
+
+// True when the bytes begin with the checkpoint's magic.
+bool isCheckpoint(const unsigned char* data, std::size_t size);
+// True when the file at path is a regular file that begins with it; false
+// for anything else (the caller then reads it as a vowel-system file and
+// reports what is wrong with it).
+bool isCheckpointFile(const std::string& path);
+
+std::string writeCheckpoint(const CheckpointContents& contents);
+
+// Reads a whole checkpoint; nothing but the contents changes. False with
+// error set for another version, data that ends early or goes on after the
+// last agent, counts that cannot be, or indices outside the population.
+bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointContents& contents, std::string& error);
+// The file at path (a regular file of at most largestCheckpointBytes).
+bool readCheckpointFile(const std::string& path, CheckpointContents& contents, std::string& error);
