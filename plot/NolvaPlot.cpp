@@ -7,6 +7,9 @@
 //                             deviation, and every run as a dot
 //   success_over_games        average success against games, one line per
 //   vowels_over_games         combination of the varied values, band over seeds
+//                             (the success is the runs' average_success: each
+//                             game's result weighs 0.1, so it follows about
+//                             the last ten games)
 //   vowels_<run-id>           the final vowels of one run in the F2'/F1 plane,
 //                             with the symbols of its categories
 //   typology_*                the runs' vowel systems beside the world's
@@ -687,7 +690,7 @@ bool plotOverGames(const SweepData& data, const std::string& dir, std::vector<st
         const char* yTitle;
     };
     const Figure figures[] = {
-        {true, "success_over_games", "Average success over the games", "average success (running mean, 0 to 1)"},
+        {true, "success_over_games", "Average success over the games", "average success (exponential mean, last ~10 games)"},
         {false, "vowels_over_games", "Vowels per agent over the games", "vowels per agent (mean)"},
     };
     bool ok = true;
