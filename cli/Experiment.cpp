@@ -508,10 +508,15 @@ std::string scriptTemplate(const Experiment& e)
         // values, so all are set once more.
         script += settings + "new\n" + settings;
     }
-    script += "trace " + output("trace.tsv") + " " + std::to_string(e.measureEvery) + "\n";
+    const std::string every = std::to_string(e.measureEvery);
+    script += "trace " + output("trace.tsv") + " " + every + "\n";
+    script += "trace-systems " + output("categories.tsv") + " " + every + "\n";
     script += "step " + std::to_string(e.games) + "\n";
     script += "trace off\n";
+    script += "trace-systems off\n";
     script += "systems " + output("systems.tsv") + "\n";
+    script += "agents " + output("agents.tsv") + "\n";
+    script += "vowels " + output("vowels.tsv") + "\n";
     script += "params " + output("parameters.tsv") + "\n";
     script += "save " + output("population.nolva") + "\n";
     script += "measure " + output("final.tsv") + "\n";

@@ -74,7 +74,8 @@ void forEachRun(const Experiment& experiment, const std::function<void(const Swe
 // What a run leaves in its directory, in the order in which they are kept:
 // final.tsv last, since it marks a finished run. The runner writes each under
 // its name with ".part" added.
-inline constexpr const char* runOutputs[] = {"trace.tsv", "systems.tsv", "parameters.tsv", "population.nolva",
+inline constexpr const char* runOutputs[] = {"trace.tsv",  "categories.tsv",   "systems.tsv", "agents.tsv",
+                                             "vowels.tsv", "parameters.tsv",   "population.nolva",
                                              "final.tsv"};
 inline constexpr const char* partSuffix = ".part";
 

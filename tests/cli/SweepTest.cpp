@@ -115,6 +115,17 @@ TEST_F(Sweep, MergesTidyTablesOfEveryRun)
         EXPECT_EQ(row.size(), parameters[0].size());
     for (const auto& entry : fs::recursive_directory_iterator(path("a")))
         EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+
+    // Each run also leaves its agents, their vowels and the categories over
+    // time, for dialects, spatial structure and the order vowels emerge in.
+    const auto agents = checkTidyTable(path("a/runs/p2-s1/agents.tsv"), agentHeader());
+    EXPECT_EQ(agents.size(), static_cast<std::size_t>(std::stoi(final[2][5])));
+    const auto vowels = checkTidyTable(path("a/runs/p2-s1/vowels.tsv"), vowelHeader());
+    EXPECT_FALSE(vowels.empty());
+    const auto categories = checkTidyTable(path("a/runs/p2-s1/categories.tsv"), "games\t" + categoryHeader());
+    ASSERT_FALSE(categories.empty());
+    EXPECT_EQ(categories.front()[0], "100");
+    EXPECT_EQ(categories.back()[0], "300");
 }
 
 TEST_F(Sweep, EnginesAndWorkerCountsGiveTheSameBytes)
