@@ -25,6 +25,19 @@ std::string CommandCall::usage() const
     return std::string("usage: ") + command.usage;
 }
 
+std::optional<std::string> CommandCall::pathAndEvery(std::string& path, int& every) const
+{
+    if (arguments() < 2)
+        return usage();
+    const std::string& everyText = words.back();
+    path = rest.substr(0, rest.size() - everyText.size());
+    path.erase(path.find_last_not_of(" \t") + 1);
+    std::string message;
+    if (!readIntegerField(everyText, 1, 2147483647, every, message))
+        return message;
+    return std::nullopt;
+}
+
 namespace {
 
 // ---- Printing for people
@@ -351,16 +364,10 @@ CommandResult startOrStopTrace(Runner& runner, const CommandCall& call, Runner::
         runner.stopTrace(kind);
         return runner.traceError();
     }
-    if (call.arguments() < 2)
-        return call.usage();
-    // The path may hold blanks; EVERY is the last word.
-    const std::string& everyText = call.words.back();
-    std::string path = call.rest.substr(0, call.rest.size() - everyText.size());
-    path.erase(path.find_last_not_of(" \t") + 1);
+    std::string path;
     int every = 0;
-    std::string message;
-    if (!readIntegerField(everyText, 1, 2147483647, every, message))
-        return message;
+    if (auto error = call.pathAndEvery(path, every))
+        return error;
     return runner.startTrace(kind, path, every);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ struct CommandCall {
     const std::string& argument(std::size_t i) const { return words[i + 1]; }
     // "usage: " and the command's synopsis, for arguments the count lets pass.
     std::string usage() const;
+    // The arguments of the commands that follow the games, "PATH EVERY": the
+    // path may hold blanks, EVERY is the last word, a whole number from 1. An
+    // error message (or the usage) when they do not read.
+    std::optional<std::string> pathAndEvery(std::string& path, int& every) const;
 };
 
 // A row of the runner's command table: everything about one command lives

@@ -68,16 +68,10 @@ CommandResult filmCommand(Runner& runner, const CommandCall& call)
         runner.setGameFollower(nullptr);
         return runner.traceError();
     }
-    if (call.arguments() < 2)
-        return call.usage();
-    // The path may hold blanks; EVERY is the last word.
-    const std::string& everyText = call.words.back();
-    std::string path = call.rest.substr(0, call.rest.size() - everyText.size());
-    path.erase(path.find_last_not_of(" \t") + 1);
+    std::string path;
     int every = 0;
-    std::string message;
-    if (!readIntegerField(everyText, 1, 2147483647, every, message))
-        return message;
+    if (auto error = call.pathAndEvery(path, every))
+        return error;
     runner.setGameFollower(nullptr);  // a film running before ends first
     auto film = std::make_shared<FilmFile>();
     if (std::optional<std::string> failure = openFilm(path, *film))

@@ -340,8 +340,8 @@ _TABLE_TYPES = {"measure": MEASUREMENT_TYPES, "systems": CATEGORY_TYPES, "agents
 
 
 def _seed_and_share(seed, share):
-    """The seed, and the simulation whose parameters and generator a new
-    document shares (None for its own)."""
+    """The generator's start state, and the simulation whose parameters and
+    generator a new document shares (None for its own)."""
     if share is None:
         return _seed(seed), None
     if not isinstance(share, Simulation):

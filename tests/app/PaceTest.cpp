@@ -130,7 +130,8 @@ protected:
 
     CMainFrame& frame() { return *app.mainFrame(); }
 
-    // A new document made from the seed, as a new window makes it.
+    // A new document made with the generator started at a given state, as a
+    // new window makes it.
     CVornixDoc* newDocument(std::uint32_t seed)
     {
         sim.random.setState(seed);
