@@ -64,7 +64,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* programName = "nolva-plot";
-constexpr int fontPixels = 15;
 constexpr int bandAlpha = 60;
 
 // What the tables may hold; anything beyond is not a sweep's result and is
@@ -402,14 +401,6 @@ void readRun(const SweepDirectory& sweep, const RunEntry& run, RunPicture& pictu
     }
 }
 
-QFont pictureFont(int pixels = fontPixels, bool bold = false)
-{
-    QFont font("Liberation Sans");
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 QValueAxis* axis(const QString& title)
 {
     auto* a = new QValueAxis;
@@ -446,17 +437,6 @@ void niceAxis(QValueAxis* a, double low, double high, int target, bool wholeNumb
     a->setTickAnchor(std::ceil(low / step - 1e-9) * step);
     a->setTickInterval(step);
     a->setLabelFormat(QString("%.%1f").arg(decimals));
-}
-
-QChart* newChart(const QString& title)
-{
-    auto* chart = new QChart;
-    chart->setTitle(title);
-    chart->setTitleFont(pictureFont(fontPixels + 3, true));
-    chart->legend()->setFont(pictureFont());
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setAnimationOptions(QChart::NoAnimation);
-    return chart;
 }
 
 // Legend texts that name several parameters need the room of a column.

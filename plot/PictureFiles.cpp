@@ -146,3 +146,22 @@ bool savePictures(QChartView& view, const std::string& dir, const std::string& n
     }
     return ok;
 }
+
+QFont pictureFont(int pixels, bool bold)
+{
+    QFont font("Liberation Sans");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QChart* newChart(const QString& title)
+{
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->setTitleFont(pictureFont(fontPixels + 3, true));
+    chart->legend()->setFont(pictureFont());
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    return chart;
+}

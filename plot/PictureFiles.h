@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QFont>
 #include <QSize>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+class QChart;
 class QChartView;
 
 // Writing the plot program's pictures. Each picture is drawn into memory and
@@ -16,6 +18,13 @@ class QChartView;
 // is anything that is not a regular file.
 
 inline constexpr QSize defaultPictureSize(960, 600);
+// The text size of every picture, in pixels of the default size.
+inline constexpr int fontPixels = 15;
+
+// The font of every picture's text, at a size in pixels.
+QFont pictureFont(int pixels = fontPixels, bool bold = false);
+// A chart with the pictures' title font and its legend below, not animated.
+QChart* newChart(const QString& title);
 
 // --dpi N (the PNG's resolution; 96 by default, the PNG grows with it) and
 // --size WxH (the picture's size in mm; 254x159 by default, which is 960 x

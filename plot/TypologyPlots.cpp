@@ -46,7 +46,6 @@
 namespace {
 
 constexpr QSize pictureSize(960, 600);
-constexpr int fontPixels = 15;
 // The configurations one picture lists at most: the runs' most frequent and
 // the world's, which may overlap.
 constexpr std::size_t mostRunConfigurations = 10;
@@ -59,30 +58,11 @@ constexpr int configurationChrome = 200;
 const QColor runColor(0x1f, 0x77, 0xb4);
 const QColor worldColor(0xd6, 0x27, 0x28);
 
-QFont pictureFont(int pixels = fontPixels, bool bold = false)
-{
-    QFont font("Liberation Sans");
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 QFont symbolFont(int pixels)
 {
     QFont font("Doulos SIL");
     font.setPixelSize(pixels);
     return font;
-}
-
-QChart* newChart(const QString& title)
-{
-    auto* chart = new QChart;
-    chart->setTitle(title);
-    chart->setTitleFont(pictureFont(fontPixels + 3, true));
-    chart->legend()->setFont(pictureFont());
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setAnimationOptions(QChart::NoAnimation);
-    return chart;
 }
 
 template <class Axis>

@@ -477,10 +477,10 @@ protected:
 import os, subprocess, sys
 state = os.environ['FAKE_SLURM']
 args = sys.argv[1:]
-spec = [a.split('=', 1)[1] for a in args if a.startswith('--array=')][0]
+ranges = [a.split('=', 1)[1] for a in args if a.startswith('--array=')][0]
 output = [a.split('=', 1)[1] for a in args if a.startswith('--output=')][0]
 tasks = []
-for part in spec.split(','):
+for part in ranges.split(','):
     first, _, last = part.partition('-')
     tasks += range(int(first), int(last or first) + 1)
 limit = int(open(state + '/max_array').read()) if os.path.exists(state + '/max_array') else 1001
