@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
@@ -24,6 +25,7 @@
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
@@ -54,6 +56,7 @@
 #include "plot/FilmCommand.h"
 #include "plot/PictureFiles.h"
 #include "plot/TypologyPlots.h"
+#include "plot/VariedValues.h"
 
 #ifndef NOLVA_VERSION
 #define NOLVA_VERSION "unknown"
@@ -155,6 +158,14 @@ double checkedNumber(const std::string& where, long long line, const std::string
     return value;
 }
 
+bool isParameterColumn(const std::string& column)
+{
+    for (const ParameterInfo& p : parameterTable())
+        if (snakeCase(p.name) == column)
+            return true;
+    return false;
+}
+
 // The label people know a parameter by: its dialog's, without the colon.
 QString parameterLabel(const std::string& column)
 {
@@ -165,19 +176,23 @@ QString parameterLabel(const std::string& column)
                 label.chop(1);
             return label;
         }
+    if (column == "start")
+        return "Start file";
     return QString::fromStdString(column);
 }
 
 // The sweep's tables, read and checked in full before anything is drawn.
 struct SweepData {
     std::vector<std::string> columns;  // the varied parameters
+    std::vector<VariedValues> varied;  // their values, column by column
     // Per varied parameter: series (the other parameters' values) -> value
     // on the axis -> system sizes, and how many runs reached each size.
     struct Point {
         Accumulator size;
         std::map<long long, long long> runsAt;
     };
-    // Series are ordered by their values as numbers (0.05 before 0.1).
+    // Series are ordered by their values as numbers (0.05 before 0.1), a
+    // text column's values in the order the run list names them.
     template <typename T>
     struct Series {
         std::string label;
@@ -197,28 +212,19 @@ struct SweepData {
     long long finalRows = 0;
 };
 
-// A number as people write it: never in scientific notation where a plain
-// decimal fits (0.00001, not 1e-05), and never longer than it must be.
-std::string plainNumber(double value)
-{
-    char buffer[512];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return r.ec == std::errc() ? std::string(buffer, r.ptr) : tsvNumber(value);
-}
-
 // The series of a row: the values of every varied column but `except` (or
-// only of the chosen `by` column), as numbers for the order and as
-// "Label value, Label value" for the legend.
+// only of the chosen `by` column), as places for the order and as
+// "Label value, Label value" for the legend. The cells were checked.
 template <typename T>
 SweepData::Series<T>& seriesOf(std::map<SweepData::Key, SweepData::Series<T>>& series,
                                const std::vector<std::string_view>& cells, const std::vector<int>& at,
-                               const std::vector<std::string>& columns, std::size_t except, const std::string& by)
+                               const std::vector<VariedValues>& varied, std::size_t except, const std::string& by)
 {
     SweepData::Key key;
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        if (k != except && (by.empty() || columns[k] == by)) {
+    for (std::size_t k = 0; k < varied.size(); ++k)
+        if (k != except && (by.empty() || varied[k].name() == by)) {
             double value = 0.0;
-            readTsvNumber(cells[static_cast<std::size_t>(at[k])], value);
+            varied[k].place(cells[static_cast<std::size_t>(at[k])], value);
             key.push_back(value);
         }
     const auto found = series.find(key);
@@ -226,15 +232,29 @@ SweepData::Series<T>& seriesOf(std::map<SweepData::Key, SweepData::Series<T>>& s
         return found->second;
     std::string label;
     std::size_t v = 0;
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        if (k != except && (by.empty() || columns[k] == by)) {
+    for (std::size_t k = 0; k < varied.size(); ++k)
+        if (k != except && (by.empty() || varied[k].name() == by)) {
             if (!label.empty())
                 label += ", ";
-            label += parameterLabel(columns[k]).toStdString() + " " + plainNumber(key[v++]);
+            label += parameterLabel(varied[k].name()).toStdString() + " " + varied[k].label(key[v++]);
         }
     SweepData::Series<T>& made = series[key];
     made.label = label;
     return made;
+}
+
+// A varied column's cell as its place: a number in range, or a text the
+// run list names.
+double checkedPlace(const std::string& where, long long line, const VariedValues& column, std::string_view cell)
+{
+    if (!column.isText())
+        return checkedNumber(where, line, column.name(), cell, -largestParameterValue, largestParameterValue, false,
+                             "a parameter's value");
+    double at = 0.0;
+    if (!column.place(cell, at))
+        fatal(printablePath(where) + ":" + std::to_string(line) + ": " + column.name() + ": '" +
+              printableText(cell, 80) + "' is not a value of any run in runs.tsv");
+    return at;
 }
 
 std::vector<int> requireColumns(const TsvReader& table, const std::string& path,
@@ -275,10 +295,8 @@ void readFinal(const std::string& path, SweepData& data)
                                           largestSystemSize, true, "a count of categories");
         ++data.finalRows;
         for (std::size_t p = 0; p < data.columns.size(); ++p) {
-            const double x = checkedNumber(path, line, data.columns[p], cells[static_cast<std::size_t>(at[p])],
-                                           -largestParameterValue, largestParameterValue, false,
-                                           "a parameter's value");
-            SweepData::Point& point = seriesOf(data.bySize[p], cells, at, data.columns, p, data.by).points[x];
+            const double x = checkedPlace(path, line, data.varied[p], cells[static_cast<std::size_t>(at[p])]);
+            SweepData::Point& point = seriesOf(data.bySize[p], cells, at, data.varied, p, data.by).points[x];
             if (std::isnan(size))
                 continue;
             point.size.add(size);
@@ -309,15 +327,14 @@ void readTrace(const std::string& path, SweepData& data)
     while (table.next(cells, error)) {
         const long long line = table.lineNumber();
         for (std::size_t p = 0; p < n; ++p)
-            checkedNumber(path, line, data.columns[p], cells[static_cast<std::size_t>(at[p])], -largestParameterValue,
-                          largestParameterValue, false, "a parameter's value");
+            checkedPlace(path, line, data.varied[p], cells[static_cast<std::size_t>(at[p])]);
         const double games = checkedNumber(path, line, "games", cells[static_cast<std::size_t>(at[n])], 0, mostGames,
                                            false, "a number of games");
         const double success = checkedNumber(path, line, "average_success", cells[static_cast<std::size_t>(at[n + 1])],
                                              0, 1, true, "a success ratio");
         const double vowels = checkedNumber(path, line, "vowels_mean", cells[static_cast<std::size_t>(at[n + 2])], 0,
                                             largestVowelsPerAgent, true, "a number of vowels per agent");
-        SweepData::Step& step = seriesOf(data.overGames, cells, at, data.columns, n, data.by).points[games];
+        SweepData::Step& step = seriesOf(data.overGames, cells, at, data.varied, n, data.by).points[games];
         if (!std::isnan(success))
             step.success.add(success);
         if (!std::isnan(vowels))
@@ -428,9 +445,19 @@ void niceAxis(QValueAxis* a, double low, double high, int target, bool wholeNumb
         step = std::max(1.0, std::round(step));
     const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
     if (snap) {
-        // The ends on ticks, so that the top and bottom are labelled.
-        low = std::floor(low / step + 1e-9) * step;
-        high = std::ceil(high / step - 1e-9) * step;
+        // The ends on ticks, so that the top and bottom are labelled. The
+        // ticks are counted, not stepped: Qt's dynamic ticks add the step
+        // up from the bottom, and 0.6 + 8 x 0.05 passes 1.0 by a rounding
+        // error, which loses the top tick and its label.
+        const double first = std::floor(low / step + 1e-9);
+        const double last = std::ceil(high / step - 1e-9);
+        low = first * step;
+        high = last * step;
+        a->setRange(low, high);
+        a->setTickType(QValueAxis::TicksFixed);
+        a->setTickCount(static_cast<int>(last - first) + 1);
+        a->setLabelFormat(QString("%.%1f").arg(decimals));
+        return;
     }
     a->setRange(low, high);
     a->setTickType(QValueAxis::TicksDynamic);
@@ -444,6 +471,41 @@ void keepLegendReadable(QChart* chart, const std::vector<std::string>& columns)
 {
     if (columns.size() > 1)
         chart->legend()->setAlignment(Qt::AlignRight);
+}
+
+// Category names in full under their places: as they are where they fit,
+// broken into lines as wide as a category where three lines suffice, else
+// turned upright, in as many lines as a category's width holds.
+void fitCategoryLabels(QCategoryAxis* axis, const QStringList& names, double plotWidth)
+{
+    if (names.isEmpty())
+        return;
+    const QFont font = axis->labelsFont();
+    const QStringList labels = axis->categoriesLabels();
+    // Qt gives each label the room of one tick's gap; the axis has a tick
+    // more than categories (its start).
+    const double room = plotWidth / static_cast<double>(names.size() + 1) - 16;
+    double widest = 0;
+    for (const QString& name : names)
+        widest = std::max(widest, labelWidth(name, font));
+    if (widest <= room)
+        return;
+    QStringList fitted;
+    int mostLines = 0;
+    for (const QString& name : names) {
+        fitted << labelHtml(name, font, room);
+        mostLines = std::max(mostLines, static_cast<int>(fitted.back().count("<br>")) + 1);
+    }
+    if (room < 40 || mostLines > 3) {
+        axis->setLabelsAngle(-90);
+        const double lines = std::max(1.0, std::floor((room + 6) / QFontMetricsF(font).lineSpacing()));
+        const double length = std::max(120.0, std::ceil(widest / lines) + 30);
+        fitted.clear();
+        for (const QString& name : names)
+            fitted << labelHtml(name, font, length);
+    }
+    for (qsizetype k = 0; k < labels.size(); ++k)
+        axis->replaceLabel(labels[k], fitted[k]);
 }
 
 void attach(QChart* chart, QAbstractSeries* series, QValueAxis* x, QValueAxis* y)
@@ -473,7 +535,7 @@ std::pair<double, double> addBandedLine(QChart* chart, QValueAxis* x, QValueAxis
     auto* line = new QLineSeries;
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
-    line->setName(name);
+    line->setName(labelHtml(name, pictureFont()));
     double bottom = INFINITY, top = -INFINITY;
     for (const auto& [at, values] : samples) {
         if (values.count == 0)
@@ -540,6 +602,7 @@ bool plotSystemSize(const SweepData& data, const std::string& dir, std::vector<s
     bool ok = true;
     for (std::size_t p = 0; p < data.columns.size(); ++p) {
         const std::string& parameter = data.columns[p];
+        const VariedValues& column = data.varied[p];
         if (!data.only.empty() && parameter != data.only)
             continue;
         const std::string name = "system_size_" + parameter;
@@ -547,22 +610,27 @@ bool plotSystemSize(const SweepData& data, const std::string& dir, std::vector<s
         for (const auto& [key, series] : data.bySize[p])
             for (const auto& entry : series.points)
                 values.insert(entry.first);
-        const bool categories = unevenValues(values);
+        // Texts (start files) are categories in the run list's order.
+        const bool categories = column.isText() || unevenValues(values);
         std::map<double, double> position;  // a value's place on the axis
         for (double v : values)
             position[v] = categories ? static_cast<double>(position.size()) : v;
 
         QChart* chart = newChart("System size (categories at least half the agents share)");
         QValueAxis* x = nullptr;
+        QStringList categoryNames;
         if (categories) {
             auto* c = new QCategoryAxis;
-            c->setTitleText(parameterLabel(parameter) + " (uneven values, evenly spaced)");
+            c->setTitleText(column.isText() ? parameterLabel(parameter)
+                                            : parameterLabel(parameter) + " (uneven values, evenly spaced)");
             c->setTitleFont(pictureFont(fontPixels, true));
             c->setLabelsFont(pictureFont());
             c->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
             c->setStartValue(-0.5);
-            for (const auto& [value, at] : position)
-                c->append(QString::fromStdString(plainNumber(value)), at);
+            for (const auto& [value, at] : position) {
+                categoryNames << QString::fromStdString(column.label(value));
+                c->append(labelHtml(categoryNames.back(), c->labelsFont()), at);
+            }
             c->setRange(-0.5, static_cast<double>(values.size()) - 0.5);
             x = c;
         } else {
@@ -650,6 +718,10 @@ bool plotSystemSize(const SweepData& data, const std::string& dir, std::vector<s
         }
         std::string why;
         if (!savePictures(view, dir, name, written, why, [&]() {
+                if (categories) {
+                    fitCategoryLabels(static_cast<QCategoryAxis*>(x), categoryNames, chart->plotArea().width());
+                    QApplication::processEvents();
+                }
                 for (std::size_t n = 0; n < counts.size(); ++n)
                     labels[n]->setPos(chart->mapToPosition(counts[n].at, counts[n].series) + QPointF(7, -9));
             })) {
@@ -713,15 +785,18 @@ bool plotOverGames(const SweepData& data, const std::string& dir, std::vector<st
     return ok;
 }
 
-bool plotVowels(const RunPicture& picture, const std::vector<std::string>& columns, const std::string& dir,
+bool plotVowels(const RunPicture& picture, const std::vector<VariedValues>& varied, const std::string& dir,
                 std::vector<std::string>& written, std::string& error)
 {
     const RunEntry& run = *picture.run;
     QStringList what;
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        what << parameterLabel(columns[k]) + " " + QString::fromStdString(run.values[k]);
+    for (std::size_t k = 0; k < varied.size(); ++k)
+        what << parameterLabel(varied[k].name()) + " " +
+                    QString::fromStdString(varied[k].isText() ? varied[k].labelOf(run.values[k]) : run.values[k]);
     what << "seed " + QString::number(run.seed);
-    QChart* chart = newChart("Final vowels of run " + QString::fromStdString(run.id) + " (" + what.join(", ") + ")");
+    QChart* chart = newChart("");
+    chart->setTitle(labelHtml("Final vowels of run " + QString::fromStdString(run.id) + " (" + what.join(", ") + ")",
+                              chart->titleFont(), pictureLayoutWidth() - 60));
     QValueAxis* x = axis("F2' (Bark)");
     QValueAxis* y = axis("F1 (Bark)");
     // As phoneticians draw it: front vowels left, high vowels on top.
@@ -868,10 +943,26 @@ int main(int argc, char** argv)
         fatal("--x and --by name the same parameter");
     data.only = onAxis;
     data.by = bySeries;
-    for (const std::string& column : data.columns)
+    for (std::size_t k = 0; k < data.columns.size(); ++k) {
+        const std::string& column = data.columns[k];
         if (!plainColumnName(column))
             fatal(printablePath(sweep.path()) + "/runs.tsv: column '" + printableText(column, 40) +
                   "' is not a parameter's column");
+        std::vector<std::string> cells;
+        cells.reserve(list.runs.size());
+        for (const RunEntry& run : list.runs)
+            cells.push_back(run.values[k]);
+        data.varied.emplace_back(column, cells);
+        // A parameter's column holds numbers; only other columns (the start
+        // files) may hold text, so a damaged number is not drawn as a name.
+        if (data.varied.back().isText() && isParameterColumn(column))
+            for (const std::string& cell : cells) {
+                double value = 0.0;
+                if (!readTsvNumber(cell, value) || !std::isfinite(value))
+                    fatal(printablePath(sweep.path()) + "/runs.tsv: " + column + ": '" + printableText(cell, 40) +
+                          "' is not a parameter's value");
+            }
+    }
     readFinal(sweep.path() + "/final.tsv", data);
     if (data.finalRows == 0)
         fatal(printablePath(sweep.path()) + ": no finished runs to draw (try 'nolva-sweep collect " +
@@ -887,7 +978,7 @@ int main(int argc, char** argv)
         fatal(printablePath(sweep.path()) + ": no finished run '" + printableText(wanted, 80) + "'");
     for (std::size_t k = 0; k < chosen->values.size(); ++k) {
         double value = 0.0;
-        if (!readTsvNumber(chosen->values[k], value) || !std::isfinite(value))
+        if (!data.varied[k].isText() && (!readTsvNumber(chosen->values[k], value) || !std::isfinite(value)))
             fatal(printablePath(sweep.path()) + "/runs.tsv: run " + chosen->id + ": '" +
                   printableText(chosen->values[k], 40) + "' is not a parameter's value");
     }
@@ -903,7 +994,7 @@ int main(int argc, char** argv)
     bool ok = plotSystemSize(data, dir, written, failures);
     ok = plotOverGames(data, dir, written, failures) && ok;
     std::string why;
-    if (!plotVowels(run, list.columns, dir, written, why)) {
+    if (!plotVowels(run, data.varied, dir, written, why)) {
         failures += (failures.empty() ? "" : "\n") + why;
         ok = false;
     }

@@ -2,17 +2,26 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgGenerator>
 #include <QtCharts/QChart>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sys/stat.h>
 
 #include "io/FileReplacement.h"
@@ -34,7 +43,150 @@ bool writePicture(const std::string& path, const QByteArray& bytes, std::string&
                                error);
 }
 
+// Text as rich text shows it: & < > " escaped, and blanks that rich text
+// would fold (at an end, or one after another) kept.
+QString escaped(const QString& text)
+{
+    QString out;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const QChar c = text.at(k);
+        if (c == ' ' && (k == 0 || k + 1 == text.size() || text.at(k - 1) == ' '))
+            out += "&nbsp;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Texts of the picture Qt cut short with "..." (the chart's own labels,
+// legend entries and titles, compared with what they were given).
+QStringList cutTexts(QChartView& view)
+{
+    QChart* chart = view.chart();
+    std::set<QString> given;
+    given.insert(labelText(chart->title()));
+    for (QLegendMarker* marker : chart->legend()->markers())
+        given.insert(labelText(marker->label()));
+    for (QAbstractAxis* axis : chart->axes()) {
+        given.insert(labelText(axis->titleText()));
+        if (auto* categories = qobject_cast<QCategoryAxis*>(axis))
+            for (const QString& label : categories->categoriesLabels())
+                given.insert(labelText(label));
+    }
+    QStringList cut;
+    for (QGraphicsItem* item : view.scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible())
+            continue;
+        const QString shown = text->toPlainText();
+        if (shown.endsWith("...") && given.count(shown) == 0)
+            cut << shown;
+    }
+    return cut;
+}
+
+// Room a legend entry takes beside its text: the marker and the gaps.
+constexpr double legendEntryRoom = 40;
+// Qt gives a legend on the right at most this share of the chart's width.
+constexpr double legendColumnShare = 0.4;
+
+// Legend texts in full: in a row below the chart while they all fit there,
+// else in a column on the right, each broken into lines where it is wider
+// than that column. True when the legend changed.
+bool fitLegend(QChart* chart)
+{
+    QLegend* legend = chart->legend();
+    if (!legend->isVisible())
+        return false;
+    const QFont font = legend->font();
+    // The chart's own margins are 20 pixels a side.
+    const double room = chart->size().width() - 40;
+    std::vector<std::pair<QLegendMarker*, QString>> shown;
+    double row = 0;
+    for (QLegendMarker* marker : legend->markers())
+        if (marker->isVisible()) {
+            shown.emplace_back(marker, labelText(marker->label()));
+            row += labelWidth(shown.back().second, font) + legendEntryRoom;
+        }
+    bool changed = false;
+    if (legend->alignment() == Qt::AlignBottom && row > room) {
+        legend->setAlignment(Qt::AlignRight);
+        changed = true;
+    }
+    const bool column = legend->alignment() == Qt::AlignLeft || legend->alignment() == Qt::AlignRight;
+    const double width = (column ? room * legendColumnShare : room) - legendEntryRoom;
+    for (const auto& [marker, text] : shown)
+        if (labelWidth(text, font) > width) {
+            marker->setLabel(labelHtml(text, font, width));
+            changed = true;
+        }
+    return changed;
+}
+
 }  // namespace
+
+int pictureLayoutWidth(QSize size)
+{
+    if (chosenSize.isValid())
+        size = chosenSize;
+    const double layoutScale = std::max(1.0, static_cast<double>(defaultPictureSize.width()) / size.width());
+    return static_cast<int>(std::lround(size.width() * layoutScale));
+}
+
+QString labelText(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+double labelWidth(const QString& text, const QFont& font)
+{
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+QString labelHtml(const QString& text, const QFont& font, double width)
+{
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    QString rest = text;
+    while (width > 0 && rest.size() > 1 && metrics.horizontalAdvance(rest) > width) {
+        // The longest start that fits (at least one character), found by
+        // halving: a long path must not cost a measurement per character.
+        qsizetype fits = 1, tooLong = rest.size();
+        while (tooLong - fits > 1) {
+            const qsizetype middle = (fits + tooLong) / 2;
+            if (metrics.horizontalAdvance(rest.left(middle)) <= width)
+                fits = middle;
+            else
+                tooLong = middle;
+        }
+        // A break after a blank, comma, slash, dot, dash or underscore in the
+        // line's second half reads better than one inside a word.
+        qsizetype cut = fits;
+        for (qsizetype k = fits; k > fits / 2; --k) {
+            const QChar c = rest.at(k - 1);
+            if (c == ' ' || c == ',' || c == '/' || c == '.' || c == '-' || c == '_') {
+                cut = k;
+                break;
+            }
+        }
+        if (cut > 1 && rest.at(cut).isLowSurrogate())
+            --cut;
+        lines << escaped(rest.left(cut));
+        rest = rest.mid(cut);
+    }
+    lines << escaped(rest);
+    return lines.join("<br>");
+}
 
 bool setPictureOption(const std::string& option, const std::string& value)
 {
@@ -97,8 +249,15 @@ bool savePictures(QChartView& view, const std::string& dir, const std::string& n
     view.setRenderHint(QPainter::Antialiasing);
     view.show();
     QApplication::processEvents();
+    if (fitLegend(view.chart()))
+        QApplication::processEvents();
     if (afterLayout)
         afterLayout();
+    QStringList cut = cutTexts(view);
+    cut.removeDuplicates();
+    for (const QString& text : cut)
+        std::fprintf(stderr, "nolva-plot: %s: a text did not fit and is cut short: '%s'\n",
+                     printablePath(dir + "/" + name).c_str(), text.toUtf8().constData());
 
     QBuffer svgBytes;
     svgBytes.open(QIODevice::WriteOnly);

@@ -1,0 +1,134 @@
+#include "plot/VariedValues.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "io/TextFile.h"
+#include "io/Tsv.h"
+
+namespace {
+
+// A cell as its text reads: the doubled backslash of an escaped cell once.
+// \t, \n and \r stay as they are, which is how a label shows them anyway.
+std::string cellText(std::string_view cell)
+{
+    std::string text;
+    text.reserve(cell.size());
+    for (std::size_t k = 0; k < cell.size(); ++k) {
+        text += cell[k];
+        if (cell[k] == '\\' && k + 1 < cell.size() && cell[k + 1] == '\\')
+            ++k;
+    }
+    return text;
+}
+
+// Every byte shown, however long: a label is never cut short.
+std::string shown(std::string_view text)
+{
+    return text.empty() ? std::string("\"\"") : printableText(text, text.size() + 1);
+}
+
+}  // namespace
+
+std::string plainNumber(double value)
+{
+    char buffer[512];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return r.ec == std::errc() ? std::string(buffer, r.ptr) : tsvNumber(value);
+}
+
+std::vector<std::string> distinctLabels(const std::vector<std::string>& cells)
+{
+    const std::size_t n = cells.size();
+    std::vector<std::string> texts;
+    std::vector<std::vector<std::string_view>> parts(n);
+    texts.reserve(n);
+    for (const std::string& cell : cells)
+        texts.push_back(cellText(cell));
+    std::size_t deepest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string_view rest = texts[i];
+        for (std::size_t slash = rest.find('/'); slash != std::string_view::npos; slash = rest.find('/')) {
+            parts[i].push_back(rest.substr(0, slash));
+            rest.remove_prefix(slash + 1);
+        }
+        parts[i].push_back(rest);
+        deepest = std::max(deepest, parts[i].size());
+    }
+    // The last `depth` parts of a text (the whole text when it has fewer).
+    const auto tail = [&](std::size_t i, std::size_t depth) {
+        if (depth >= parts[i].size())
+            return std::string_view(texts[i]);
+        const std::size_t from = static_cast<std::size_t>(parts[i][parts[i].size() - depth].data() - texts[i].data());
+        return std::string_view(texts[i]).substr(from);
+    };
+    // Each text takes the fewest last parts that no other text ends in.
+    std::vector<std::string> labels(n);
+    std::vector<bool> done(n, false);
+    std::size_t left = n;
+    for (std::size_t depth = 1; left > 0 && depth <= deepest; ++depth) {
+        std::unordered_map<std::string_view, std::size_t> uses;
+        for (std::size_t i = 0; i < n; ++i)
+            ++uses[tail(i, depth)];
+        for (std::size_t i = 0; i < n; ++i)
+            if (!done[i] && (uses[tail(i, depth)] == 1 || depth >= parts[i].size()) && !tail(i, depth).empty()) {
+                labels[i] = shown(tail(i, depth));
+                done[i] = true;
+                --left;
+            }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (!done[i])
+            labels[i] = shown(texts[i]);
+    // Two cells can still read alike (a\\b escaped and a\b as it is): then
+    // both are shown as the table holds them.
+    std::unordered_map<std::string, std::size_t> seen;
+    for (const std::string& label : labels)
+        ++seen[label];
+    for (std::size_t i = 0; i < n; ++i)
+        if (seen[labels[i]] > 1)
+            labels[i] = shown(cells[i]);
+    return labels;
+}
+
+VariedValues::VariedValues(std::string name, const std::vector<std::string>& cells) : column(std::move(name))
+{
+    for (const std::string& cell : cells) {
+        double value = 0.0;
+        if (!readTsvNumber(cell, value) || !std::isfinite(value))
+            text = true;
+    }
+    if (!text)
+        return;
+    for (const std::string& cell : cells)
+        if (index.emplace(cell, texts.size()).second)
+            texts.push_back(cell);
+    labels = distinctLabels(texts);
+}
+
+bool VariedValues::place(std::string_view cell, double& at) const
+{
+    if (!text)
+        return readTsvNumber(cell, at) && std::isfinite(at);
+    const auto found = index.find(std::string(cell));
+    if (found == index.end())
+        return false;
+    at = static_cast<double>(found->second);
+    return true;
+}
+
+std::string VariedValues::label(double at) const
+{
+    if (!text)
+        return plainNumber(at);
+    const auto k = static_cast<std::size_t>(at);
+    return k < labels.size() ? labels[k] : std::string();
+}
+
+std::string VariedValues::labelOf(std::string_view cell) const
+{
+    double at = 0.0;
+    return place(cell, at) ? label(at) : shown(cellText(cell));
+}
