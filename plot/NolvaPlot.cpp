@@ -475,37 +475,51 @@ void keepLegendReadable(QChart* chart, const std::vector<std::string>& columns)
 
 // Category names in full under their places: as they are where they fit,
 // broken into lines as wide as a category where three lines suffice, else
-// turned upright, in as many lines as a category's width holds.
-void fitCategoryLabels(QCategoryAxis* axis, const QStringList& names, double plotWidth)
+// turned upright in as many lines as a category's width holds; in a smaller
+// type where even that is too long. Qt cuts any longer name short.
+void fitCategoryLabels(QChart* chart, QCategoryAxis* axis, const QStringList& names)
 {
     if (names.isEmpty())
         return;
-    const QFont font = axis->labelsFont();
     const QStringList labels = axis->categoriesLabels();
-    // Qt gives each label the room of one tick's gap; the axis has a tick
-    // more than categories (its start).
-    const double room = plotWidth / static_cast<double>(names.size() + 1) - 16;
-    double widest = 0;
-    for (const QString& name : names)
-        widest = std::max(widest, labelWidth(name, font));
-    if (widest <= room)
-        return;
+    // Qt gives each label the room of one tick's gap (the axis has a tick
+    // more than categories, its start), and an axis at most 0.4 of the
+    // chart's height, its title and gaps included.
+    const double room = chart->plotArea().width() / static_cast<double>(names.size() + 1) - 16;
+    const double tallest = 0.4 * (chart->size().height() - 80) - 50;
+    QFont font = axis->labelsFont();
     QStringList fitted;
-    int mostLines = 0;
-    for (const QString& name : names) {
-        fitted << labelHtml(name, font, room);
-        mostLines = std::max(mostLines, static_cast<int>(fitted.back().count("<br>")) + 1);
-    }
-    if (room < 40 || mostLines > 3) {
-        axis->setLabelsAngle(-90);
-        const double lines = std::max(1.0, std::floor((room + 6) / QFontMetricsF(font).lineSpacing()));
-        const double length = std::max(120.0, std::ceil(widest / lines) + 30);
-        fitted.clear();
+    for (int pixels = font.pixelSize(); pixels >= 9; --pixels) {
+        font.setPixelSize(pixels);
+        double widest = 0;
         for (const QString& name : names)
-            fitted << labelHtml(name, font, length);
+            widest = std::max(widest, labelWidth(name, font));
+        fitted.clear();
+        int mostLines = 0;
+        for (const QString& name : names) {
+            fitted << labelHtml(name, font, room);
+            mostLines = std::max(mostLines, static_cast<int>(fitted.back().count("<br>")) + 1);
+        }
+        if (widest <= room || (room >= 40 && mostLines <= 3)) {
+            axis->setLabelsAngle(0);
+            break;
+        }
+        const int lines = std::max(1, static_cast<int>((room - 8) / QFontMetricsF(font).lineSpacing()));
+        fitted.clear();
+        mostLines = 0;
+        for (const QString& name : names) {
+            fitted << labelHtml(name, font, tallest);
+            mostLines = std::max(mostLines, static_cast<int>(fitted.back().count("<br>")) + 1);
+        }
+        axis->setLabelsAngle(-90);
+        if (mostLines <= lines)
+            break;
     }
+    if (font.pixelSize() != axis->labelsFont().pixelSize())
+        axis->setLabelsFont(font);
     for (qsizetype k = 0; k < labels.size(); ++k)
-        axis->replaceLabel(labels[k], fitted[k]);
+        if (labels[k] != fitted[k])
+            axis->replaceLabel(labels[k], fitted[k]);
 }
 
 void attach(QChart* chart, QAbstractSeries* series, QValueAxis* x, QValueAxis* y)
@@ -719,7 +733,7 @@ bool plotSystemSize(const SweepData& data, const std::string& dir, std::vector<s
         std::string why;
         if (!savePictures(view, dir, name, written, why, [&]() {
                 if (categories) {
-                    fitCategoryLabels(static_cast<QCategoryAxis*>(x), categoryNames, chart->plotArea().width());
+                    fitCategoryLabels(chart, static_cast<QCategoryAxis*>(x), categoryNames);
                     QApplication::processEvents();
                 }
                 for (std::size_t n = 0; n < counts.size(); ++n)

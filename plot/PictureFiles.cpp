@@ -94,19 +94,38 @@ QStringList cutTexts(QChartView& view)
 }
 
 // Room a legend entry takes beside its text: the marker and the gaps.
-constexpr double legendEntryRoom = 40;
+constexpr double legendEntryRoom = 50;
 // Qt gives a legend on the right at most this share of the chart's width.
 constexpr double legendColumnShare = 0.4;
+// A legend of many entries shrinks its type down to this size to fit.
+constexpr int smallestLegendPixels = 9;
+
+// Whether a legend entry's text reaches beyond the legend: Qt clips the
+// entries that a column on the right has no room for.
+bool legendOverflows(QLegend* legend)
+{
+    const QRectF room = legend->mapRectToScene(legend->rect());
+    for (QGraphicsItem* item : legend->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible() || !legend->isAncestorOf(text))
+            continue;
+        const QRectF at = text->sceneBoundingRect();
+        if (at.top() < room.top() - 1 || at.bottom() > room.bottom() + 1)
+            return true;
+    }
+    return false;
+}
 
 // Legend texts in full: in a row below the chart while they all fit there,
 // else in a column on the right, each broken into lines where it is wider
-// than that column. True when the legend changed.
-bool fitLegend(QChart* chart)
+// than that column, and in a smaller type where a column of many entries
+// would be taller than the chart. Lays the chart out again as it changes.
+void fitLegend(QChart* chart)
 {
     QLegend* legend = chart->legend();
     if (!legend->isVisible())
-        return false;
-    const QFont font = legend->font();
+        return;
+    QFont font = legend->font();
     // The chart's own margins are 20 pixels a side.
     const double room = chart->size().width() - 40;
     std::vector<std::pair<QLegendMarker*, QString>> shown;
@@ -116,19 +135,26 @@ bool fitLegend(QChart* chart)
             shown.emplace_back(marker, labelText(marker->label()));
             row += labelWidth(shown.back().second, font) + legendEntryRoom;
         }
-    bool changed = false;
-    if (legend->alignment() == Qt::AlignBottom && row > room) {
+    if (legend->alignment() == Qt::AlignBottom && row > room)
         legend->setAlignment(Qt::AlignRight);
-        changed = true;
-    }
     const bool column = legend->alignment() == Qt::AlignLeft || legend->alignment() == Qt::AlignRight;
     const double width = (column ? room * legendColumnShare : room) - legendEntryRoom;
-    for (const auto& [marker, text] : shown)
-        if (labelWidth(text, font) > width) {
-            marker->setLabel(labelHtml(text, font, width));
-            changed = true;
-        }
-    return changed;
+    for (bool first = true;; first = false) {
+        bool changed = !first;
+        for (const auto& [marker, text] : shown)
+            if (labelWidth(text, font) > width) {
+                marker->setLabel(labelHtml(text, font, width));
+                changed = true;
+            } else if (!first) {
+                marker->setLabel(labelHtml(text, font));
+            }
+        if (changed || legend->alignment() != Qt::AlignBottom)
+            QApplication::processEvents();
+        if (!column || font.pixelSize() <= smallestLegendPixels || !legendOverflows(legend))
+            return;
+        font.setPixelSize(font.pixelSize() - 1);
+        legend->setFont(font);
+    }
 }
 
 }  // namespace
@@ -249,8 +275,7 @@ bool savePictures(QChartView& view, const std::string& dir, const std::string& n
     view.setRenderHint(QPainter::Antialiasing);
     view.show();
     QApplication::processEvents();
-    if (fitLegend(view.chart()))
-        QApplication::processEvents();
+    fitLegend(view.chart());
     if (afterLayout)
         afterLayout();
     QStringList cut = cutTexts(view);

@@ -27,7 +27,8 @@ std::string cellText(std::string_view cell)
 // Every byte shown, however long: a label is never cut short.
 std::string shown(std::string_view text)
 {
-    return text.empty() ? std::string("\"\"") : printableText(text, text.size() + 1);
+    // An escaped byte takes four characters (\xff).
+    return text.empty() ? std::string("\"\"") : printableText(text, 4 * text.size() + 1);
 }
 
 }  // namespace
