@@ -121,8 +121,10 @@ bool writeSweepTypology(const SweepDirectory& sweep, const RunList& list, const 
             return false;
         const TypologyComparison c = compareWithWorld(system, world, lambda, 1);
         std::string row = tsvEscape(list.experiment) + "\t" + tsvEscape(run.id) + "\t" + std::to_string(run.seed);
+        // The values are cells of runs.tsv, already in a cell's form: escaped
+        // again, a start file's backslash would double in this table alone.
         for (const std::string& v : run.values)
-            row += "\t" + tsvEscape(v);
+            row += "\t" + v;
         row += "\t" + std::to_string(c.systemSize) + "\t" + text(configurationText(c.configuration)) + "\t" +
                std::to_string(c.sameSizeLanguages) + "\t" + std::to_string(c.sameConfigurationLanguages) + "\t" +
                tsvNumber(c.configurationShare) + "\t" + text(configurationText(c.mostCommonConfiguration)) + "\t" +

@@ -196,11 +196,12 @@ QString labelHtml(const QString& text, const QFont& font, double width)
                 tooLong = middle;
         }
         // A break after a blank, comma, slash, dot, dash or underscore in the
-        // line's second half reads better than one inside a word.
+        // line's second half reads better than one inside a word (or number).
         qsizetype cut = fits;
         for (qsizetype k = fits; k > fits / 2; --k) {
             const QChar c = rest.at(k - 1);
-            if (c == ' ' || c == ',' || c == '/' || c == '.' || c == '-' || c == '_') {
+            const bool inNumber = (c == '.' || c == '-') && rest.at(k).isDigit();
+            if ((c == ' ' || c == ',' || c == '/' || c == '.' || c == '-' || c == '_') && !inNumber) {
                 cut = k;
                 break;
             }
