@@ -304,7 +304,9 @@ private:
     }
 
     // chanceOfNewAgent = { times = 2, of = "chanceOfDying" }: every value
-    // the source takes, times the factor, checked as its dialog checks it.
+    // the source takes, times the factor; or { of = "chanceOfDying", values =
+    // [...] }: one value for each of the source's, in their order (pairs).
+    // Either way checked as its dialog checks it.
     bool readTie(const std::string& name, const toml::node& node)
     {
         const std::string key = "tie." + name;
@@ -313,10 +315,12 @@ private:
             return false;
         const auto* table = node.as_table();
         const auto* times = table ? table->get("times") : nullptr;
+        const auto* list = table ? table->get("values") : nullptr;
         const auto* of = table ? table->get("of") : nullptr;
         double factor = 0.0;
-        if (!table || !times || !of || !of->as_string() || table->size() != 2 || !numberOf(*times, factor))
-            return fail(node, key, "expected { times = NUMBER, of = \"PARAMETER\" }");
+        if (!table || !of || !of->as_string() || table->size() != 2 || (!times && !list) ||
+            (times && !numberOf(*times, factor)) || (list && !list->as_array()))
+            return fail(node, key, "expected { times = NUMBER, of = \"PARAMETER\" } or { of = \"PARAMETER\", values = [...] }");
         if (std::any_of(e.varied.begin(), e.varied.end(), [&](const VariedParameter& v) { return v.name == name; }))
             return fail(node, key, "is also varied");
         const std::string source = of->as_string()->get();
@@ -330,12 +334,28 @@ private:
         tied.column = snakeCase(name);
         tied.tiedTo = static_cast<int>(found - e.varied.begin());
         tied.factor = factor;
-        for (const std::string& text : found->values) {
-            double value = 0.0;
-            readTsvNumber(text, value);
-            std::string checked;
-            if (!checkValue(*p, node, key, tiedValue(factor, value), checked))
-                return false;
+        if (list) {
+            const toml::array& items = *list->as_array();
+            if (items.size() != found->values.size())
+                return fail(*list, key, "expected " + std::to_string(found->values.size()) + " values, one for each value of " +
+                                            source);
+            for (const auto& item : items) {
+                double number = 0.0;
+                if (!numberOf(item, number))
+                    return fail(item, key, "expected a number");
+                std::string checked;
+                if (!checkValue(*p, item, key, number, checked))
+                    return false;
+                tied.values.push_back(checked);
+            }
+        } else {
+            for (const std::string& text : found->values) {
+                double value = 0.0;
+                readTsvNumber(text, value);
+                std::string checked;
+                if (!checkValue(*p, node, key, tiedValue(factor, value), checked))
+                    return false;
+            }
         }
         e.varied.push_back(tied);
         return true;
@@ -482,6 +502,7 @@ void forEachRun(const Experiment& e, const std::function<void(const SweepRun&)>&
 
     SweepRun run;
     run.values.resize(e.varied.size());
+    std::vector<std::size_t> index(e.varied.size());  // of each varied parameter's value
     for (std::size_t c = 0; c < combinations; ++c) {
         // The last varied parameter changes fastest; a tied one follows its
         // source.
@@ -489,15 +510,23 @@ void forEachRun(const Experiment& e, const std::function<void(const SweepRun&)>&
         for (std::size_t k = e.varied.size(); k-- > 0;) {
             if (e.varied[k].tiedTo >= 0)
                 continue;
-            run.values[k] = e.varied[k].values[rest % e.varied[k].values.size()];
+            index[k] = rest % e.varied[k].values.size();
+            run.values[k] = e.varied[k].values[index[k]];
             rest /= e.varied[k].values.size();
         }
-        for (std::size_t k = 0; k < e.varied.size(); ++k)
-            if (e.varied[k].tiedTo >= 0) {
+        for (std::size_t k = 0; k < e.varied.size(); ++k) {
+            const VariedParameter& tied = e.varied[k];
+            if (tied.tiedTo < 0)
+                continue;
+            const std::size_t source = static_cast<std::size_t>(tied.tiedTo);
+            if (!tied.values.empty()) {
+                run.values[k] = tied.values[index[source]];
+            } else {
                 double value = 0.0;
-                readTsvNumber(run.values[static_cast<std::size_t>(e.varied[k].tiedTo)], value);
-                run.values[k] = tsvNumber(tiedValue(e.varied[k].factor, value));
+                readTsvNumber(run.values[source], value);
+                run.values[k] = tsvNumber(tiedValue(tied.factor, value));
             }
+        }
         std::string number = std::to_string(c + 1);
         number.insert(0, width - number.size(), '0');
         for (std::uint32_t seed : e.seeds) {

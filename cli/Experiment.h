@@ -25,6 +25,7 @@
 //
 //   [tie]                         # moves with a varied parameter
 //   chanceOfNewAgent = { times = 2, of = "chanceOfDying" }
+//   speedOfAging = { of = "lambda", values = [0.01, 0.02] }   # pairs
 //
 //   [fixed]
 //   probCleanUp = 0.2
@@ -35,8 +36,9 @@ struct VariedParameter {
     std::string name;    // as `set` spells it
     std::string column;  // its column in the tables, snake_case
     std::vector<std::string> values;  // as `set` reads them
-    // A tied parameter has no values of its own: in every run it is
-    // `factor` times the value of varied parameter `tiedTo` (an index).
+    // A tied parameter follows varied parameter `tiedTo` (an index): in
+    // every run it is `factor` times its value, or, when it has values, the
+    // one in the same place as its value (pairs).
     int tiedTo = -1;
     double factor = 1.0;
     // The start population varied: values are the files' absolute paths.
