@@ -155,6 +155,8 @@ TEST_F(Sweep, SlurmJobArrayGivesTheSameBytes)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("submitted job array"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("(2 tasks)"), std::string::npos) << r.err;  // 4 runs in chunks of 3
+    for (const char* run : {"p1-s1", "p1-s2", "p2-s1", "p2-s2"})  // the last ones too
+        EXPECT_NE(r.err.find(std::string("run ") + run + " finished"), std::string::npos) << r.err;
     EXPECT_EQ(tables(path("slurm")), tables(path("one")));
 }
 
