@@ -428,7 +428,15 @@ void CMainFrame::readSettings()
     setVowelLabels(labels == 1 ? VowelLabels::CategorySymbol
                    : labels == 2 ? VowelLabels::CategoryDots
                                  : VowelLabels::AgentLetter);
-    connect(paceControl, &PaceControl::changed, this, &CMainFrame::writeSettings, Qt::UniqueConnection);
+    // A slider dragged across the pace changes it many times a second; the
+    // settings file is written once it has come to rest (and at closing).
+    if (!settingsWrite) {
+        settingsWrite = new QTimer(this);
+        settingsWrite->setSingleShot(true);
+        settingsWrite->setInterval(settingsRestMs);
+        connect(settingsWrite, &QTimer::timeout, this, &CMainFrame::writeSettings);
+        connect(paceControl, &PaceControl::changed, settingsWrite, qOverload<>(&QTimer::start));
+    }
 }
 
 void CMainFrame::writeSettings() const
@@ -617,6 +625,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     docs->closeAllWindows();
+    settingsWrite->stop();
     writeSettings();
     event->accept();
 }

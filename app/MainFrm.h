@@ -160,5 +160,8 @@ private:
     PaceControl* paceControl = nullptr;
     std::unique_ptr<GameSound> gameSound;
     QTimer* markFade = nullptr;
+    // Writes the settings once the pace has stopped changing.
+    QTimer* settingsWrite = nullptr;
+    static constexpr int settingsRestMs = 500;
     std::vector<QAction*> labelActions;
 };

@@ -13,6 +13,7 @@
 #include <toml++/toml.h>
 
 #include "cli/SweepDirectory.h"
+#include "document/Checkpoint.h"
 #include "document/FieldParser.h"
 #include "document/MeasureTable.h"
 #include "document/ParameterTable.h"
@@ -46,7 +47,7 @@ public:
     bool read(const toml::table& root)
     {
         static const std::set<std::string> known = {"name", "games", "measure_every", "seeds",
-                                                    "start", "vary", "tie", "fixed"};
+                                                    "start", "checkpoint_every", "vary", "tie", "fixed"};
         for (const auto& [key, node] : root)
             if (!known.count(std::string(key.str())))
                 return fail(node, std::string(key.str()), "unknown key");
@@ -74,28 +75,34 @@ public:
             if (!readCount(*every, "measure_every", 1, e.games, e.measureEvery))
                 return false;
 
+        if (const auto* every = root.get("checkpoint_every"))
+            if (!readCount(*every, "checkpoint_every", 1, e.games, e.checkpointEvery))
+                return false;
+
         if (!readSeeds(root.get("seeds")))
             return false;
 
         if (const auto* start = root.get("start")) {
-            const auto* text = start->as_string();
-            if (!text || text->get().empty())
-                return fail(*start, "start", "expected the path of a vowel-system file");
-            std::filesystem::path file(text->get());
-            if (file.is_relative())
-                file = std::filesystem::absolute(std::filesystem::path(path).parent_path() / file);
-            e.start = file.lexically_normal().string();
-            while (e.start.size() > 1 && e.start.back() == '/')
-                e.start.pop_back();
-            if (const std::string why = scriptPathProblem(e.start); !why.empty())
-                return fail(*start, "start", why);
-            // Read as the runner's open reads it, so that a FIFO, a device,
-            // a directory or a damaged file is refused here, before anything
-            // runs, instead of failing every run.
-            VowelFileContents contents;
-            std::string why;
-            if (!readVowelFile(e.start, contents, why))
-                return fail(*start, "start", why.rfind(e.start, 0) == 0 ? why : printablePath(e.start) + ": " + why);
+            if (const auto* list = start->as_array()) {
+                // Several start populations: a varied column of its own,
+                // the first, holding each file's absolute path.
+                if (list->empty())
+                    return fail(*start, "start", "no files: the grid is empty");
+                VariedParameter files;
+                files.name = files.column = "start";
+                files.isFile = true;
+                for (const auto& item : *list) {
+                    std::string file;
+                    if (!readStartFile(item, file))
+                        return false;
+                    if (std::find(files.values.begin(), files.values.end(), file) != files.values.end())
+                        return fail(item, "start", printablePath(file) + " is listed twice");
+                    files.values.push_back(file);
+                }
+                e.varied.push_back(files);
+            } else if (!readStartFile(*start, e.start)) {
+                return false;
+            }
         }
 
         if (const auto* vary = root.get("vary")) {
@@ -224,8 +231,40 @@ private:
         const std::string name = key.substr(key.find('.') + 1);
         const ParameterInfo* p = findParameter(name);
         if (!p)
-            fail(node, key, "unknown parameter (see nolva-sim --help)");
+            fail(node, key,
+                 name == "start" ? "not a parameter; several start populations are start = [\"FILE\", ...] at the top"
+                                 : "unknown parameter (see nolva-sim --help)");
         return p;
+    }
+
+    // A start population, relative to the experiment file, read as the
+    // runner's open reads it, so that a FIFO, a device, a directory or a
+    // damaged file is refused here, before anything runs, instead of failing
+    // every run.
+    bool readStartFile(const toml::node& node, std::string& file)
+    {
+        const auto* text = node.as_string();
+        if (!text || text->get().empty())
+            return fail(node, "start", "expected the path of a vowel-system file or a checkpoint");
+        std::filesystem::path given(text->get());
+        if (given.is_relative())
+            given = std::filesystem::absolute(std::filesystem::path(path).parent_path() / given);
+        file = given.lexically_normal().string();
+        while (file.size() > 1 && file.back() == '/')
+            file.pop_back();
+        if (const std::string why = scriptPathProblem(file); !why.empty())
+            return fail(node, "start", why);
+        std::string why;
+        if (isCheckpointFile(file)) {
+            CheckpointContents contents;
+            if (!readCheckpointFile(file, contents, why))
+                return fail(node, "start", why.rfind(file, 0) == 0 ? why : printablePath(file) + ": " + why);
+            return true;
+        }
+        VowelFileContents contents;
+        if (!readVowelFile(file, contents, why))
+            return fail(node, "start", why.rfind(file, 0) == 0 ? why : printablePath(file) + ": " + why);
+        return true;
     }
 
     // One value, checked as its dialog checks it.
@@ -265,7 +304,9 @@ private:
     }
 
     // chanceOfNewAgent = { times = 2, of = "chanceOfDying" }: every value
-    // the source takes, times the factor, checked as its dialog checks it.
+    // the source takes, times the factor; or { of = "chanceOfDying", values =
+    // [...] }: one value for each of the source's, in their order (pairs).
+    // Either way checked as its dialog checks it.
     bool readTie(const std::string& name, const toml::node& node)
     {
         const std::string key = "tie." + name;
@@ -274,15 +315,18 @@ private:
             return false;
         const auto* table = node.as_table();
         const auto* times = table ? table->get("times") : nullptr;
+        const auto* list = table ? table->get("values") : nullptr;
         const auto* of = table ? table->get("of") : nullptr;
         double factor = 0.0;
-        if (!table || !times || !of || !of->as_string() || table->size() != 2 || !numberOf(*times, factor))
-            return fail(node, key, "expected { times = NUMBER, of = \"PARAMETER\" }");
+        if (!table || !of || !of->as_string() || table->size() != 2 || (!times && !list) ||
+            (times && !numberOf(*times, factor)) || (list && !list->as_array()))
+            return fail(node, key, "expected { times = NUMBER, of = \"PARAMETER\" } or { of = \"PARAMETER\", values = [...] }");
         if (std::any_of(e.varied.begin(), e.varied.end(), [&](const VariedParameter& v) { return v.name == name; }))
             return fail(node, key, "is also varied");
         const std::string source = of->as_string()->get();
-        const auto found = std::find_if(e.varied.begin(), e.varied.end(),
-                                        [&](const VariedParameter& v) { return v.name == source && v.tiedTo < 0; });
+        const auto found = std::find_if(e.varied.begin(), e.varied.end(), [&](const VariedParameter& v) {
+            return v.name == source && v.tiedTo < 0 && !v.isFile;
+        });
         if (found == e.varied.end())
             return fail(node, key, "'" + printableText(source, 60) + "' is not a parameter of [vary]");
         VariedParameter tied;
@@ -290,12 +334,28 @@ private:
         tied.column = snakeCase(name);
         tied.tiedTo = static_cast<int>(found - e.varied.begin());
         tied.factor = factor;
-        for (const std::string& text : found->values) {
-            double value = 0.0;
-            readTsvNumber(text, value);
-            std::string checked;
-            if (!checkValue(*p, node, key, tiedValue(factor, value), checked))
-                return false;
+        if (list) {
+            const toml::array& items = *list->as_array();
+            if (items.size() != found->values.size())
+                return fail(*list, key, "expected " + std::to_string(found->values.size()) + " values, one for each value of " +
+                                            source);
+            for (const auto& item : items) {
+                double number = 0.0;
+                if (!numberOf(item, number))
+                    return fail(item, key, "expected a number");
+                std::string checked;
+                if (!checkValue(*p, item, key, number, checked))
+                    return false;
+                tied.values.push_back(checked);
+            }
+        } else {
+            for (const std::string& text : found->values) {
+                double value = 0.0;
+                readTsvNumber(text, value);
+                std::string checked;
+                if (!checkValue(*p, node, key, tiedValue(factor, value), checked))
+                    return false;
+            }
         }
         e.varied.push_back(tied);
         return true;
@@ -442,6 +502,7 @@ void forEachRun(const Experiment& e, const std::function<void(const SweepRun&)>&
 
     SweepRun run;
     run.values.resize(e.varied.size());
+    std::vector<std::size_t> index(e.varied.size());  // of each varied parameter's value
     for (std::size_t c = 0; c < combinations; ++c) {
         // The last varied parameter changes fastest; a tied one follows its
         // source.
@@ -449,15 +510,23 @@ void forEachRun(const Experiment& e, const std::function<void(const SweepRun&)>&
         for (std::size_t k = e.varied.size(); k-- > 0;) {
             if (e.varied[k].tiedTo >= 0)
                 continue;
-            run.values[k] = e.varied[k].values[rest % e.varied[k].values.size()];
+            index[k] = rest % e.varied[k].values.size();
+            run.values[k] = e.varied[k].values[index[k]];
             rest /= e.varied[k].values.size();
         }
-        for (std::size_t k = 0; k < e.varied.size(); ++k)
-            if (e.varied[k].tiedTo >= 0) {
+        for (std::size_t k = 0; k < e.varied.size(); ++k) {
+            const VariedParameter& tied = e.varied[k];
+            if (tied.tiedTo < 0)
+                continue;
+            const std::size_t source = static_cast<std::size_t>(tied.tiedTo);
+            if (!tied.values.empty()) {
+                run.values[k] = tied.values[index[source]];
+            } else {
                 double value = 0.0;
-                readTsvNumber(run.values[static_cast<std::size_t>(e.varied[k].tiedTo)], value);
-                run.values[k] = tsvNumber(tiedValue(e.varied[k].factor, value));
+                readTsvNumber(run.values[source], value);
+                run.values[k] = tsvNumber(tiedValue(tied.factor, value));
             }
+        }
         std::string number = std::to_string(c + 1);
         number.insert(0, width - number.size(), '0');
         for (std::uint32_t seed : e.seeds) {
@@ -494,13 +563,18 @@ std::string scriptTemplate(const Experiment& e)
     std::string name = e.name;
     std::replace_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
     std::string script = "# " + name + ", run " + markRunId + "\n";
-    std::string settings;
-    for (std::size_t k = 0; k < e.varied.size(); ++k)
-        settings += "set " + e.varied[k].name + " " + markValue + std::to_string(k) + markEnd + "\n";
+    std::string settings, start = e.start;
+    for (std::size_t k = 0; k < e.varied.size(); ++k) {
+        const std::string value = markValue + std::to_string(k) + markEnd;
+        if (e.varied[k].isFile)
+            start = value;
+        else
+            settings += "set " + e.varied[k].name + " " + value + "\n";
+    }
     for (const auto& [parameter, value] : e.fixed)
         settings += "set " + parameter + " " + value + "\n";
-    if (!e.start.empty()) {
-        script += "open " + e.start + "\n" + settings;
+    if (!start.empty()) {
+        script += "open " + start + "\n" + settings;
     } else if (!settings.empty()) {
         // The founders take some parameters (their step size, for one) when
         // the population is made, so it is made again once every value is in
@@ -511,7 +585,12 @@ std::string scriptTemplate(const Experiment& e)
     const std::string every = std::to_string(e.measureEvery);
     script += "trace " + output("trace.tsv") + " " + every + "\n";
     script += "trace-systems " + output("categories.tsv") + " " + every + "\n";
+    if (e.checkpointEvery > 0)
+        script += "checkpoint-every " + std::string(1, markRunDir) + "/" + runCheckpoint + " " +
+                  std::to_string(e.checkpointEvery) + "\n";
     script += "step " + std::to_string(e.games) + "\n";
+    if (e.checkpointEvery > 0)
+        script += "checkpoint-every off\n";
     script += "trace off\n";
     script += "trace-systems off\n";
     script += "systems " + output("systems.tsv") + "\n";

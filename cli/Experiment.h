@@ -14,7 +14,10 @@
 //   games = 20000
 //   measure_every = 1000          # optional, default games / 20
 //   seeds = 8                     # seeds 1..8, or a list: [1, 5, 9]
-//   start = "population.nolva"    # optional, relative to this file
+//   start = "population.nolva"    # optional, relative to this file; a
+//                                 # checkpoint, or a list of files to vary
+//   checkpoint_every = 100000     # optional: a killed run goes on from its
+//                                 # last checkpoint instead of from the start
 //
 //   [vary]
 //   formantNoise = { from = 0.05, to = 0.2, step = 0.05 }
@@ -22,6 +25,7 @@
 //
 //   [tie]                         # moves with a varied parameter
 //   chanceOfNewAgent = { times = 2, of = "chanceOfDying" }
+//   speedOfAging = { of = "lambda", values = [0.01, 0.02] }   # pairs
 //
 //   [fixed]
 //   probCleanUp = 0.2
@@ -32,10 +36,13 @@ struct VariedParameter {
     std::string name;    // as `set` spells it
     std::string column;  // its column in the tables, snake_case
     std::vector<std::string> values;  // as `set` reads them
-    // A tied parameter has no values of its own: in every run it is
-    // `factor` times the value of varied parameter `tiedTo` (an index).
+    // A tied parameter follows varied parameter `tiedTo` (an index): in
+    // every run it is `factor` times its value, or, when it has values, the
+    // one in the same place as its value (pairs).
     int tiedTo = -1;
     double factor = 1.0;
+    // The start population varied: values are the files' absolute paths.
+    bool isFile = false;
 };
 
 struct Experiment {
@@ -44,8 +51,9 @@ struct Experiment {
     std::string name;
     long long games = 0;
     long long measureEvery = 0;
+    long long checkpointEvery = 0;  // 0: no checkpoints
     std::vector<std::uint32_t> seeds;
-    std::string start;  // absolute, or empty
+    std::string start;  // absolute, or empty (also when varied)
     std::vector<VariedParameter> varied;
     std::vector<std::pair<std::string, std::string>> fixed;
 };
@@ -78,6 +86,8 @@ inline constexpr const char* runOutputs[] = {"trace.tsv",  "categories.tsv",   "
                                              "vowels.tsv", "parameters.tsv",   "population.nolva",
                                              "final.tsv"};
 inline constexpr const char* partSuffix = ".part";
+// A run's kept checkpoint, while it runs; a run that finds it goes on from it.
+inline constexpr const char* runCheckpoint = "checkpoint.nolvack";
 
 // The runner script of one run, writing its outputs into runDir.
 std::string runScript(const Experiment& experiment, const SweepRun& run, const std::string& runDir);

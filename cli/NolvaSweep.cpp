@@ -281,6 +281,10 @@ int main(int argc, char** argv)
     if (!sweep.lock(error) || !sweep.prepare(e, NOLVA_VERSION, error))
         fatal(error);
     const RunList list = runsOf(sweep);
+    const auto resumable = std::count_if(list.runs.begin(), list.runs.end(),
+                                         [&](const RunEntry& run) { return sweep.canResume(run.id); });
+    if (resumable > 0)
+        note(std::to_string(resumable) + " run(s) go on from their checkpoints");
     if (o.engine == "parallel")
         return runParallel(sweep, list, o);
     if (o.engine == "slurm")

@@ -1,6 +1,8 @@
 #include "cli/Runner.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
@@ -9,7 +11,10 @@
 
 #include "cli/RunnerCommands.h"
 #include "document/MeasureTable.h"
+#include "document/ParameterTable.h"
 #include "io/FileReplacement.h"
+#include "io/TextFile.h"
+#include "io/Tsv.h"
 
 void ProgressBar::update(long long done, long long total)
 {
@@ -264,4 +269,126 @@ void Runner::Trace::stop()
     if (file && std::fclose(file) != 0 && error.empty())
         error = path + ": " + std::strerror(errno);
     file = nullptr;
+}
+
+CommandResult Runner::keepCheckpoints(const std::string& path, int every)
+{
+    std::string refusal;
+    if (!checkPathBytes(path, refusal))
+        return refusal;
+    kept.path = path;
+    kept.every = every;
+    return std::nullopt;
+}
+
+CommandResult Runner::afterStep(long long gamesBefore, int done)
+{
+    // Only while every step has played its game: the steps done can then be
+    // told from the checkpoint's games alone. A population below two agents
+    // plays no more games, and what is left of its run is quickly played
+    // again.
+    if (kept.path.empty() || done % kept.every != 0 || doc->gamesPlayed - gamesBefore != done)
+        return std::nullopt;
+    std::string error;
+    if (!replaceFileContents(kept.path, writeCheckpoint(doc->checkpoint()), error))
+        return error;
+    return std::nullopt;
+}
+
+// The first parameter that differs between a and b, said for people, or "".
+static std::string parameterDifference(const Parameters& there, const Parameters& here)
+{
+    for (const ParameterInfo& p : parameterTable())
+        if (p.get(there) != p.get(here))
+            return std::string(p.name) + " is " + tsvNumber(p.get(there)) + " there, " + tsvNumber(p.get(here)) +
+                   " here";
+    if (there.cleanUpMinUses != here.cleanUpMinUses || there.randomPhonemeTrials != here.randomPhonemeTrials ||
+        there.reservedRate != here.reservedRate || there.imitationMaxPasses != here.imitationMaxPasses)
+        return "a fixed parameter differs";
+    return {};
+}
+
+CommandResult Runner::resumeStep(long long gamesBefore, int steps, int& done)
+{
+    done = 0;
+    if (kept.path.empty())
+        return std::nullopt;
+    struct stat status;
+    if (::lstat(kept.path.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        return pathError(kept.path, errno);
+    }
+    const std::string again = "; remove it to play the run from the beginning";
+    if (!isCheckpointFile(kept.path))
+        return printablePath(kept.path) + ": not a checkpoint" + again;
+    CheckpointContents saved;
+    std::string error;
+    if (!readCheckpointFile(kept.path, saved, error))
+        return error + again;
+    if (const std::string difference = parameterDifference(saved.params, sim.params); !difference.empty())
+        return printablePath(kept.path) + ": the checkpoint of another run (" + difference + ")" + again;
+    const long long played = saved.game.gamesPlayed - gamesBefore;
+    if (played < 0 || played > steps)
+        return printablePath(kept.path) + ": the checkpoint of another run (at game " +
+               std::to_string(saved.game.gamesPlayed) + ", outside this step's games " + std::to_string(gamesBefore) +
+               " to " + std::to_string(gamesBefore + steps) + ")" + again;
+
+    // The traces first: a trace that cannot be cut back leaves the document
+    // as it is.
+    const long long games = saved.game.gamesPlayed;
+    long long sinceRow[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        Trace& trace = k == 0 ? tracing : systemsTracing;
+        if (!trace.file)
+            continue;
+        long long lastRow = -1;
+        if (auto failure = cutTrace(trace, games, lastRow))
+            return failure;
+        // Each step before the checkpoint played one game, so a trace
+        // counted `played` more games since the step began.
+        sinceRow[k] = (trace.sinceRow + played) % trace.every;
+        // A measurement row is written for every `every` games; a table
+        // without the rows the checkpoint's run had written is not this run's.
+        const bool rowDue = trace.sinceRow + played >= trace.every;
+        if (k == 0 && rowDue && lastRow != games - sinceRow[k])
+            return printablePath(trace.path) + ": its last row is at game " + std::to_string(lastRow) +
+                   ", not at game " + std::to_string(games - sinceRow[k]) + " as the checkpoint " +
+                   printablePath(kept.path) + " needs; remove both to play the run from the beginning";
+    }
+    if (auto failure = openDocument(kept.path))
+        return failure;
+    tracing.sinceRow = sinceRow[0];
+    systemsTracing.sinceRow = sinceRow[1];
+    done = static_cast<int>(played);
+    return std::nullopt;
+}
+
+CommandResult Runner::cutTrace(Trace& trace, long long games, long long& lastRow)
+{
+    lastRow = -1;
+    std::string text, error;
+    if (std::fflush(trace.file) != 0 || !readRegularFile(trace.path, text, error))
+        return error.empty() ? pathError(trace.path, errno) : error;
+    // After the header, each row begins with its games; rows are in the
+    // order of their games.
+    std::size_t keep = text.find('\n');
+    keep = keep == std::string::npos ? 0 : keep + 1;
+    while (keep < text.size()) {
+        const std::size_t end = text.find('\n', keep);
+        if (end == std::string::npos)
+            break;
+        long long rowGames = 0;
+        const std::size_t tab = text.find('\t', keep);
+        const char* first = text.data() + keep;
+        const char* last = text.data() + std::min(tab, end);
+        const auto parsed = std::from_chars(first, last, rowGames);
+        if (parsed.ec != std::errc() || parsed.ptr != last || rowGames > games)
+            break;
+        lastRow = rowGames;
+        keep = end + 1;
+    }
+    if (keep < text.size() && ::ftruncate(::fileno(trace.file), static_cast<off_t>(keep)) != 0)
+        return pathError(trace.path, errno);
+    return std::nullopt;
 }

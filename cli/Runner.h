@@ -69,6 +69,21 @@ public:
     // Why a trace stopped during the last command, if it failed.
     CommandResult traceError();
 
+    // Keeps a checkpoint of the run in path every `every` steps of `step`,
+    // so that a run killed half-way need not start again from the
+    // beginning: the same script run again finds the checkpoint when its
+    // step begins and goes on from there (resumeStep).
+    CommandResult keepCheckpoints(const std::string& path, int every);
+    void stopCheckpoints() { kept = KeptCheckpoint(); }
+    // At the beginning of a step of `steps` steps, gamesBefore games into
+    // the document: when the kept checkpoint is there and belongs to this
+    // step, opens it, cuts the traces back to it and gives the steps it had
+    // played in done (0 otherwise). A checkpoint that belongs to another run
+    // is an error and changes nothing.
+    CommandResult resumeStep(long long gamesBefore, int steps, int& done);
+    // After `done` steps of the step: writes the kept checkpoint when due.
+    CommandResult afterStep(long long gamesBefore, int done);
+
     // Something more that follows the games (the film): called after every
     // game step with the document, like the traces; a message stops it and
     // is reported as the traces' errors are.
@@ -97,11 +112,21 @@ private:
         void stop();
     };
     Trace& traceOf(TraceKind kind) { return kind == TraceKind::Measurement ? tracing : systemsTracing; }
+    // Drops a trace's rows after game `games` (and a row a killed process
+    // left half-written); lastRow is the games of the last row kept, -1 when
+    // none is.
+    CommandResult cutTrace(Trace& trace, long long games, long long& lastRow);
+
+    struct KeptCheckpoint {
+        std::string path;  // empty when no checkpoint is kept
+        int every = 0;
+    };
 
     Simulation& sim;
     ProgressBar bar;
     Trace tracing;
     Trace systemsTracing;
+    KeptCheckpoint kept;
     // The games played when the traces last looked.
     long long seenGames = 0;
     std::vector<std::string> warnings;

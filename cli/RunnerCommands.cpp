@@ -218,13 +218,21 @@ CommandResult step(Runner& runner, const CommandCall& call)
         if (!readIntegerField(call.argument(0), 0, 2147483647, steps, message))
             return message;
     }
+    const long long before = runner.document().gamesPlayed;
+    runner.document().continuousPlay = 1;
+    int done = 0;
+    // Opening a kept checkpoint replaces the document.
+    if (auto error = runner.resumeStep(before, steps, done))
+        return error;
     CVornixDoc& doc = runner.document();
-    const long long before = doc.gamesPlayed;
-    doc.continuousPlay = 1;
-    for (int i = 0; i < steps; ++i) {
+    for (int i = done; i < steps; ++i) {
         doc.continuousStep();
         runner.progress().update(i + 1, steps);
         runner.afterGame();
+        if (auto error = runner.afterStep(before, i + 1)) {
+            runner.progress().finish();
+            return error;
+        }
     }
     runner.progress().finish();
     reportGamesPlayed(runner, steps, before);
@@ -263,6 +271,19 @@ CommandResult addAgent(Runner& runner, const CommandCall& call)
 // Every parameter with its value, as a table: the rows `set` knows, in its
 // order, then the four that no command sets but that shape the run all the
 // same. Values in their shortest exact form, so `set` takes them back.
+CommandResult checkpointEvery(Runner& runner, const CommandCall& call)
+{
+    if (call.arguments() == 1 && call.argument(0) == "off") {
+        runner.stopCheckpoints();
+        return std::nullopt;
+    }
+    std::string path;
+    int every = 0;
+    if (auto error = call.pathAndEvery(path, every))
+        return error;
+    return runner.keepCheckpoints(path, every);
+}
+
 CommandResult parametersCommand(Runner&, const CommandCall& call);
 
 CommandResult removeAgent(Runner& runner, const CommandCall& call)
@@ -412,6 +433,10 @@ constexpr RunnerCommand commands[] = {
     {"save", "save PATH", "save the document as PATH", 1, any, needsDocument, save},
     {"checkpoint", "checkpoint PATH",
      "save everything the run needs to go on exactly (open PATH resumes it)", 1, any, needsDocument, checkpoint},
+    {"checkpoint-every", "checkpoint-every PATH EVERY | checkpoint-every off",
+     "from now on, keep a checkpoint in PATH every EVERY\n"
+     "steps of step; run again, the script's step goes on\n"
+     "from it (traces cut back to it)", 1, any, needsDocument, checkpointEvery},
     {"dump", "dump PATH", "write every agent's vowels to PATH as text", 1, any, needsDocument, dump},
     {"log", "log on | log off", "log every game to the game log", 1, 1, needsDocument, log},
     {"single", "single", "play one game", 0, 0, needsDocument, single},

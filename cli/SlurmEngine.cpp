@@ -252,13 +252,15 @@ int runSlurm(const SweepDirectory& sweep, const RunList& list, const SweepOption
                  printablePath(sweep.path()) + "' merges what has finished");
             return exitFailed;
         }
-        if (live.empty())
-            break;
+        // Runs that finished since the last look are reported before the
+        // last one ends the wait.
         for (std::size_t r = 0; r < list.runs.size(); ++r)
             if (!seen[r] && sweep.isFinished(list.runs[r].id)) {
                 seen[r] = true;
                 progress.finished(list.runs[r].id, true, 0);
             }
+        if (live.empty())
+            break;
         std::this_thread::sleep_for(slurmPollInterval);
     }
     progress.close();

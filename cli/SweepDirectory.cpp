@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "cli/Spawn.h"
+#include "document/Checkpoint.h"
 #include "document/MeasureTable.h"
 #include "document/ParameterTable.h"
 #include "io/FileReplacement.h"
@@ -34,6 +35,12 @@ constexpr std::size_t tailBytes = 1000;
 std::string part(const std::string& path)
 {
     return path + partSuffix;
+}
+
+// The outputs the runner appends to as the games go.
+bool isTrace(std::string_view name)
+{
+    return name == "trace.tsv" || name == "categories.tsv";
 }
 
 // Table rows without their header, each line ending in a newline.
@@ -110,7 +117,9 @@ std::string definitionChange(const std::string& before, const std::string& after
                 end = text.size();
             std::string line = text.substr(start, end - start);
             start = end + 1;
-            if (!line.empty() && line[0] != '#')
+            // Checkpoints change no result: a sweep may start or stop
+            // keeping them, or keep them more or less often, and go on.
+            if (!line.empty() && line[0] != '#' && line.rfind("checkpoint-every ", 0) != 0)
                 lines.push_back(line);
         }
         return lines;
@@ -236,6 +245,11 @@ bool SweepDirectory::isFinished(const std::string& id) const
     return exists(runDir(id) + "/final.tsv");
 }
 
+bool SweepDirectory::canResume(const std::string& id) const
+{
+    return !isFinished(id) && exists(runDir(id) + "/" + runCheckpoint);
+}
+
 bool SweepDirectory::lock(std::string& error)
 {
     std::error_code ec;
@@ -267,8 +281,12 @@ bool SweepDirectory::lock(std::string& error)
 
 void SweepDirectory::removeLeftovers(const std::string& rd) const
 {
+    // A run that kept a checkpoint goes on from it, and the runner cuts its
+    // traces back to it: they stay.
+    const bool resumable = exists(rd + "/" + runCheckpoint);
     for (const char* name : runOutputs)
-        ::unlink(part(rd + "/" + name).c_str());
+        if (!resumable || !isTrace(name))
+            ::unlink(part(rd + "/" + name).c_str());
     ::unlink((rd + "/game.log").c_str());
     // A save the runner did not finish leaves its temporary file behind.
     if (DIR* folder = ::opendir(rd.c_str())) {
@@ -531,6 +549,7 @@ bool SweepDirectory::finish(StartedRun& started, int waitStatus, bool interrupte
             if (kept && ::rename(part(rd + "/" + name).c_str(), (rd + "/" + name).c_str()) != 0)
                 kept = false;
         if (kept) {
+            ::unlink((rd + "/" + runCheckpoint).c_str());
             struct stat info {};
             if (::stat((rd + "/stderr.txt").c_str(), &info) == 0 && info.st_size == 0)
                 ::unlink((rd + "/stderr.txt").c_str());
@@ -557,6 +576,28 @@ bool SweepDirectory::finish(StartedRun& started, int waitStatus, bool interrupte
     started.lock = -1;
     started.pid = -1;
     return kept;
+}
+
+long long SweepDirectory::startGames(const RunEntry& run, std::map<std::string, long long>& known) const
+{
+    std::string script;
+    if (!fillScript(pattern, run.id, runDir(run.id), run.values, script))
+        return 0;
+    const std::size_t open = script.find("\nopen ");
+    if (open == std::string::npos)
+        return 0;
+    const std::size_t end = script.find('\n', open + 1);
+    const std::string file = script.substr(open + 6, end - open - 6);
+    const auto found = known.find(file);
+    if (found != known.end())
+        return found->second;
+    long long games = 0;
+    CheckpointContents contents;
+    std::string error;
+    if (isCheckpointFile(file) && readCheckpointFile(file, contents, error))
+        games = contents.game.gamesPlayed;
+    known.emplace(file, games);
+    return games;
 }
 
 void SweepDirectory::recordFailure(const RunEntry& run, const std::string& why) const
@@ -607,6 +648,7 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
     summary = Summary();
     summary.gamesAsked = gamesAsked;
     std::string table, rows;
+    std::map<std::string, long long> startFiles;
     for (const RunEntry& run : list.runs) {
         const std::string rd = runDir(run.id);
         if (!isFinished(run.id)) {
@@ -647,15 +689,21 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
             if (!readRegularFile(rd + "/" + tableNames[t], table, error))
                 return false;
             rows.clear();
-            appendPrefixed(rows, prefix, rowsOf(table), t == 1 ? "\t" + gamesAsked : "");
-            if (t == 1) {
+            // A run that starts from a checkpoint goes on counting its games.
+            long long asked = 0;
+            const bool known = gamesAsked != tsvMissing && (asked = std::atoll(gamesAsked.c_str())) > 0;
+            const long long before = known ? startGames(run, startFiles) : 0;
+            const std::string askedCell = known ? std::to_string(before + asked) : std::string(tsvMissing);
+            appendPrefixed(rows, prefix, rowsOf(table), t == 1 ? "\t" + askedCell : "");
+            if (t == 1 && known) {
                 TsvTable own;
                 std::string why;
-                if (parseTsv(table, rd + "/final.tsv", own, why) && own.column("games") >= 0 && !own.rows.empty() &&
-                    own.rows.back()[static_cast<std::size_t>(own.column("games"))] != gamesAsked &&
-                    gamesAsked != tsvMissing)
-                    summary.shortRuns.push_back(run.id + " (" +
-                                                own.rows.back()[static_cast<std::size_t>(own.column("games"))] + ")");
+                const int games = parseTsv(table, rd + "/final.tsv", own, why) ? own.column("games") : -1;
+                if (games >= 0 && !own.rows.empty() && own.rows.back()[static_cast<std::size_t>(games)] != askedCell)
+                    summary.shortRuns.push_back(
+                        run.id + " (" +
+                        std::to_string(std::atoll(own.rows.back()[static_cast<std::size_t>(games)].c_str()) - before) +
+                        ")");
             }
             if (!merged[t].write(rows, error))
                 return false;

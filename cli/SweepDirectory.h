@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -14,7 +15,8 @@
 //   script-template.txt    the runs' scripts, with stand-ins for each run
 //   sweep.lock             held by the sweep working in the directory
 //   runs/<run-id>/         made when the run starts: script.txt, run.lock
-//                          (held while the run runs),
+//                          (held while the run runs), checkpoint.nolvack
+//                          (kept every checkpoint_every games, if asked),
 //                          and when the run has finished: trace.tsv,
 //                          systems.tsv, population.nolva (the final
 //                          population), final.tsv; failed.txt and stderr.txt
@@ -58,6 +60,8 @@ public:
     const std::string& path() const { return dir; }
     std::string runDir(const std::string& id) const { return dir + "/runs/" + id; }
     bool isFinished(const std::string& id) const;
+    // An unfinished run that kept a checkpoint, which its next start goes on from.
+    bool canResume(const std::string& id) const;
 
     // Takes the directory for this process, so that a second sweep cannot
     // work in it at the same time; false with error naming the holder.
@@ -101,6 +105,9 @@ public:
 
 private:
     void removeLeftovers(const std::string& runDirectory) const;
+    // The games a run's start population had played (a checkpoint's; 0 for
+    // a vowel-system file or a new population), each file read once.
+    long long startGames(const RunEntry& run, std::map<std::string, long long>& known) const;
 
     std::string dir;
     std::string pattern;  // the runs' script template

@@ -234,7 +234,10 @@ TEST_F(PaceTest, TheSpeedAndTheSoundSwitchAreKeptInTheSettings)
     EXPECT_EQ(figure->text(), QStringLiteral("fastest"));
     EXPECT_FALSE(frame().pace().pacer().paced());
     slider->setValue(PaceControl::positionOf(10.0));
-    frame().writeSettings();
+    // Written once the slider has come to rest, without closing the window.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return QSettings().value(QStringLiteral("Pace/position")).toInt() == PaceControl::positionOf(10.0); },
+        5000));
 
     CVornixApp second;
     ASSERT_TRUE(second.InitInstance());

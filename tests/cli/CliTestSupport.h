@@ -98,7 +98,7 @@ inline std::vector<TableRow> checkTidyTable(const std::string& path, const std::
             "sys.exit(0 if len(widths)==1 and float_ok else 1)\n";
         const std::string scriptPath = path + ".check.py";
         std::ofstream(scriptPath) << script;
-        EXPECT_EQ(std::system(("python3 '" + scriptPath + "' '" + path + "'").c_str()), 0)
+        EXPECT_EQ(std::system(("python3 " + quote(scriptPath) + " " + quote(path)).c_str()), 0)
             << "Python's csv reader disagrees on " << path;
         std::remove(scriptPath.c_str());
     }

@@ -753,3 +753,100 @@ TEST_F(Runner, ACheckpointResumesTheRunExactlyInAnotherProcess)
 }
 
 }  // namespace
+
+namespace {
+
+// A script that keeps a checkpoint, with traces that go on over it.
+std::string keptCheckpointScript(const std::string& dir, int steps, bool finish)
+{
+    std::string script = "set formantNoise 0.12\nset chanceOfNewAgent 0.01\nset chanceOfDying 0.005\n"
+                         "set speedOfAging 0.01\nnew\nset formantNoise 0.12\nset chanceOfNewAgent 0.01\n"
+                         "set chanceOfDying 0.005\nset speedOfAging 0.01\n"
+                         "trace " + dir + "/t.tsv 700\ntrace-systems " + dir + "/c.tsv 700\n"
+                         "checkpoint-every " + dir + "/kept.nolvack 1000\nstep " + std::to_string(steps) + "\n";
+    if (finish)
+        script += "checkpoint-every off\ntrace off\ntrace-systems off\nstate\nstats\nsave " + dir +
+                  "/pop.nolva\nmeasure " + dir + "/final.tsv\n";
+    return script;
+}
+
+// A run killed after some steps (played here as a script that ends there),
+// run again whole, gives what the run never stopped would have given: the
+// traces lose the rows written after the last checkpoint, the steps go on
+// from it.
+TEST_F(Runner, AKeptCheckpointLetsAStoppedStepGoOnExactly)
+{
+    const std::string reference = path("reference");
+    std::filesystem::create_directory(reference);
+    writeFile(path("whole.txt"), keptCheckpointScript(reference, 10000, true));
+    const Result whole = run({"--seed", "5", path("whole.txt")});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+
+    struct Case {
+        const char* name;
+        int stoppedAfter;  // steps the first process played
+    };
+    const Case cases[] = {
+        {"between checkpoints, a trace row after the last", 4500},
+        {"right at a checkpoint", 4000},
+        {"after the whole step, before the tables", 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string rd = path("run-" + std::to_string(c.stoppedAfter));
+        std::filesystem::create_directory(rd);
+        writeFile(rd + "/first.txt", keptCheckpointScript(rd, c.stoppedAfter, false));
+        writeFile(rd + "/again.txt", keptCheckpointScript(rd, 10000, true));
+        const Result first = run({"--seed", "5", rd + "/first.txt"});
+        ASSERT_EQ(first.status, 0) << first.err;
+        ASSERT_TRUE(std::filesystem::exists(rd + "/kept.nolvack"));
+        // Another seed: the checkpoint decides.
+        const Result again = run({"--seed", "77", rd + "/again.txt"});
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, whole.out);
+        for (const char* name : {"t.tsv", "c.tsv", "pop.nolva", "final.tsv", "kept.nolvack"})
+            EXPECT_EQ(readFile(rd + "/" + name), readFile(reference + "/" + name)) << name;
+    }
+}
+
+// A checkpoint that is not this run's is refused, and nothing is changed.
+TEST_F(Runner, AKeptCheckpointOfAnotherRunIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool otherParameters;  // the second process sets formantNoise 0.1, the first 0.12
+        int againSteps;
+        std::string damage;  // "" or a file to remove or overwrite before the second process
+        const char* message;
+    };
+    const Case cases[] = {
+        {"other parameters", true, 10000, "", "formantNoise is 0.12 there, 0.1 here"},
+        {"beyond the step", false, 3000, "", "outside this step's games 0 to 3000"},
+        {"not a checkpoint", false, 10000, "kept.nolvack", "not a checkpoint"},
+        {"the trace lost its rows", false, 10000, "t.tsv", "its last row is at game -1, not at game 3500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string rd = path(std::string("refused-") + std::to_string(&c - cases));
+        std::filesystem::create_directory(rd);
+        const std::string first = keptCheckpointScript(rd, 4500, false);
+        std::string again = keptCheckpointScript(rd, c.againSteps, true);
+        if (c.otherParameters)
+            for (std::size_t at; (at = again.find("formantNoise 0.12")) != std::string::npos;)
+                again.replace(at, 17, "formantNoise 0.1");
+        writeFile(rd + "/first.txt", first);
+        writeFile(rd + "/again.txt", again);
+        ASSERT_EQ(run({rd + "/first.txt"}).status, 0);
+        if (!c.damage.empty())
+            writeFile(rd + "/" + c.damage, c.damage == "t.tsv" ? std::string(measurementHeader() + "\n")
+                                                               : std::string("not a checkpoint\n"));
+        const std::string kept = readFile(rd + "/kept.nolvack");
+        const Result r = run({rd + "/again.txt"});
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(rd + "/kept.nolvack"), kept);
+        EXPECT_FALSE(std::filesystem::exists(rd + "/final.tsv"));
+    }
+}
+
+}  // namespace

@@ -1078,4 +1078,41 @@ TEST_F(SweepHardening, ATiedParameterMovesWithItsSource)
     EXPECT_NE(readFile(path("a/runs/p2-s1/script.txt")).find("set chanceOfNewAgent 0.03\n"), std::string::npos);
 }
 
+TEST_F(SweepHardening, TiedPairsGoTogetherAcrossTheGrid)
+{
+    // (dying, new) pairs, crossed with the noise: the pair follows its
+    // source's place in the list, whichever parameter varies fastest.
+    writeFile(path("pairs.toml"), "games = 20\nmeasure_every = 10\nseeds = 1\n"
+                                  "[vary]\nchanceOfDying = [0.01, 0.02, 0.004]\nformantNoise = [0.1, 0.2]\n"
+                                  "[tie]\nchanceOfNewAgent = { of = \"chanceOfDying\", values = [0.011, 0.05, 0.004] }\n");
+    const Result r = sweep({path("pairs.toml"), "-o", path("a"), "--dry-run"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string pairs;
+    for (const auto& row : readTable(path("out")))
+        pairs += row[2] + " " + row[3] + " " + row[4] + "\n";
+    EXPECT_EQ(pairs, "chance_of_dying formant_noise chance_of_new_agent\n"
+                     "0.01 0.1 0.011\n0.01 0.2 0.011\n0.02 0.1 0.05\n0.02 0.2 0.05\n0.004 0.1 0.004\n0.004 0.2 0.004\n");
+
+    const struct {
+        const char* what;
+        const char* tie;
+        const char* message;
+    } refused[] = {
+        {"a value short", "{ of = \"chanceOfDying\", values = [0.1, 0.2] }",
+         ":6: tie.chanceOfNewAgent: expected 3 values, one for each value of chanceOfDying"},
+        {"a value outside the dialog's range", "{ of = \"chanceOfDying\", values = [0.1, 0.2, 1.5] }",
+         ":6: tie.chanceOfNewAgent: Please enter a number between 0 and 1."},
+        {"both a factor and values", "{ of = \"chanceOfDying\", times = 2, values = [0.1, 0.2, 0.3] }",
+         ":6: tie.chanceOfNewAgent: expected { times = NUMBER, of = \"PARAMETER\" } or { of = \"PARAMETER\", values = [...] }"},
+    };
+    for (const auto& c : refused) {
+        writeFile(path("bad.toml"), std::string("games = 20\n[vary]\nchanceOfDying = [0.01, 0.02, 0.004]\n"
+                                                "formantNoise = [0.1, 0.2]\n[tie]\nchanceOfNewAgent = ") +
+                                        c.tie + "\n");
+        const Result bad = sweep({path("bad.toml"), "-o", path("never")});
+        EXPECT_EQ(bad.status, 1) << c.what;
+        EXPECT_EQ(bad.err, "nolva-sweep: " + path("bad.toml") + c.message + "\n") << c.what;
+    }
+}
+
 }  // namespace

@@ -155,6 +155,8 @@ TEST_F(Sweep, SlurmJobArrayGivesTheSameBytes)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("submitted job array"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("(2 tasks)"), std::string::npos) << r.err;  // 4 runs in chunks of 3
+    for (const char* run : {"p1-s1", "p1-s2", "p2-s1", "p2-s2"})  // the last ones too
+        EXPECT_NE(r.err.find(std::string("run ") + run + " finished"), std::string::npos) << r.err;
     EXPECT_EQ(tables(path("slurm")), tables(path("one")));
 }
 
@@ -297,7 +299,22 @@ TEST_F(Sweep, BadExperimentFilesAreRefusedBeforeAnythingRuns)
         {"tie without a factor", "games = 10\n[vary]\nlambda = [0.1]\n[tie]\nchanceOfDying = { of = \"lambda\" }\n",
          ":5: tie.chanceOfDying: expected { times = NUMBER, of = \"PARAMETER\" }"},
         {"not TOML", "games = \n", ":1: "},
+        {"checkpoints beyond the run", "games = 10\ncheckpoint_every = 11\n",
+         ":2: checkpoint_every: expected a whole number from 1 to 10"},
+        {"no start files", "games = 10\nstart = []\n", ":2: start: no files: the grid is empty"},
+        {"a start file twice", "games = 10\nstart = [\"p.nolva\", \"./p.nolva\"]\n",
+         ":2: start: " + dir + "/p.nolva is listed twice"},
+        {"a varied start file missing", "games = 10\nstart = [\"p.nolva\", \"nowhere.nolva\"]\n",
+         ":2: start: " + dir + "/nowhere.nolva: No such file or directory"},
+        {"a start that is no path", "games = 10\nstart = [\"p.nolva\", 3]\n",
+         ":2: start: expected the path of a vowel-system file or a checkpoint"},
+        {"start among the parameters", "games = 10\n[vary]\nstart = [\"p.nolva\"]\n",
+         ":3: vary.start: not a parameter; several start populations are start = [\"FILE\", ...] at the top"},
+        {"tie to the start files",
+         "games = 10\nstart = [\"p.nolva\"]\n[tie]\nlambda = { times = 2, of = \"start\" }\n",
+         ":4: tie.lambda: 'start' is not a parameter of [vary]"},
     };
+    ASSERT_EQ(shell(quote(NOLVA_SIM) + " -e " + quote("save " + path("p.nolva"))).status, 0);
     for (const auto& c : cases) {
         writeFile(path("bad.toml"), c.text);
         const Result r = sweep({path("bad.toml"), "-o", path("never")});
@@ -368,6 +385,95 @@ TEST_F(Sweep, RunsCanStartFromASavedPopulation)
     EXPECT_EQ(fromFile[0][0], "grown");  // no name: the file's
     EXPECT_EQ(fromFile[0][3], "100");  // games since the file was opened
     EXPECT_GT(std::stod(fromFile[0][6]), std::stod(fromNew[0][6]));  // vowels per agent
+}
+
+// A run killed half-way goes on from its last checkpoint: what the sweep
+// merges is what a sweep never stopped gives, byte for byte. The killing
+// runner plays part of the run's script and then dies by SIGKILL, so the
+// test knows where it stopped whatever the machine's speed.
+TEST_F(Sweep, AKilledRunGoesOnFromItsCheckpoint)
+{
+    writeFile(path("long.toml"), "games = 3000\nmeasure_every = 100\ncheckpoint_every = 1000\nseeds = 2\n"
+                                 "[vary]\nchanceOfDying = [0, 0.004]\n[tie]\n"
+                                 "chanceOfNewAgent = { times = 2, of = \"chanceOfDying\" }\n");
+    ASSERT_EQ(sweep({path("long.toml"), "-o", path("whole"), "-j", "2", "--quiet"}).status, 0);
+
+    // Seed 2 plays 2450 of its 3000 games: the checkpoint is at 2000, the
+    // traces hold rows up to 2400.
+    writeFile(path("killed-sim"), "#!/bin/sh\n"
+                                  "case \" $* \" in *\" --seed 2 \"*)\n"
+                                  "  sed -e 's/^step .*/step 2450/' -e '/^checkpoint-every off/,$d' \"$6\" > " +
+                                      quote(path("cut-$$")) + "\n" +
+                                      "  " + quote(NOLVA_SIM) + " \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" " +
+                                      quote(path("cut-$$")) + "\n"
+                                  "  kill -KILL $$;;\n"
+                                  "esac\n"
+                                  "exec " + quote(NOLVA_SIM) + " \"$@\"\n");
+    fs::permissions(path("killed-sim"), fs::perms::owner_all);
+    const std::string out = path("cut");
+    const Result killed = sweep({path("long.toml"), "-o", out, "-j", "2"}, "NOLVA_SIM=" + quote(path("killed-sim")));
+    EXPECT_EQ(killed.status, 1);
+    EXPECT_NE(killed.err.find("run p1-s2 failed (killed by signal Killed)"), std::string::npos) << killed.err;
+    EXPECT_TRUE(fs::exists(out + "/runs/p1-s2/checkpoint.nolvack"));
+    EXPECT_TRUE(fs::exists(out + "/runs/p1-s2/trace.tsv.part"));
+    EXPECT_FALSE(fs::exists(out + "/runs/p1-s1/checkpoint.nolvack"));  // kept only while a run runs
+
+    const Result again = sweep({path("long.toml"), "-o", out, "-j", "2"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("2 run(s) go on from their checkpoints"), std::string::npos) << again.err;
+    EXPECT_EQ(tables(out), tables(path("whole")));
+    for (const char* run : {"p1-s2", "p2-s2"})
+        for (const char* table : {"trace.tsv", "categories.tsv", "agents.tsv", "vowels.tsv", "population.nolva"})
+            EXPECT_EQ(readFile(out + "/runs/" + run + "/" + table), readFile(path("whole/runs/") + run + "/" + table))
+                << run << "/" << table;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        EXPECT_NE(entry.path().filename(), "checkpoint.nolvack") << entry.path();
+
+    // Keeping checkpoints changes no result: the same directory takes the
+    // experiment without them, or with others.
+    std::string text = readFile(path("long.toml"));
+    text.replace(text.find("checkpoint_every = 1000\n"), 24, "");
+    writeFile(path("plain.toml"), text);
+    const Result plain = sweep({path("plain.toml"), "-o", out});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+}
+
+// The start population varied: a vowel-system file and a checkpoint that
+// has played 2000 games, in folders whose names a shell would act on.
+TEST_F(Sweep, TheStartPopulationCanBeVaried)
+{
+    fs::create_directories(path("pops/it's $(touch pwned)"));
+    ASSERT_EQ(shell(quote(NOLVA_SIM) + " -e " + quote("save " + path("pops/new one.nolva"))).status, 0);
+    ASSERT_EQ(shell(quote(NOLVA_SIM) + " -e 'multiple 2000' -e " +
+                    quote("checkpoint " + path("pops/it's $(touch pwned)/grown.nolvack")))
+                  .status,
+              0);
+    writeFile(path("starts.toml"), "games = 200\nmeasure_every = 100\n"
+                                   "start = [\"pops/new one.nolva\", \"pops/it's $(touch pwned)/grown.nolvack\"]\n"
+                                   "[vary]\nformantNoise = [0.1, 0.15]\n");
+    const Result r = sweep({path("starts.toml"), "-o", path("results")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("fewer than"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("pwned")));
+
+    const auto runs = readTable(path("results/runs.tsv"));
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(joinColumns(runs[0]), "run_id\tseed\tstart\tformant_noise");
+    EXPECT_EQ(joinColumns(runs[1]), "p1-s1\t1\t" + path("pops/new one.nolva") + "\t0.1");
+    EXPECT_EQ(joinColumns(runs[4]), "p4-s1\t1\t" + path("pops/it's $(touch pwned)/grown.nolvack") + "\t0.15");
+    const auto final = checkTidyTable(path("results/final.tsv"), "experiment\trun_id\tseed\tstart\tformant_noise\t" +
+                                                                 measurementHeader() + "\tgames_asked");
+    ASSERT_EQ(final.size(), 4u);
+    for (const auto& row : final) {
+        const bool grown = row[3].find("grown") != std::string::npos;
+        EXPECT_EQ(row[5], grown ? "2200" : "200") << row[1];  // games, counted on from the checkpoint's
+        EXPECT_EQ(row.back(), row[5]) << row[1];
+    }
+    // Each run opened its own file and then set its own noise.
+    const std::string script = readFile(path("results/runs/p3-s1/script.txt"));
+    EXPECT_NE(script.find("\nopen " + path("pops/it's $(touch pwned)/grown.nolvack") + "\nset formantNoise 0.1\n"),
+              std::string::npos)
+        << script;
 }
 
 #ifdef NOLVA_PLOT
