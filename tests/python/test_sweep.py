@@ -58,6 +58,29 @@ def test_types_and_shapes(sweep):
     assert r.trace.groupby("run_id").games.max().tolist() == [600] * 4
 
 
+def test_start_files_are_a_text_column(tmp_path):
+    # An experiment with several start files: their column is text, in every
+    # table, with the files in the experiment's order; the numbers stay numbers.
+    if not NOLVA_SWEEP:
+        pytest.skip("nolva-sweep was not found (set NOLVA_SWEEP)")
+    pops = tmp_path / "pops 'with' $(blanks)"
+    pops.mkdir()
+    for name in ("zeta.nolva", "alpha.nolva"):
+        nolva.Simulation(seed=1).save(str(pops / name))
+    (tmp_path / "starts.toml").write_text(
+        "games = 100\nmeasure_every = 50\n"
+        f'start = ["{pops.name}/zeta.nolva", "{pops.name}/alpha.nolva"]\n'
+        "[vary]\nformantNoise = [0.1, 0.2]\n")
+    subprocess.run([NOLVA_SWEEP, str(tmp_path / "starts.toml"), "-o", str(tmp_path / "results")], check=True,
+                   capture_output=True, timeout=600)
+    r = nolva.read_sweep(tmp_path / "results")
+    for table in (r.final, r.trace, r.systems, r.runs) + ((r.typology,) if r.typology is not None else ()):
+        assert table.start.dtype == "string"
+    assert r.runs.start.unique().tolist() == [str(pops / "zeta.nolva"), str(pops / "alpha.nolva")]
+    assert list(r.final.columns[3:5]) == ["start", "formant_noise"] and r.final.formant_noise.dtype == "float64"
+    assert r.final.groupby("start", sort=False).system_size.count().tolist() == [2, 2]
+
+
 # Runner commands that only write what the run has become.
 OUTPUTS = {"trace", "trace-systems", "systems", "params", "save", "measure", "typology", "agents", "vowels",
            "film", "dump", "state", "stats", "summary", "log"}
