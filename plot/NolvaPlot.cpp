@@ -466,10 +466,20 @@ void niceAxis(QValueAxis* a, double low, double high, int target, bool wholeNumb
     a->setLabelFormat(QString("%.%1f").arg(decimals));
 }
 
-// Legend texts that name several parameters need the room of a column.
+// Legend texts that name several parameters need the room of a column, and
+// so do more entries than a row below the chart holds. Decided before the
+// chart is laid out, since each layout redraws every series (savePictures
+// still moves a legend that turns out too wide).
 void keepLegendReadable(QChart* chart, const std::vector<std::string>& columns)
 {
-    if (columns.size() > 1)
+    std::set<QString> names;
+    for (QAbstractSeries* series : chart->series())
+        if (!series->name().isEmpty())
+            names.insert(labelText(series->name()));
+    double row = 0;
+    for (const QString& name : names)
+        row += labelWidth(name, chart->legend()->font()) + 50;
+    if (columns.size() > 1 || row > pictureLayoutWidth() - 40)
         chart->legend()->setAlignment(Qt::AlignRight);
 }
 

@@ -100,26 +100,27 @@ constexpr double legendColumnShare = 0.4;
 // A legend of many entries shrinks its type down to this size to fit.
 constexpr int smallestLegendPixels = 9;
 
-// Whether a legend entry's text reaches beyond the legend: Qt clips the
-// entries that a column on the right has no room for.
-bool legendOverflows(QLegend* legend)
+// How far the legend's entries reach down, over the legend's height: above
+// 1 when Qt clips the entries that a column on the right has no room for.
+double legendFill(QLegend* legend)
 {
     const QRectF room = legend->mapRectToScene(legend->rect());
+    double top = room.top(), bottom = room.top();
     for (QGraphicsItem* item : legend->scene()->items()) {
         auto* text = dynamic_cast<QGraphicsTextItem*>(item);
         if (!text || !text->isVisible() || !legend->isAncestorOf(text))
             continue;
-        const QRectF at = text->sceneBoundingRect();
-        if (at.top() < room.top() - 1 || at.bottom() > room.bottom() + 1)
-            return true;
+        top = std::min(top, text->sceneBoundingRect().top());
+        bottom = std::max(bottom, text->sceneBoundingRect().bottom());
     }
-    return false;
+    return room.height() > 0 ? (bottom - top) / room.height() : 1.0;
 }
 
 // Legend texts in full: in a row below the chart while they all fit there,
 // else in a column on the right, each broken into lines where it is wider
 // than that column, and in a smaller type where a column of many entries
-// would be taller than the chart. Lays the chart out again as it changes.
+// would be taller than the chart. Lays the chart out again as it changes
+// (as seldom as it can: each layout redraws every series).
 void fitLegend(QChart* chart)
 {
     QLegend* legend = chart->legend();
@@ -135,25 +136,35 @@ void fitLegend(QChart* chart)
             shown.emplace_back(marker, labelText(marker->label()));
             row += labelWidth(shown.back().second, font) + legendEntryRoom;
         }
-    if (legend->alignment() == Qt::AlignBottom && row > room)
+    bool changed = false;
+    if (legend->alignment() == Qt::AlignBottom && row > room) {
         legend->setAlignment(Qt::AlignRight);
+        changed = true;
+    }
     const bool column = legend->alignment() == Qt::AlignLeft || legend->alignment() == Qt::AlignRight;
     const double width = (column ? room * legendColumnShare : room) - legendEntryRoom;
-    for (bool first = true;; first = false) {
-        bool changed = !first;
+    const auto label = [&](bool again) {
         for (const auto& [marker, text] : shown)
             if (labelWidth(text, font) > width) {
                 marker->setLabel(labelHtml(text, font, width));
                 changed = true;
-            } else if (!first) {
+            } else if (again) {
                 marker->setLabel(labelHtml(text, font));
             }
-        if (changed || legend->alignment() != Qt::AlignBottom)
-            QApplication::processEvents();
-        if (!column || font.pixelSize() <= smallestLegendPixels || !legendOverflows(legend))
-            return;
-        font.setPixelSize(font.pixelSize() - 1);
+    };
+    label(false);
+    if (changed)
+        QApplication::processEvents();
+    if (!column)
+        return;
+    // The type shrunk in proportion first, then a pixel at a time.
+    for (double fill = legendFill(legend); fill > 1.0 && font.pixelSize() > smallestLegendPixels;
+         fill = legendFill(legend)) {
+        const int shrunk = static_cast<int>(std::floor(font.pixelSize() / fill));
+        font.setPixelSize(std::max(smallestLegendPixels, std::min(font.pixelSize() - 1, shrunk)));
         legend->setFont(font);
+        label(true);
+        QApplication::processEvents();
     }
 }
 
