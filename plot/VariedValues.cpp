@@ -24,11 +24,43 @@ std::string cellText(std::string_view cell)
     return text;
 }
 
-// Every byte shown, however long: a label is never cut short.
+// Characters that draw nothing or turn the text around (C1 controls, soft
+// hyphen, zero-width and direction marks, invisible operators, the byte
+// order mark): a name holding one would not read as it is.
+bool invisible(unsigned int code)
+{
+    return (code >= 0x80 && code <= 0x9f) || code == 0xad || (code >= 0x200b && code <= 0x200f) ||
+           (code >= 0x2028 && code <= 0x202e) || (code >= 0x2060 && code <= 0x206f) || code == 0xfeff ||
+           (code >= 0xfff9 && code <= 0xfffb);
+}
+
+// Every byte shown, however long: a label is never cut short. Bytes that
+// are no UTF-8 and control bytes appear as \xff, invisible characters as
+// \u200e.
 std::string shown(std::string_view text)
 {
-    // An escaped byte takes four characters (\xff).
-    return text.empty() ? std::string("\"\"") : printableText(text, 4 * text.size() + 1);
+    if (text.empty())
+        return "\"\"";
+    // An escaped byte takes four characters.
+    const std::string printable = printableText(text, 4 * text.size() + 1);
+    std::string out;
+    for (std::size_t at = 0; at < printable.size();) {
+        const auto byte = static_cast<unsigned char>(printable[at]);
+        const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+        unsigned int code = length == 1 ? byte : byte & (0x7fu >> length);
+        for (std::size_t k = 1; k < length && at + k < printable.size(); ++k)
+            code = code << 6 | (static_cast<unsigned char>(printable[at + k]) & 0x3fu);
+        if (invisible(code)) {
+            static const char digits[] = "0123456789abcdef";
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += digits[(code >> shift) & 15];
+        } else {
+            out.append(printable, at, length);
+        }
+        at += length;
+    }
+    return out;
 }
 
 }  // namespace

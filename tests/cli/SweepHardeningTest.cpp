@@ -747,7 +747,8 @@ TEST_F(PlotHardening, TheTopOfTheSuccessAxisIsLabelled)
 
 // A sweep whose first varied column holds start files, as a list of start
 // files in an experiment gives it: the runs' absolute paths, names with
-// blanks, quotes, $(...), markup, a backslash and a byte that is no UTF-8.
+// blanks, quotes, $(...), markup, a backslash, a byte that is no UTF-8 and
+// a character that changes the direction of the text.
 class StartFilePlot : public ScratchDirectoryTest {
 protected:
     struct Start {
@@ -766,7 +767,8 @@ protected:
             {"/tmp/pops/bad\xff.nolva", "bad\\xff.nolva"},
             {"/tmp/pops/it's $(touch pwned) & <i>x<i>.nolvack",
              "it's $(touch pwned) &amp; &lt;i&gt;x&lt;i&gt;.nolvack"},
-            {"/tmp/pops/Größe, \"q\".nolvack", "Größe, &quot;q&quot;.nolvack"},
+            // A direction mark would turn the name around: shown escaped.
+            {"/tmp/pops/Größe, \"q\"\u202e.nolvack", "Größe, &quot;q&quot;\\u202e.nolvack"},
         };
         return table;
     }
