@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 
 #include "io/FileReplacement.h"
+#include "io/TextFile.h"
 
 namespace {
 
@@ -291,10 +292,17 @@ bool savePictures(QChartView& view, const std::string& dir, const std::string& n
     if (afterLayout)
         afterLayout();
     QStringList cut = cutTexts(view);
+    // Named as Qt cut them, a few at most: an axis of a hundred crowded
+    // names is one line more.
+    const qsizetype count = cut.size();
     cut.removeDuplicates();
-    for (const QString& text : cut)
+    if (count == 1)
         std::fprintf(stderr, "nolva-plot: %s: a text did not fit and is cut short: '%s'\n",
-                     printablePath(dir + "/" + name).c_str(), text.toUtf8().constData());
+                     printablePath(dir + "/" + name).c_str(), printableText(cut[0].toStdString()).c_str());
+    else if (count > 1)
+        std::fprintf(stderr, "nolva-plot: %s: %lld texts did not fit and are cut short: '%s'\n",
+                     printablePath(dir + "/" + name).c_str(), static_cast<long long>(count),
+                     printableText(cut.mid(0, 3).join("', '").toStdString(), 600).c_str());
 
     QBuffer svgBytes;
     svgBytes.open(QIODevice::WriteOnly);
