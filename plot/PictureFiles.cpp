@@ -297,10 +297,10 @@ bool savePictures(QChartView& view, const std::string& dir, const std::string& n
     const qsizetype count = cut.size();
     cut.removeDuplicates();
     if (count == 1)
-        std::fprintf(stderr, "nolva-plot: %s: a text did not fit and is cut short: '%s'\n",
+        std::fprintf(stderr, "nolva-plot: %s: a text did not fit and is cut short: '%s' (a larger --size has room)\n",
                      printablePath(dir + "/" + name).c_str(), printableText(cut[0].toStdString()).c_str());
     else if (count > 1)
-        std::fprintf(stderr, "nolva-plot: %s: %lld texts did not fit and are cut short: '%s'\n",
+        std::fprintf(stderr, "nolva-plot: %s: %lld texts did not fit and are cut short: '%s' (a larger --size has room)\n",
                      printablePath(dir + "/" + name).c_str(), static_cast<long long>(count),
                      printableText(cut.mid(0, 3).join("', '").toStdString(), 600).c_str());
 
