@@ -95,6 +95,13 @@ public:
                     std::string file;
                     if (!readStartFile(item, file))
                         return false;
+                    // The path is a cell of every table: R, pandas and the
+                    // plot program must read it back as it is.
+                    if (file.find('\\') != std::string::npos || !isUtf8(file))
+                        return fail(item, "start",
+                                    printablePath(file) + ": " +
+                                        (isUtf8(file) ? "a backslash" : "a name that is not UTF-8") +
+                                        " cannot go into the tables unchanged; rename the file or its folder");
                     if (std::find(files.values.begin(), files.values.end(), file) != files.values.end())
                         return fail(item, "start", printablePath(file) + " is listed twice");
                     files.values.push_back(file);

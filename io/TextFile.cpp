@@ -130,6 +130,21 @@ std::size_t utf8Length(std::string_view text, std::size_t at)
 
 }  // namespace
 
+bool isUtf8(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = utf8Length(text, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 std::string printableText(std::string_view text, std::size_t mostBytes)
 {
     std::string out;

@@ -18,6 +18,9 @@ bool readRegularFile(const std::string& path, std::string& text, std::string& er
 // of large tables); nullptr with error set otherwise.
 std::FILE* openRegularFile(const std::string& path, std::string& error);
 
+// Whether text is well-formed UTF-8 (what a table's reader decodes).
+bool isUtf8(std::string_view text);
+
 // Text from a file or a command line as a message may show it: control bytes
 // and bytes that are not UTF-8 appear as \xNN (a line break as \n), and text
 // longer than mostBytes is cut, saying how long it was, so that binary

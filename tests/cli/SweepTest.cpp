@@ -308,6 +308,8 @@ TEST_F(Sweep, BadExperimentFilesAreRefusedBeforeAnythingRuns)
          ":2: start: " + dir + "/nowhere.nolva: No such file or directory"},
         {"a start that is no path", "games = 10\nstart = [\"p.nolva\", 3]\n",
          ":2: start: expected the path of a vowel-system file or a checkpoint"},
+        {"a start file with a backslash", "games = 10\nstart = [\"p.nolva\", \"back\\\\slash.nolva\"]\n",
+         ":2: start: " + dir + "/back\\slash.nolva: a backslash cannot go into the tables unchanged; rename the file or its folder"},
         {"start among the parameters", "games = 10\n[vary]\nstart = [\"p.nolva\"]\n",
          ":3: vary.start: not a parameter; several start populations are start = [\"FILE\", ...] at the top"},
         {"tie to the start files",
@@ -315,6 +317,7 @@ TEST_F(Sweep, BadExperimentFilesAreRefusedBeforeAnythingRuns)
          ":4: tie.lambda: 'start' is not a parameter of [vary]"},
     };
     ASSERT_EQ(shell(quote(NOLVA_SIM) + " -e " + quote("save " + path("p.nolva"))).status, 0);
+    fs::copy_file(path("p.nolva"), path("back\\slash.nolva"));
     for (const auto& c : cases) {
         writeFile(path("bad.toml"), c.text);
         const Result r = sweep({path("bad.toml"), "-o", path("never")});
