@@ -562,6 +562,17 @@ constexpr char markEnd = '\x04';
 
 }  // namespace
 
+// Whether the start file, or one of the start files, is a checkpoint.
+static bool startsFromCheckpoint(const Experiment& e)
+{
+    if (!e.start.empty())
+        return isCheckpointFile(e.start);
+    for (const VariedParameter& v : e.varied)
+        if (v.isFile)
+            return true;
+    return false;
+}
+
 std::string scriptTemplate(const Experiment& e)
 {
     const auto output = [&](const std::string& name) { return std::string(1, markRunDir) + "/" + name + partSuffix; };
@@ -581,7 +592,10 @@ std::string scriptTemplate(const Experiment& e)
     for (const auto& [parameter, value] : e.fixed)
         settings += "set " + parameter + " " + value + "\n";
     if (!start.empty()) {
-        script += "open " + start + "\n" + settings;
+        // A checkpoint's own random generator would make every seed the
+        // same run. A vowel-system file holds no generator, so it is opened
+        // as it always was.
+        script += (startsFromCheckpoint(e) ? "start-from " : "open ") + start + "\n" + settings;
     } else if (!settings.empty()) {
         // The founders take some parameters (their step size, for one) when
         // the population is made, so it is made again once every value is in

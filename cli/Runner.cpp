@@ -117,11 +117,11 @@ void Runner::makeNewDocument()
     adopt(std::move(fresh));
 }
 
-CommandResult Runner::openDocument(const std::string& path)
+CommandResult Runner::openDocument(const std::string& path, CVornixDoc::Generator generator)
 {
     auto fresh = std::make_unique<CVornixDoc>(sim);
     std::string error;
-    if (!fresh->OnOpenDocument(path, error))
+    if (!fresh->OnOpenDocument(path, error, generator))
         return error;
     adopt(std::move(fresh));
     return std::nullopt;

@@ -54,7 +54,8 @@ public:
     Simulation& simulation() { return sim; }
     CVornixDoc& document() { return *doc; }
     void makeNewDocument();
-    CommandResult openDocument(const std::string& path);
+    CommandResult openDocument(const std::string& path,
+                               CVornixDoc::Generator generator = CVornixDoc::Generator::FromFile);
     ProgressBar& progress() { return bar; }
     // After every game step of single, multiple and step: writes the rows of
     // the traces that are due.

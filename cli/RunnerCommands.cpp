@@ -139,6 +139,11 @@ CommandResult open(Runner& runner, const CommandCall& call)
     return runner.openDocument(call.rest);
 }
 
+CommandResult startFrom(Runner& runner, const CommandCall& call)
+{
+    return runner.openDocument(call.rest, CVornixDoc::Generator::KeepOwn);
+}
+
 CommandResult save(Runner& runner, const CommandCall& call)
 {
     std::string error;
@@ -430,6 +435,9 @@ constexpr RunnerCommand commands[] = {
     // name, synopsis, help, arguments (fewest, most), document, handler
     {"new", "new", "a new document replaces the current one", 0, 0, needsDocument, newDocument},
     {"open", "open PATH", "open a vowel-system file or a checkpoint", 1, any, makesDocument, open},
+    {"start-from", "start-from PATH", "open PATH as a run's start: from a checkpoint\n"
+                                      "everything but the random generator, which goes\n"
+                                      "on from --seed", 1, any, makesDocument, startFrom},
     {"save", "save PATH", "save the document as PATH", 1, any, needsDocument, save},
     {"checkpoint", "checkpoint PATH",
      "save everything the run needs to go on exactly (open PATH resumes it)", 1, any, needsDocument, checkpoint},

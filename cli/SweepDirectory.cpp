@@ -583,11 +583,16 @@ long long SweepDirectory::startGames(const RunEntry& run, std::map<std::string, 
     std::string script;
     if (!fillScript(pattern, run.id, runDir(run.id), run.values, script))
         return 0;
-    const std::size_t open = script.find("\nopen ");
-    if (open == std::string::npos)
+    std::size_t at = std::string::npos, length = 0;
+    for (const std::string command : {"\nopen ", "\nstart-from "})
+        if (const std::size_t found = script.find(command); found < at) {
+            at = found;
+            length = command.size();
+        }
+    if (at == std::string::npos)
         return 0;
-    const std::size_t end = script.find('\n', open + 1);
-    const std::string file = script.substr(open + 6, end - open - 6);
+    const std::size_t end = script.find('\n', at + 1);
+    const std::string file = script.substr(at + length, end - at - length);
     const auto found = known.find(file);
     if (found != known.end())
         return found->second;

@@ -107,6 +107,11 @@ bool CVornixDoc::OnNewDocument()
 
 bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error)
 {
+    return OnOpenDocument(path, error, Generator::FromFile);
+}
+
+bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error, Generator generator)
+{
     // Everything is read before anything changes, so a bad file leaves this
     // document, the parameters and the random generator as they were.
     if (isCheckpointFile(path)) {
@@ -114,7 +119,8 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error)
         if (!readCheckpointFile(path, checkpoint, error))
             return false;
         sim->params = checkpoint.params;
-        sim->random.restore(checkpoint.randomState, checkpoint.drawCount);
+        if (generator == Generator::FromFile)
+            sim->random.restore(checkpoint.randomState, checkpoint.drawCount);
         sim->pulseCountdown = checkpoint.pulseCountdown;
         sim->statistics = checkpoint.statistics;
         const CheckpointGameState& g = checkpoint.game;

@@ -61,6 +61,11 @@ public:
     // document is left exactly as it was and error holds the text to show
     // ("Unexpected file format." or the system's text).
     bool OnOpenDocument(const std::string& path, std::string& error);
+    // The same for a run that starts from the file: from a checkpoint it
+    // takes everything but the random generator, which goes on as it is, so
+    // that runs of several seeds from one checkpoint are several runs.
+    enum class Generator { FromFile, KeepOwn };
+    bool OnOpenDocument(const std::string& path, std::string& error, Generator generator);
     // Save / Save As. Writes a new file and replaces the old one only when it
     // is complete; on failure the old file is intact and error says why. A
     // read-only file is replaced only when the user agreed to it.

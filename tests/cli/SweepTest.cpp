@@ -474,9 +474,35 @@ TEST_F(Sweep, TheStartPopulationCanBeVaried)
     }
     // Each run opened its own file and then set its own noise.
     const std::string script = readFile(path("results/runs/p3-s1/script.txt"));
-    EXPECT_NE(script.find("\nopen " + path("pops/it's $(touch pwned)/grown.nolvack") + "\nset formantNoise 0.1\n"),
+    EXPECT_NE(script.find("\nstart-from " + path("pops/it's $(touch pwned)/grown.nolvack") +
+                          "\nset formantNoise 0.1\n"),
               std::string::npos)
         << script;
+}
+
+// A checkpoint brings its own random generator; a sweep's runs take the
+// population and the game state from it but go on from their own seeds, so
+// each seed is a run of its own.
+TEST_F(Sweep, EachSeedIsARunOfItsOwnFromACheckpoint)
+{
+    ASSERT_EQ(shell(quote(NOLVA_SIM) + " -e 'multiple 2000' -e " + quote("checkpoint " + path("grown.nolvack"))).status, 0);
+    writeFile(path("grown.toml"), "games = 300\nmeasure_every = 100\nseeds = 2\nstart = \"grown.nolvack\"\n");
+    const Result r = sweep({path("grown.toml"), "-o", path("results")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string one = readFile(path("results/runs/p1-s1/population.nolva"));
+    const std::string two = readFile(path("results/runs/p1-s2/population.nolva"));
+    EXPECT_NE(one, two);
+    ASSERT_EQ(shell(quote(NOLVA_SIM) + " --seed 2 -e " + quote("start-from " + path("grown.nolvack")) +
+                    " -e 'step 300' -e " + quote("save " + path("by-hand.nolva")))
+                  .status,
+              0);
+    EXPECT_EQ(readFile(path("by-hand.nolva")), two);
+    // open, unlike start-from, continues the checkpoint's own generator.
+    ASSERT_EQ(shell(quote(NOLVA_SIM) + " --seed 2 -e " + quote("open " + path("grown.nolvack")) +
+                    " -e 'step 300' -e " + quote("save " + path("continued.nolva")))
+                  .status,
+              0);
+    EXPECT_NE(readFile(path("continued.nolva")), two);
 }
 
 #ifdef NOLVA_PLOT
