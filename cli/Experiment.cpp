@@ -61,7 +61,10 @@ public:
             e.name = text->get();
         } else {
             e.name = std::filesystem::path(path).stem().string();
-            if (const std::string why = plainTextProblem(e.name); !why.empty())
+            std::string why = plainTextProblem(e.name);
+            if (why.empty() && !isUtf8(e.name))
+                why = "is not UTF-8 text, which the tables must be";
+            if (!why.empty())
                 return failAtFile("name", "the file's name " + why + "; give the experiment a name = \"...\"");
         }
 

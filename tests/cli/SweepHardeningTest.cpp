@@ -206,6 +206,16 @@ TEST_F(SweepHardening, NamesAndPathsWithControlCharactersAreRefusedBeforeAnythin
     EXPECT_EQ(newline.err, "nolva-sweep: results directory " + path("a") +
                                "\\nb: contains a line break; only plain text is allowed in a path\n");
     EXPECT_FALSE(fs::exists(path("a\nb")));
+
+    // The experiment column holds the file's name when the file names none:
+    // it must be text a table's reader can decode.
+    writeFile(path("latin1 \xe9t\xe9.toml"), "games = 10\n");
+    const Result latin1 = sweep({path("latin1 \xe9t\xe9.toml"), "-o", path("never")});
+    EXPECT_EQ(latin1.status, 1);
+    EXPECT_EQ(latin1.err, "nolva-sweep: " + path("latin1 \xe9t\xe9.toml") +
+                              ": name: the file's name is not UTF-8 text, which the tables must be; give the "
+                              "experiment a name = \"...\"\n");
+    EXPECT_FALSE(fs::exists(path("never")));
 }
 
 TEST_F(SweepHardening, HostileNamesWorkWithEveryEngine)
