@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
@@ -276,6 +277,8 @@ CommandResult Runner::keepCheckpoints(const std::string& path, int every)
     std::string refusal;
     if (!checkPathBytes(path, refusal))
         return refusal;
+    if (path != kept.path)
+        stepsBegun.clear();
     kept.path = path;
     kept.every = every;
     return std::nullopt;
@@ -295,17 +298,20 @@ CommandResult Runner::afterStep(long long gamesBefore, int done)
     return std::nullopt;
 }
 
-// The first parameter that differs between a and b, said for people, or "".
-static std::string parameterDifference(const Parameters& there, const Parameters& here)
+// What tells one step from another: the state it begins in (the whole
+// checkpoint, hashed). Steps that begin in the same state play the same
+// games, however many each plays, so a checkpoint of one is good for another
+// as far as the other goes.
+static std::string stepIdentity(const CVornixDoc& doc, long long gamesBefore)
 {
-    for (const ParameterInfo& p : parameterTable())
-        if (p.get(there) != p.get(here))
-            return std::string(p.name) + " is " + tsvNumber(p.get(there)) + " there, " + tsvNumber(p.get(here)) +
-                   " here";
-    if (there.cleanUpMinUses != here.cleanUpMinUses || there.randomPhonemeTrials != here.randomPhonemeTrials ||
-        there.reservedRate != here.reservedRate || there.imitationMaxPasses != here.imitationMaxPasses)
-        return "a fixed parameter differs";
-    return {};
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (unsigned char byte : writeCheckpoint(doc.checkpoint())) {
+        hash ^= byte;
+        hash *= 1099511628211ULL;
+    }
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(hash));
+    return "step from game " + std::to_string(gamesBefore) + ", state " + digest;
 }
 
 CommandResult Runner::resumeStep(long long gamesBefore, int steps, int& done)
@@ -313,21 +319,72 @@ CommandResult Runner::resumeStep(long long gamesBefore, int steps, int& done)
     done = 0;
     if (kept.path.empty())
         return std::nullopt;
+    const std::string listPath = kept.path + ".step";
+    const std::string identity = stepIdentity(*doc, gamesBefore);
+    const auto begin = [&](std::vector<std::string> list) -> CommandResult {
+        // What the path holds belongs to an earlier step: it goes before the
+        // list names this one, so that no process takes it for this step's.
+        if (::unlink(kept.path.c_str()) != 0 && errno != ENOENT)
+            return pathError(kept.path, errno);
+        list.push_back(identity);
+        std::string text, error;
+        for (const std::string& line : list)
+            text += line + '\n';
+        if (!replaceFileContents(listPath, text, error))
+            return error;
+        stepsBegun = std::move(list);
+        return std::nullopt;
+    };
+    // A later step of this process.
+    if (!stepsBegun.empty())
+        return begin(stepsBegun);
+
     struct stat status;
-    if (::lstat(kept.path.c_str(), &status) != 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
+    const bool hasCheckpoint = ::lstat(kept.path.c_str(), &status) == 0;
+    if (!hasCheckpoint && errno != ENOENT)
         return pathError(kept.path, errno);
+    std::string listText, error;
+    if (::lstat(listPath.c_str(), &status) != 0) {
+        if (errno != ENOENT)
+            return pathError(listPath, errno);
+        // Nothing was kept here before: a file in the way is somebody's.
+        if (hasCheckpoint)
+            return printablePath(kept.path) + ": a file this script did not keep checkpoints in; remove it or "
+                                              "keep the checkpoints elsewhere";
+        return begin({});
     }
-    const std::string again = "; remove it to play the run from the beginning";
+    const std::string again = "; remove it and " + printablePath(listPath) + " to play the run from the beginning";
+    if (!readRegularFile(listPath, listText, error, 1 << 20))
+        return error + again;
+    std::vector<std::string> earlier;
+    for (std::size_t start = 0; start < listText.size();) {
+        std::size_t end = listText.find('\n', start);
+        if (end == std::string::npos)
+            end = listText.size();
+        earlier.push_back(listText.substr(start, end - start));
+        start = end + 1;
+    }
+    const auto found = std::find(earlier.begin(), earlier.end(), identity);
+    if (found == earlier.end())
+        return printablePath(kept.path) + ": the checkpoint of another run (this step begins in another state)" + again;
+
+    // An earlier process of this script began this step: what it wrote to
+    // the traces after the step began, or after its checkpoint, goes.
+    const bool resumable = hasCheckpoint && found + 1 == earlier.end();
+    if (!resumable) {
+        for (Trace* trace : {&tracing, &systemsTracing}) {
+            long long lastRow = -1;
+            if (trace->file)
+                if (auto failure = cutTrace(*trace, gamesBefore, lastRow))
+                    return failure;
+        }
+        return begin(std::vector<std::string>(earlier.begin(), found));
+    }
     if (!isCheckpointFile(kept.path))
         return printablePath(kept.path) + ": not a checkpoint" + again;
     CheckpointContents saved;
-    std::string error;
     if (!readCheckpointFile(kept.path, saved, error))
         return error + again;
-    if (const std::string difference = parameterDifference(saved.params, sim.params); !difference.empty())
-        return printablePath(kept.path) + ": the checkpoint of another run (" + difference + ")" + again;
     const long long played = saved.game.gamesPlayed - gamesBefore;
     if (played < 0 || played > steps)
         return printablePath(kept.path) + ": the checkpoint of another run (at game " +
@@ -356,10 +413,12 @@ CommandResult Runner::resumeStep(long long gamesBefore, int steps, int& done)
                    ", not at game " + std::to_string(games - sinceRow[k]) + " as the checkpoint " +
                    printablePath(kept.path) + " needs; remove both to play the run from the beginning";
     }
-    if (auto failure = openDocument(kept.path))
-        return failure;
+    if (played > 0)
+        if (auto failure = openDocument(kept.path))
+            return failure;
     tracing.sinceRow = sinceRow[0];
     systemsTracing.sinceRow = sinceRow[1];
+    stepsBegun = earlier;
     done = static_cast<int>(played);
     return std::nullopt;
 }

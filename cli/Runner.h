@@ -73,14 +73,18 @@ public:
     // Keeps a checkpoint of the run in path every `every` steps of `step`,
     // so that a run killed half-way need not start again from the
     // beginning: the same script run again finds the checkpoint when its
-    // step begins and goes on from there (resumeStep).
+    // step begins and goes on from there (resumeStep). Beside it, path.step
+    // lists the steps the keeping process began, each known by the state it
+    // began in and its number of steps, so that a checkpoint is only ever
+    // taken up by the step that made it.
     CommandResult keepCheckpoints(const std::string& path, int every);
     void stopCheckpoints() { kept = KeptCheckpoint(); }
     // At the beginning of a step of `steps` steps, gamesBefore games into
-    // the document: when the kept checkpoint is there and belongs to this
-    // step, opens it, cuts the traces back to it and gives the steps it had
-    // played in done (0 otherwise). A checkpoint that belongs to another run
-    // is an error and changes nothing.
+    // the document. When an earlier process of the same script began this
+    // step, cuts the traces back to where it stood and, when its checkpoint
+    // is there, opens it and gives the steps it had played in done (0
+    // otherwise). A checkpoint that belongs to another run is an error and
+    // changes nothing.
     CommandResult resumeStep(long long gamesBefore, int steps, int& done);
     // After `done` steps of the step: writes the kept checkpoint when due.
     CommandResult afterStep(long long gamesBefore, int done);
@@ -122,6 +126,9 @@ private:
         std::string path;  // empty when no checkpoint is kept
         int every = 0;
     };
+    // The steps this process began while keeping checkpoints, in order, as
+    // path.step lists them; empty until it has written that list.
+    std::vector<std::string> stepsBegun;
 
     Simulation& sim;
     ProgressBar bar;

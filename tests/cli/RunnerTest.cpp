@@ -756,52 +756,66 @@ TEST_F(Runner, ACheckpointResumesTheRunExactlyInAnotherProcess)
 
 namespace {
 
-// A script that keeps a checkpoint, with traces that go on over it.
-std::string keptCheckpointScript(const std::string& dir, int steps, bool finish)
+// A script that keeps a checkpoint, with traces that go on over it, in two
+// steps with a parameter changed between them. Cut short, it plays `first`
+// steps and `second` more (none: it ends after the first), and no tables.
+std::string keptCheckpointScript(const std::string& dir, int first, int second = -1, bool finish = false)
 {
     std::string script = "set formantNoise 0.12\nset chanceOfNewAgent 0.01\nset chanceOfDying 0.005\n"
                          "set speedOfAging 0.01\nnew\nset formantNoise 0.12\nset chanceOfNewAgent 0.01\n"
                          "set chanceOfDying 0.005\nset speedOfAging 0.01\n"
                          "trace " + dir + "/t.tsv 700\ntrace-systems " + dir + "/c.tsv 700\n"
-                         "checkpoint-every " + dir + "/kept.nolvack 1000\nstep " + std::to_string(steps) + "\n";
+                         "checkpoint-every " + dir + "/kept.nolvack 1000\nstep " + std::to_string(first) + "\n";
+    if (second >= 0)
+        script += "set lambda 0.32\nstep " + std::to_string(second) + "\n";
     if (finish)
         script += "checkpoint-every off\ntrace off\ntrace-systems off\nstate\nstats\nsave " + dir +
                   "/pop.nolva\nmeasure " + dir + "/final.tsv\n";
     return script;
 }
 
-// A run killed after some steps (played here as a script that ends there),
-// run again whole, gives what the run never stopped would have given: the
-// traces lose the rows written after the last checkpoint, the steps go on
-// from it.
+// A run killed after some steps (played here as a script that ends there:
+// a step's checkpoints do not depend on how many steps it was to play), run
+// again whole, gives what the run never stopped would have given: the traces
+// lose the rows written after the last checkpoint, and the step that made it
+// goes on from it. The game log is the same as well (a step that does not go
+// on from a checkpoint leaves it alone).
 TEST_F(Runner, AKeptCheckpointLetsAStoppedStepGoOnExactly)
 {
     const std::string reference = path("reference");
     std::filesystem::create_directory(reference);
-    writeFile(path("whole.txt"), keptCheckpointScript(reference, 10000, true));
-    const Result whole = run({"--seed", "5", path("whole.txt")});
+    writeFile(path("whole.txt"), keptCheckpointScript(reference, 3000, 7000, true));
+    const Result whole = run({"--seed", "5", "--log", reference + "/log", path("whole.txt")});
     ASSERT_EQ(whole.status, 0) << whole.err;
+    // Keeping checkpoints changes nothing.
+    std::filesystem::create_directory(path("plain"));
+    std::string unkept = keptCheckpointScript(path("plain"), 3000, 7000, true);
+    unkept.replace(unkept.find("checkpoint-every"), 16, "#");
+    writeFile(path("unkept.txt"), unkept);
+    const Result plain = run({"--seed", "5", "--log", path("plain.log"), path("unkept.txt")});
+    EXPECT_EQ(plain.out, whole.out);
+    EXPECT_EQ(readFile(path("plain.log")), readFile(reference + "/log"));
 
     struct Case {
         const char* name;
-        int stoppedAfter;  // steps the first process played
+        int first, second;  // steps the first process played (second -1: it stopped in the first step)
     };
     const Case cases[] = {
-        {"between checkpoints, a trace row after the last", 4500},
-        {"right at a checkpoint", 4000},
-        {"after the whole step, before the tables", 10000},
+        {"in the first step, a trace row after its last checkpoint", 2500, -1},
+        {"in the second step, between checkpoints", 3000, 4500},
+        {"in the second step, right at a checkpoint", 3000, 4000},
+        {"after the whole run, before the tables", 3000, 7000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string rd = path("run-" + std::to_string(c.stoppedAfter));
+        const std::string rd = path("run-" + std::to_string(c.first) + "-" + std::to_string(c.second));
         std::filesystem::create_directory(rd);
-        writeFile(rd + "/first.txt", keptCheckpointScript(rd, c.stoppedAfter, false));
-        writeFile(rd + "/again.txt", keptCheckpointScript(rd, 10000, true));
+        writeFile(rd + "/first.txt", keptCheckpointScript(rd, c.first, c.second));
+        writeFile(rd + "/again.txt", keptCheckpointScript(rd, 3000, 7000, true));
         const Result first = run({"--seed", "5", rd + "/first.txt"});
         ASSERT_EQ(first.status, 0) << first.err;
         ASSERT_TRUE(std::filesystem::exists(rd + "/kept.nolvack"));
-        // Another seed: the checkpoint decides.
-        const Result again = run({"--seed", "77", rd + "/again.txt"});
+        const Result again = run({"--seed", "5", rd + "/again.txt"});
         ASSERT_EQ(again.status, 0) << again.err;
         EXPECT_EQ(again.out, whole.out);
         for (const char* name : {"t.tsv", "c.tsv", "pop.nolva", "final.tsv", "kept.nolvack"})
@@ -814,34 +828,33 @@ TEST_F(Runner, AKeptCheckpointOfAnotherRunIsRefused)
 {
     struct Case {
         const char* name;
-        bool otherParameters;  // the second process sets formantNoise 0.1, the first 0.12
+        const char* seed;  // of the second process; the first has seed 5
         int againSteps;
-        std::string damage;  // "" or a file to remove or overwrite before the second process
+        std::string damage;  // "" or a file to overwrite before the second process
         const char* message;
     };
     const Case cases[] = {
-        {"other parameters", true, 10000, "", "formantNoise is 0.12 there, 0.1 here"},
-        {"beyond the step", false, 3000, "", "outside this step's games 0 to 3000"},
-        {"not a checkpoint", false, 10000, "kept.nolvack", "not a checkpoint"},
-        {"the trace lost its rows", false, 10000, "t.tsv", "its last row is at game -1, not at game 3500"},
+        {"another start", "6", 10000, "", "the checkpoint of another run (this step begins in another state)"},
+        {"beyond the step", "5", 3000, "", "outside this step's games 0 to 3000"},
+        {"not a checkpoint", "5", 10000, "kept.nolvack", "not a checkpoint"},
+        {"the trace lost its rows", "5", 10000, "t.tsv", "its last row is at game -1, not at game 3500"},
+        {"a file the script did not keep", "5", 10000, "kept.nolvack.step",
+         "a file this script did not keep checkpoints in"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string rd = path(std::string("refused-") + std::to_string(&c - cases));
         std::filesystem::create_directory(rd);
-        const std::string first = keptCheckpointScript(rd, 4500, false);
-        std::string again = keptCheckpointScript(rd, c.againSteps, true);
-        if (c.otherParameters)
-            for (std::size_t at; (at = again.find("formantNoise 0.12")) != std::string::npos;)
-                again.replace(at, 17, "formantNoise 0.1");
-        writeFile(rd + "/first.txt", first);
-        writeFile(rd + "/again.txt", again);
-        ASSERT_EQ(run({rd + "/first.txt"}).status, 0);
-        if (!c.damage.empty())
+        writeFile(rd + "/first.txt", keptCheckpointScript(rd, 4500));
+        writeFile(rd + "/again.txt", keptCheckpointScript(rd, c.againSteps, -1, true));
+        ASSERT_EQ(run({"--seed", "5", rd + "/first.txt"}).status, 0);
+        if (c.damage == "kept.nolvack.step")
+            std::filesystem::remove(rd + "/" + c.damage);
+        else if (!c.damage.empty())
             writeFile(rd + "/" + c.damage, c.damage == "t.tsv" ? std::string(measurementHeader() + "\n")
                                                                : std::string("not a checkpoint\n"));
         const std::string kept = readFile(rd + "/kept.nolvack");
-        const Result r = run({rd + "/again.txt"});
+        const Result r = run({"--seed", c.seed, rd + "/again.txt"});
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(readFile(rd + "/kept.nolvack"), kept);

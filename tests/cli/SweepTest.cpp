@@ -430,7 +430,7 @@ TEST_F(Sweep, AKilledRunGoesOnFromItsCheckpoint)
             EXPECT_EQ(readFile(out + "/runs/" + run + "/" + table), readFile(path("whole/runs/") + run + "/" + table))
                 << run << "/" << table;
     for (const auto& entry : fs::recursive_directory_iterator(out))
-        EXPECT_NE(entry.path().filename(), "checkpoint.nolvack") << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find("checkpoint.nolvack"), std::string::npos) << entry.path();
 
     // Keeping checkpoints changes no result: the same directory takes the
     // experiment without them, or with others.
