@@ -22,6 +22,8 @@ import tempfile
 
 CASES = {
     "default-50000": ["multiple 50000", "state", "stats"],
+    # The runner's own game loop, as every sweep run plays it.
+    "step-50000": ["step 50000", "state", "stats"],
     "1000-agents-births-deaths-20000": ["add-agent"] * 980
     + [
         "set chanceOfNewAgent 0.02",
