@@ -582,9 +582,12 @@ std::pair<double, double> addBandedLine(QChart* chart, QValueAxis* x, QValueAxis
     QPen pen(color);
     pen.setWidth(3);
     if (dashed)
-        pen.setStyle(Qt::DashLine);
+        pen.setDashPattern({2.0, 1.5});  // short enough to show in a legend's stretch of line
     line->setPen(pen);
     attach(chart, line, x, y);
+    // A short stretch of the line itself, so that the second dozen's dashed
+    // lines are told from the first dozen's in the legend too.
+    chart->legend()->markers(line).first()->setShape(QLegend::MarkerShapeFromSeries);
     return {bottom, top};
 }
 
