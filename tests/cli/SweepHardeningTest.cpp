@@ -596,9 +596,35 @@ TEST_F(SweepOnFakeSlurm, TooManyArrayTasksAreRefusedWithAHint)
 #ifdef NOLVA_PLOT
 namespace {
 
+// A test on its own copy of a sweep that its suite (Suite::shared) made
+// once, and the plot program run on that copy.
+template <typename Suite>
+class SweepCopyTest : public ScratchDirectoryTest {
+protected:
+    void SetUp() override
+    {
+        ScratchDirectoryTest::SetUp();
+        results = path("sweep");
+        fs::copy(Suite::shared + "/sweep", results, fs::copy_options::recursive);
+    }
+
+    Result plot(const std::string& extra = "")
+    {
+        const char* other = std::getenv("NOLVA_TEST_PLOT");
+        const std::string program = other && *other ? other : NOLVA_PLOT_PROGRAM;
+        return shell("cd " + quote(path("")) + " && ulimit -v 4000000 && timeout 60 " + quote(program) + " " +
+                     quote(results) + extra);
+    }
+
+    std::string results;
+};
+
 // The plot program given tables and a plots folder a hostile user prepared.
 // One small sweep is run once; each case draws from a copy of it.
-class PlotHardening : public ScratchDirectoryTest {
+class PlotHardening : public SweepCopyTest<PlotHardening> {
+public:
+    static std::string shared;
+
 protected:
     static void SetUpTestSuite()
     {
@@ -611,20 +637,6 @@ protected:
         ASSERT_EQ(std::system(line.c_str()), 0);
     }
     static void TearDownTestSuite() { fs::remove_all(shared); }
-
-    void SetUp() override
-    {
-        ScratchDirectoryTest::SetUp();
-        results = path("sweep");
-        fs::copy(shared + "/sweep", results, fs::copy_options::recursive);
-    }
-
-    Result plot(const std::string& extra = "")
-    {
-        const char* other = std::getenv("NOLVA_TEST_PLOT");
-        const std::string program = other && *other ? other : NOLVA_PLOT_PROGRAM;
-        return shell("ulimit -v 4000000; timeout 60 " + quote(program) + " " + quote(results) + extra);
-    }
 
     // Replaces every occurrence of from by to in a file of the copy.
     void edit(const std::string& name, const std::string& from, const std::string& to)
@@ -655,9 +667,6 @@ protected:
                 return false;
         return true;
     }
-
-    static std::string shared;
-    std::string results;
 };
 std::string PlotHardening::shared;
 
@@ -759,7 +768,10 @@ TEST_F(PlotHardening, TheTopOfTheSuccessAxisIsLabelled)
 // files in an experiment gives it: the runs' absolute paths, names with
 // blanks, quotes, $(...), markup, a backslash, a byte that is no UTF-8 and
 // a character that changes the direction of the text.
-class StartFilePlot : public ScratchDirectoryTest {
+class StartFilePlot : public SweepCopyTest<StartFilePlot> {
+public:
+    static std::string shared;
+
 protected:
     struct Start {
         std::string cell;      // in runs.tsv and the merged tables
@@ -819,24 +831,7 @@ protected:
     }
     static void TearDownTestSuite() { fs::remove_all(shared); }
 
-    void SetUp() override
-    {
-        ScratchDirectoryTest::SetUp();
-        results = path("sweep");
-        fs::copy(shared + "/sweep", results, fs::copy_options::recursive);
-    }
-
-    Result plot(const std::string& extra = "")
-    {
-        const char* other = std::getenv("NOLVA_TEST_PLOT");
-        const std::string program = other && *other ? other : NOLVA_PLOT_PROGRAM;
-        return shell("cd " + quote(path("")) + " && timeout 60 " + quote(program) + " " + quote(results) + extra);
-    }
-
     std::string picture(const std::string& name) { return readFile(results + "/plots/" + name + ".svg"); }
-
-    static std::string shared;
-    std::string results;
 };
 std::string StartFilePlot::shared;
 
