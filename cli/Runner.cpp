@@ -12,10 +12,8 @@
 
 #include "cli/RunnerCommands.h"
 #include "document/MeasureTable.h"
-#include "document/ParameterTable.h"
 #include "io/FileReplacement.h"
 #include "io/TextFile.h"
-#include "io/Tsv.h"
 
 void ProgressBar::update(long long done, long long total)
 {
