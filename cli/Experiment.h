@@ -109,5 +109,9 @@ std::string plainTextProblem(std::string_view text);
 // blanks at its ends.
 std::string scriptPathProblem(std::string_view path);
 
+// factor times value, rid of the rounding of the product as a range's
+// values are (2 x 0.015 is 0.03, not 0.030000000000000002).
+double tiedValue(double factor, double value);
+
 // "formantNoise" -> "formant_noise".
 std::string snakeCase(const std::string& name);

@@ -117,6 +117,8 @@ private:
 // The whole file; false with errno set when it cannot be read (a directory,
 // a FIFO and a device included).
 bool readText(const std::string& path, std::string& text);
+// Whether anything is at path, a dangling symbolic link included.
+bool entryExists(const std::string& path);
 
 // The nolva-sim beside this program, unless $NOLVA_SIM names another.
 std::string defaultSimulator();
