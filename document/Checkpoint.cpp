@@ -1,5 +1,6 @@
 #include "document/Checkpoint.h"
 
+#include <array>
 #include <bit>
 #include <iterator>
 #include <cstdio>
@@ -119,7 +120,33 @@ constexpr std::size_t phonemeBytes = 1 + 3 * 8 + 4 * 4;
 constexpr std::size_t formantBytes = 4 * 8;
 constexpr std::size_t smallestAgentBytes = 4 + 4 + 8 + 4 + 4 + 8 + 4 + phonemeBytes + 8 + 8 + 4;
 
+constexpr std::array<std::uint64_t, 256> crcTable()
+{
+    constexpr std::uint64_t polynomial = 0xC96C5795D7870F42ULL;  // ECMA-182, reflected
+    std::array<std::uint64_t, 256> table{};
+    for (std::uint64_t n = 0; n < 256; ++n) {
+        std::uint64_t crc = n;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ polynomial : crc >> 1;
+        table[n] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint64_t, 256> crc64Table = crcTable();
+constexpr std::size_t checksumBytes = 8;
+// The version the earlier releases wrote: no madeBy, no checksum.
+constexpr std::uint32_t firstVersion = 1;
+
 }  // namespace
+
+std::uint64_t checkpointChecksum(const unsigned char* data, std::size_t size)
+{
+    std::uint64_t crc = ~std::uint64_t(0);
+    for (std::size_t i = 0; i < size; ++i)
+        crc = crc64Table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
 
 bool isCheckpoint(const unsigned char* data, std::size_t size)
 {
@@ -143,6 +170,9 @@ std::string writeCheckpoint(const CheckpointContents& c)
     Writer w;
     w.bytes(checkpointMagic, sizeof checkpointMagic);
     w.u32(checkpointVersion);
+    const std::size_t madeBy = c.madeBy.size() < largestMadeByBytes ? c.madeBy.size() : largestMadeByBytes;
+    w.u32(static_cast<std::uint32_t>(madeBy));
+    w.bytes(c.madeBy.data(), madeBy);
     for (const StoredMember& m : parameterMembers) {
         if (m.number)
             w.f64(c.params.*m.number);
@@ -192,6 +222,7 @@ std::string writeCheckpoint(const CheckpointContents& c)
                 w.f64(v);
         }
     }
+    w.u64(checkpointChecksum(reinterpret_cast<const unsigned char*>(w.out.data()), w.out.size()));
     return std::move(w.out);
 }
 
@@ -201,13 +232,43 @@ bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointConte
         error = unexpectedFileFormatMessage;
         return false;
     }
-    Reader in(data + sizeof checkpointMagic, size - sizeof checkpointMagic);
-    const std::uint32_t version = in.u32();
-    if (in.ok() && version != checkpointVersion) {
+    Reader head(data + sizeof checkpointMagic, size - sizeof checkpointMagic);
+    const std::uint32_t version = head.u32();
+    if (!head.ok()) {
+        error = unexpectedFileFormatMessage;
+        return false;
+    }
+    if (version != checkpointVersion && version != firstVersion) {
         error = "a checkpoint of version " + std::to_string(version) + ", which this program does not read";
         return false;
     }
+    // The checksum covers the magic and the version too; what it covers is
+    // read only once it matches.
+    const std::size_t start = sizeof checkpointMagic + 4;
+    std::size_t end = size;
+    if (version == checkpointVersion) {
+        if (size < start + checksumBytes) {
+            error = unexpectedFileFormatMessage;
+            return false;
+        }
+        end = size - checksumBytes;
+        Reader stored(data + end, checksumBytes);
+        if (stored.u64() != checkpointChecksum(data, end)) {
+            error = damagedCheckpointMessage;
+            return false;
+        }
+    }
+    Reader in(data + start, end - start);
     CheckpointContents c;
+    if (version == checkpointVersion) {
+        const std::uint32_t madeBy = in.u32();
+        if (!in.ok() || madeBy > largestMadeByBytes || madeBy > in.left()) {
+            error = unexpectedFileFormatMessage;
+            return false;
+        }
+        for (std::uint32_t k = 0; k < madeBy; ++k)
+            c.madeBy.push_back(in.i8());
+    }
     for (const StoredMember& m : parameterMembers) {
         if (m.number)
             c.params.*m.number = in.f64();

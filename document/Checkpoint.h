@@ -17,7 +17,8 @@
 // Layout, little-endian, packed (f64 IEEE 754 doubles, iN/uN integers of N
 // bits, i8 a byte):
 //   magic         8 bytes "NOLVACKP"
-//   version       u32 = 1
+//   version       u32 = 2
+//   madeBy        u32 length (at most largestMadeByBytes), then as many bytes
 //   parameters    every member of Parameters in its declared order: f64 for
 //                 a double, i32 for an int (18 values)
 //   generator     u32 state, u64 draws made
@@ -36,12 +37,28 @@
 //                 many formant vectors (4 x f64: F1..F4)
 //   a phoneme     i8 origin; f64 position, height, rounding; i32 useCount,
 //                 successCount, usedFlag, newFlag
-// Nothing follows the last agent. What the model only remembers to go
-// faster (percepts, the partner choice's sums) is not stored: it is made
-// again, bit for bit the same.
+//   checksum      u64 checkpointChecksum of every byte before it
+// Nothing follows the checksum. What the model only remembers to go faster
+// (percepts, the partner choice's sums) is not stored: it is made again, bit
+// for bit the same.
+//
+// Version 1, which the earlier releases wrote, is read too: it has neither
+// madeBy nor the checksum, and nothing follows its last agent.
 
 inline constexpr char checkpointMagic[8] = {'N', 'O', 'L', 'V', 'A', 'C', 'K', 'P'};
-inline constexpr std::uint32_t checkpointVersion = 1;
+inline constexpr std::uint32_t checkpointVersion = 2;
+
+// The most bytes madeBy holds; a longer text is stored cut to its first
+// largestMadeByBytes, and a file that claims more is refused.
+inline constexpr std::size_t largestMadeByBytes = 256;
+
+// What a checkpoint says when its checksum does not match its bytes.
+inline constexpr const char* damagedCheckpointMessage = "damaged: its checksum does not match";
+
+// The checksum a checkpoint ends with: CRC-64 with the ECMA-182 polynomial,
+// reflected, all bits set at the start and flipped at the end (as xz
+// computes it; "123456789" gives 0x995DC9BBDF1939FA).
+std::uint64_t checkpointChecksum(const unsigned char* data, std::size_t size);
 
 // The conventional file name extension of a checkpoint.
 inline constexpr const char* checkpointExtension = ".nolvack";
@@ -67,6 +84,9 @@ struct CheckpointGameState {
 };
 
 struct CheckpointContents {
+    // Who wrote the checkpoint (the runner records the step that kept it);
+    // empty when nobody said.
+    std::string madeBy;
     Parameters params;
     std::uint32_t randomState = 1;
     std::uint64_t drawCount = 0;
@@ -86,9 +106,10 @@ bool isCheckpointFile(const std::string& path);
 
 std::string writeCheckpoint(const CheckpointContents& contents);
 
-// Reads a whole checkpoint; nothing but the contents changes. False with
-// error set for another version, data that ends early or goes on after the
-// last agent, counts that cannot be, or indices outside the population.
+// Reads a whole checkpoint of version 1 or 2; nothing but the contents
+// changes. False with error set for another version, a checksum that does
+// not match, data that ends early or goes on after the last agent, counts
+// that cannot be, or indices outside the population.
 bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointContents& contents, std::string& error);
 // The file at path (a regular file of at most largestCheckpointBytes).
 bool readCheckpointFile(const std::string& path, CheckpointContents& contents, std::string& error);
