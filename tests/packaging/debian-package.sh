@@ -16,6 +16,10 @@ for tool in cpack dpkg dpkg-deb dpkg-shlibdeps lintian; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (see tools/packages.txt)"
 done
 [ -f "$build/CPackConfig.cmake" ] || skip "the build has no package configuration"
+# The programs look for their data where the build was told they would be
+# installed; a package of a build for another prefix would look elsewhere.
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+[ "$prefix" = /usr ] || skip "the build is made for $prefix; a Debian package comes from a build for /usr"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/nolva-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -79,6 +83,21 @@ rows=$(($(wc -l < "$work/results/typology.tsv") - 1))
 [ "$rows" -eq 4 ] || die "typology.tsv has $rows runs, not 4"
 out=$(env -u NOLVA_DATA_DIR "$bin/nolva-sim" --log "$work/log.txt" -e 'multiple 100' -e typology 2>&1) \
   || die "the installed nolva-sim does not find the typology table: $out"
+# A copy of the program with nothing beside it falls back on the package's
+# data folder, /usr/share/nolva: here the throw-away root's, laid over
+# /usr/share in a mount namespace of its own; where no such namespace can be
+# made, the folder it looks in is checked.
+mkdir -p "$work/alone/bin"
+cp "$bin/nolva-sim" "$work/alone/bin/"
+alone=(env -u NOLVA_DATA_DIR "$work/alone/bin/nolva-sim" --log "$work/log.txt" -e 'multiple 100' -e typology)
+if unshare -rm true 2>/dev/null; then
+  out=$(unshare -rm sh -c 'mount --bind "$0/usr/share" /usr/share && exec "$@"' "$root" "${alone[@]}" 2>&1) \
+    || die "the installed nolva-sim does not find its data in /usr/share/nolva: $out"
+elif [ ! -e /usr/share/nolva ]; then
+  out=$("${alone[@]}" 2>&1) && die "nolva-sim found a typology table with none installed: $out"
+  grep -q -F ", /usr/share/nolva/typology/vowel-inventories.tsv;" <<<"$out" \
+    || die "nolva-sim does not fall back on /usr/share/nolva: $out"
+fi
 "$bin/nolva-sweep" plot "$work/results" > "$work/plot.log" 2>&1 \
   || { cat "$work/plot.log"; die "the installed nolva-sweep plot failed"; }
 ls "$work/results/plots/"*.png > /dev/null 2>&1 || die "the installed plot drew no pictures"
