@@ -79,8 +79,11 @@ if [ ${#desktops[@]} -eq 1 ] && [ ${#metainfos[@]} -eq 1 ] && [ ${#mimes[@]} -eq
   [ "$pngs" -ge 8 ] || fail "only $pngs PNG icons installed"
 
   # The file types: a saved population and a checkpoint are recognised by
-  # their names, and without a name by their first bytes (also a population
-  # with no agents); other files are not.
+  # their names, and without a name by their first bytes; other files are
+  # not, among them arrays of doubles that begin with -2.0, the population's
+  # marker, as numpy's tofile writes them (rates, zeros, a ramp, noise).
+  # A population without agents has nothing but its marker and rates to show
+  # and is known by its name.
   mkdir -p "$work/xdg/mime/packages"
   cp "${mimes[0]}" "$work/xdg/mime/packages/"
   update-mime-database "$work/xdg/mime" > /dev/null 2>&1
@@ -95,8 +98,24 @@ if [ ${#desktops[@]} -eq 1 ] && [ ${#metainfos[@]} -eq 1 ] && [ ${#mimes[@]} -eq
   { head -c 100 "$work/population.nolva"; printf '\0\0'; } > "$work/no-agents"
   { head -c 100 "$work/population.nolva"; printf '\1\0xx'; } > "$work/marker-only"
   printf 'games = 10\n' > "$work/text"
-  cases=("population.nolva $population" "no-name $population" "no-agents $population"
-         "marker-only other" "text other")
+  /usr/bin/python3 - "$work" <<'PYTHON'
+import random, struct, sys
+noise = random.Random(1)
+arrays = {
+    "doubles-rates": [-2.0] + [0.5] * 40,
+    "doubles-zeros": [-2.0] + [0.0] * 40,
+    "doubles-ramp": [-2.0 + k / 16 for k in range(64)],
+    "doubles-noise": [-2.0] + [noise.random() for _ in range(200)],
+}
+for name, values in arrays.items():
+    # What numpy's tofile writes here: the doubles' bytes, little-endian, no header.
+    with open(sys.argv[1] + "/" + name, "wb") as out:
+        out.write(struct.pack("<%dd" % len(values), *values))
+PYTHON
+  cases=("population.nolva $population" "no-name $population" "no-agents.nolva $population"
+         "no-agents other" "marker-only other" "text other" "doubles-rates other"
+         "doubles-zeros other" "doubles-ramp other" "doubles-noise other")
+  cp "$work/no-agents" "$work/no-agents.nolva"
   if "$prefix/bin/nolva-sim" --help | grep -q '^  checkpoint '; then
     "$prefix/bin/nolva-sim" --log "$work/log.txt" -e 'multiple 10' -e "checkpoint $work/run.nolvack"
     cp "$work/run.nolvack" "$work/checkpoint-no-name"
