@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <type_traits>
 #include <cerrno>
 #include <cstring>
@@ -40,6 +43,18 @@ template <typename T> T get(const std::string& in, std::size_t at)
     for (std::size_t i = sizeof(T); i-- > 0;)
         bits = static_cast<U>((bits << 8) | static_cast<unsigned char>(in[at + i]));
     return std::bit_cast<T>(bits);
+}
+
+// A number as a message shows it, whatever the locale: nan, inf, 1.5.
+std::string shownNumber(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    char text[32];
+    const auto [end, failure] = std::to_chars(text, text + sizeof text, value);
+    return failure == std::errc() ? std::string(text, end) : std::string("?");
 }
 
 }  // namespace
@@ -119,7 +134,17 @@ bool decodeFilmFile(const std::string& bytes, std::vector<FilmSnapshot>& snapsho
                   " complete)";
         return true;
     };
+    // What no run can have written: the file is damaged, and drawing it
+    // would show something that never happened.
+    std::size_t start = at;
+    const auto impossible = [&](const std::string& what) {
+        error = "snapshot " + std::to_string(snapshots.size() + 1) + " (byte " + std::to_string(start) +
+                "): " + what;
+        snapshots.clear();
+        return false;
+    };
     while (at < bytes.size()) {
+        start = at;
         const std::size_t left = bytes.size() - at;
         if (left < fixedSize)
             return cutOff();
@@ -128,6 +153,12 @@ bool decodeFilmFile(const std::string& bytes, std::vector<FilmSnapshot>& snapsho
         s.systemSize = get<std::uint32_t>(bytes, at + 8);
         s.averageSuccess = get<double>(bytes, at + 12);
         const std::uint32_t agents = get<std::uint32_t>(bytes, at + 20);
+        if (s.games < 0)
+            return impossible("games " + std::to_string(s.games) + ", a negative count");
+        if (!(s.averageSuccess >= 0.0 && s.averageSuccess <= 1.0))
+            return impossible("average success " + shownNumber(s.averageSuccess) + ", not between 0 and 1");
+        if (agents > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+            return impossible(std::to_string(agents) + " agents, more than a population can hold");
         at += fixedSize;
         // Counted before anything is allocated: a damaged count cannot ask
         // for more memory than the file holds.
@@ -137,8 +168,14 @@ bool decodeFilmFile(const std::string& bytes, std::vector<FilmSnapshot>& snapsho
         std::uint64_t vowels = 0;
         for (std::uint32_t i = 0; i < agents; ++i) {
             vowels += get<std::uint16_t>(bytes, at + 2ull * i);
+            if (vowels > std::numeric_limits<std::uint32_t>::max())
+                return impossible("more vowels than a snapshot can count");
             s.firstVowel.push_back(static_cast<std::uint32_t>(vowels));
         }
+        // Every category of the system holds at least one of the vowels.
+        if (s.systemSize > vowels)
+            return impossible("a system of " + std::to_string(s.systemSize) + " categories made of " +
+                              std::to_string(vowels) + " vowels");
         at += 2ull * agents;
         if (bytes.size() - at < 8 * vowels)
             return cutOff();
@@ -147,6 +184,9 @@ bool decodeFilmFile(const std::string& bytes, std::vector<FilmSnapshot>& snapsho
         for (std::uint64_t k = 0; k < vowels; ++k) {
             s.f2Prime[k] = get<float>(bytes, at + 8 * k);
             s.f1[k] = get<float>(bytes, at + 8 * k + 4);
+            if (!std::isfinite(s.f2Prime[k]) || !std::isfinite(s.f1[k]))
+                return impossible("vowel " + std::to_string(k + 1) + " is not a point (F2' " +
+                                  shownNumber(s.f2Prime[k]) + ", F1 " + shownNumber(s.f1[k]) + ")");
         }
         at += 8 * vowels;
         snapshots.push_back(std::move(s));
