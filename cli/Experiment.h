@@ -110,7 +110,7 @@ std::string plainTextProblem(std::string_view text);
 std::string scriptPathProblem(std::string_view path);
 
 // factor times value, rid of the rounding of the product as a range's
-// values are (2 x 0.015 is 0.03, not 0.030000000000000002).
+// values are (3 x 0.1 is 0.3, not 0.30000000000000004).
 double tiedValue(double factor, double value);
 
 // "formantNoise" -> "formant_noise".

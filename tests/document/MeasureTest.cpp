@@ -7,8 +7,10 @@
 #include <cmath>
 #include <string>
 
+#include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
 #include "document/VowelFile.h"
+#include "model/VowelSymbol.h"
 
 namespace {
 
@@ -135,6 +137,26 @@ TEST_F(Measure, GamesCountFromTheNewOrOpenedDocument)
     EXPECT_EQ(doc.measure().games, 0);
     doc.OnNewDocument();
     EXPECT_EQ(doc.gamesPlayed, 0);
+}
+
+// The text's vowel system is the categories that reach the share, one at
+// exactly the share included, as the system size counts them.
+TEST(MeasureText, NamesTheCategoriesThatReachTheShare)
+{
+    VowelSystemMeasurement m;
+    m.agents = m.agentsMeasured = 4;
+    m.share = 0.5;
+    m.systemSize = 2;
+    for (const auto& [symbol, share] : {std::pair{'\x69', 1.0}, {'\x75', 0.5}, {'\x8C', 0.25}}) {
+        VowelCategory c;
+        c.symbol = symbol;
+        c.share = share;
+        m.categories.push_back(c);
+    }
+    const std::string text = measurementText(m);
+    const std::string expected =
+        "vowel system      " + vowelSymbolUtf8('\x69') + " " + vowelSymbolUtf8('\x75') + "\n";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
 }  // namespace

@@ -103,12 +103,20 @@ TEST_F(PopulationTest, AChangeAroundTheOperationsIsCaught)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     sim.selfChecks = true;
-    EXPECT_DEATH(
-        {
-            const_cast<Agent&>(population.at(12)).posX = 0.5;
-            population.choosePartner(sim, 0);
-        },
-        "partner choice: the sums do not match the population \\(agent 12 of 70");
+    // Either coordinate alone: a check of one would miss the other.
+    const struct {
+        const char* what;
+        double Agent::*coordinate;
+    } moves[] = {{"across", &Agent::posX}, {"up", &Agent::posY}};
+    for (const auto& move : moves) {
+        EXPECT_DEATH(
+            {
+                const_cast<Agent&>(population.at(12)).*move.coordinate = 0.5;
+                population.choosePartner(sim, 0);
+            },
+            "partner choice: the sums do not match the population \\(agent 12 of 70")
+            << move.what;
+    }
 
     // Without them the stale sums are used silently: this is what the checks
     // are for.

@@ -54,11 +54,41 @@ TEST(TypologyPrototypes, EachLiesInItsOwnRegionAndTheCornersAreTheCubesCorners)
     EXPECT_EQ(std::tie(i->position, i->height, i->rounding), std::make_tuple(0.0, 1.0, 0.0));
     EXPECT_EQ(std::tie(u->position, u->height, u->rounding), std::make_tuple(1.0, 1.0, 1.0));
     EXPECT_EQ(regionPrototype('z'), nullptr);
+    EXPECT_TRUE(std::isnan(prototypePercept('z').f1));
+}
 
-    // The percept is the synthesiser's own, noise-free.
-    const FormantVector f = articulationToFormants(0.0, 1.0, 0.0);
-    EXPECT_EQ(prototypePercept(I).f1, barkF1(f));
-    EXPECT_EQ(prototypePercept(I).f2Prime, barkF2Prime(f));
+// Where each region's prototype is heard, worked out once apart from the code:
+// the formant polynomials evaluated at the prototype's articulation, then the
+// Bark scale and the effective second formant, as the synthesiser's formulas
+// are written. /i/ is at 252, 2202, 3242, 3938 Hz, /u/ at 276, 740, 2177,
+// 3506 Hz, front /a/ at 708, 1517, 2427, 3678 Hz and /ɐ/ at 742, 1266, 2330,
+// 3457 Hz; a prototype moved, or heard from another articulation, lands
+// elsewhere.
+TEST(TypologyPrototypes, AreHeardWhereTheirArticulationsSound)
+{
+    const struct {
+        const char* symbol;
+        double f1, f2Prime;  // Bark
+    } cases[] = {
+        {"i", 1.827273, 15.617928}, {"e", 3.369064, 14.265624}, {"ɛ", 5.037045, 13.739586},
+        {"a", 7.579669, 12.312011}, {"y", 1.809091, 13.654503}, {"ø", 3.392317, 13.240850},
+        {"œ", 4.939232, 12.835170}, {"ɶ", 7.258748, 11.798346}, {"ɨ", 1.936364, 12.715356},
+        {"ə", 4.243528, 12.103042}, {"ɐ", 7.852532, 10.960551}, {"ʉ", 2.099488, 11.519534},
+        {"ɵ", 4.258090, 11.281700}, {"ɞ", 7.153613, 10.895650}, {"ɑ", 7.538441, 10.003760},
+        {"ʌ", 5.371498, 10.061866}, {"ɤ", 4.033855, 10.095286}, {"ɯ", 2.680703, 10.137621},
+        {"ɒ", 7.135904, 9.703659},  {"ɔ", 4.952154, 8.759490},  {"o", 3.575065, 8.269872},
+        {"u", 2.099488, 7.836831},
+    };
+    std::set<std::string> seen;
+    for (const auto& c : cases) {
+        const std::optional<Configuration> region = parseConfiguration(c.symbol);
+        ASSERT_TRUE(region && region->size() == 1u) << c.symbol;
+        const Percept heard = prototypePercept(region->front());
+        EXPECT_NEAR(heard.f1, c.f1, 1e-6) << c.symbol;
+        EXPECT_NEAR(heard.f2Prime, c.f2Prime, 1e-6) << c.symbol;
+        seen.insert(c.symbol);
+    }
+    EXPECT_EQ(seen.size(), regionPrototypes().size());
 }
 
 TEST(TypologyConfiguration, IsWrittenRoundTheTriangleAndReadsBack)
@@ -156,6 +186,36 @@ TEST(TypologyWorld, HoldsTheWorldsLanguagesAsTheSourceCountsThem)
         EXPECT_EQ(l.iso639_3.size(), 3u) << l.name;
 }
 
+// Small worlds where configurations of one size are equally common: the
+// first in the written order of regions is the commonest, wherever its
+// languages stand in the table.
+TEST(TypologyWorld, AmongEquallyCommonConfigurationsTheFirstWrittenIsTheCommonest)
+{
+    const std::string header = "language\tupsid_number\tiso639_3\tvowel_qualities\tregions\tipa\n";
+    const struct {
+        const char* what;
+        std::vector<const char*> configurations;  // one language each, in table order
+        const char* commonest;
+    } cases[] = {
+        {"a tie, the later written first in the table", {"i ɐ u", "i e u", "u ɐ i", "i e u", "i ə u"}, "i e u"},
+        {"a tie of three", {"i ə u", "i ɐ u", "i e u"}, "i e u"},
+        {"one more common than the first written", {"i e u", "i ɐ u", "i ɐ u"}, "i ɐ u"},
+    };
+    for (const auto& c : cases) {
+        std::string text = header;
+        for (const char* configuration : c.configurations) {
+            const std::string number = std::to_string(100 + text.size());
+            text += "L" + number + "\t" + number + "\tNA\t3\t" + configuration + "\t" + configuration + "\n";
+        }
+        std::string error;
+        const std::optional<WorldInventories> small = parseWorldInventories(text, error);
+        ASSERT_TRUE(small) << c.what << ": " << error;
+        EXPECT_EQ(configurationText(small->mostCommonConfiguration(3)), c.commonest) << c.what;
+        const TypologyComparison compared = compareWithWorld(prototypeVowels(configurationOf({I, U})), *small, lambda);
+        EXPECT_TRUE(compared.mostCommonConfiguration.empty()) << c.what << ": no language has two vowels";
+    }
+}
+
 class TypologyPopulation : public ModelTest {};
 
 // A population that speaks /i e a o u/ exactly at the prototypes.
@@ -200,6 +260,35 @@ TEST_F(TypologyPopulation, AtTheFiveVowelPrototypesIsTheWorldsCommonestFiveVowel
         }
     }
     EXPECT_EQ(compareWithWorld(system, world(), lambda, 3).closest.size(), 3u);
+}
+
+// Four agents: all say /i/, two of them /u/ and one /ɐ/. A category counts
+// when its share of the agents reaches the measurement's share, equal
+// included; /u/ at exactly one half is in the system at the default share.
+TEST_F(TypologyPopulation, TheSystemsVowelsAreTheCategoriesThatReachTheShare)
+{
+    const auto speaking = [](char code) {
+        const RegionPrototype* p = regionPrototype(code);
+        return used(p->position, p->height, p->rounding, 10, 9);
+    };
+    Array<Agent> population;
+    for (const std::vector<Phoneme>& repertoire : std::vector<std::vector<Phoneme>>{
+             {speaking(I), speaking(U)}, {speaking(I), speaking(U)}, {speaking(I), speaking(A)}, {speaking(I)}})
+        population.append(agentWith(repertoire));
+
+    const struct {
+        double share;
+        const char* configuration;
+    } cases[] = {{0.25, "i ɐ u"}, {0.3, "i u"}, {0.5, "i u"}, {0.6, "i"}, {1.0, "i"}};
+    for (const auto& c : cases) {
+        MeasureOptions options;
+        options.share = c.share;
+        const VowelSystemMeasurement m = measureVowelSystem(population, Parameters{}, options);
+        const SystemVowels system = systemVowels(m);
+        EXPECT_EQ(configurationText(configurationOf(system.regions)), c.configuration) << "share " << c.share;
+        EXPECT_EQ(static_cast<int>(system.regions.size()), m.systemSize) << "share " << c.share;
+        EXPECT_EQ(system.percepts.size(), system.regions.size());
+    }
 }
 
 TEST_F(TypologyPopulation, OfAnUnknownSizeHasNoShareAndNoCommonestSystem)
