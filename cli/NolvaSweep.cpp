@@ -40,7 +40,8 @@ namespace {
 const char* const usageText =
     "Usage: nolva-sweep [OPTION]... EXPERIMENT.toml\n"
     "  or:  nolva-sweep collect DIR\n"
-    "  or:  nolva-sweep plot DIR [RUN-ID [--film]]\n"
+    "  or:  nolva-sweep plot DIR [RUN-ID]\n"
+    "  or:  nolva-sweep plot DIR RUN-ID --film [--fps N] [--size WxH] [--whole]\n"
     "  or:  nolva-sweep typology DIR\n"
     "Runs every combination of the experiment's parameter values with every seed,\n"
     "each run one nolva-sim process, and merges the results into DIR: trace.tsv,\n"
@@ -69,7 +70,9 @@ const char* const usageText =
     "  collect DIR         merge whatever runs have finished\n"
     "  plot DIR [RUN-ID]   draw the results as SVG and PNG in DIR/plots (and the\n"
     "                      options of nolva-plot: --x, --by, --dpi, --size)\n"
-    "  plot DIR RUN-ID --film  play the run again and draw it as a film (MP4)\n"
+    "  plot DIR RUN-ID --film  play the run again, its own script and seed, and\n"
+    "                      draw it as a film (MP4; --fps, --size in pixels, --whole\n"
+    "                      as nolva-plot film takes them)\n"
     "  typology DIR        set the runs' vowel systems beside the world's languages\n"
     "                      in DIR/typology.tsv (also written with every merge)\n";
 
@@ -207,7 +210,8 @@ int plotCommand(const std::vector<std::string>& args)
 {
     // nolva-plot checks the rest of its arguments itself.
     if (args.empty())
-        usageError("usage: nolva-sweep plot DIR [RUN-ID [--film]] [--x NAME] [--by NAME] [--dpi N] [--size WxH]");
+        usageError("usage: nolva-sweep plot DIR [RUN-ID] [--x NAME] [--by NAME] [--dpi N] [--size WxH]\n"
+                   "  or:  nolva-sweep plot DIR RUN-ID --film [--fps N] [--size WxH] [--whole]");
     const std::string plotter = (fs::path(selfPath()).parent_path() / "nolva-plot").string();
     std::vector<char*> argv;
     std::vector<std::string> words = {plotter};

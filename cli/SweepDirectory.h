@@ -91,6 +91,17 @@ public:
     // temporary files), unless another process holds the run.
     void tidy(const RunEntry& run) const;
 
+    // The run played again for its film, in workDir: its own script and
+    // seed, its trace turned into a film of snapshots at the same games.
+    // The caller writes script to scriptPath and runs command.
+    struct FilmReplay {
+        std::string script;
+        std::string scriptPath;
+        std::string snapshots;
+        std::vector<std::string> command;
+    };
+    bool filmReplay(const RunEntry& run, const std::string& workDir, FilmReplay& replay, std::string& error) const;
+
     // Merges every finished run's tables into the directory's three tables.
     struct Summary {
         std::size_t finished = 0;

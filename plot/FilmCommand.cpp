@@ -17,6 +17,7 @@
 #include "cli/SweepDirectory.h"
 #include "document/FieldParser.h"
 #include "document/FilmSnapshots.h"
+#include "io/TextFile.h"
 #include "views/FilmRenderer.h"
 
 namespace fs = std::filesystem;
@@ -26,10 +27,11 @@ namespace {
 constexpr const char* programName = "nolva-plot";
 constexpr const char* filmUsage =
     "usage: nolva-plot film SNAPSHOTS OUT.mp4|OUT.gif [--fps N] [--size WIDTHxHEIGHT] [--whole]";
+constexpr const char* sweepFilmUsage = "usage: nolva-plot DIR RUN-ID --film [--fps N] [--size WIDTHxHEIGHT] [--whole]";
 
-int usageError(const std::string& message)
+int usageError(const std::string& message, const char* usage = filmUsage)
 {
-    std::fprintf(stderr, "%s: %s\n%s\n", programName, message.c_str(), filmUsage);
+    std::fprintf(stderr, "%s: %s\n%s\n", programName, message.c_str(), usage);
     return 2;
 }
 
@@ -78,12 +80,12 @@ int drawFilm(const std::string& snapshots, const std::string& out, const FilmOpt
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-}  // namespace
-
-int filmCommand(int argc, char** argv)
+// The film's options among words; the other words, positional. Gives 0, or
+// the exit status of a usage error already reported.
+int readFilmOptions(int argc, char** argv, FilmOptions& options, std::vector<std::string>& positional,
+                    bool sweepFilm)
 {
-    std::vector<std::string> positional;
-    FilmOptions options;
+    const char* usage = sweepFilm ? sweepFilmUsage : filmUsage;
     for (int i = 0; i < argc; ++i) {
         const std::string word = argv[i];
         const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -93,80 +95,80 @@ int filmCommand(int argc, char** argv)
             std::string message;
             if (!text || !readNumberField(text, fps, message) || !(fps >= filmMinFramesPerSecond) ||
                 !(fps <= filmMaxFramesPerSecond))
-                return usageError("--fps takes a number of frames a second from 1 to 60");
+                return usageError("--fps takes a number of frames a second from 1 to 60", usage);
             options.framesPerSecond = fps;
         } else if (word == "--size") {
             const char* text = value();
             if (!text || !readSize(text, options.size))
-                return usageError("--size takes WIDTHxHEIGHT, each an even number from 64 to 3840");
+                return usageError("--size takes WIDTHxHEIGHT, each an even number from 64 to 3840", usage);
         } else if (word == "--whole") {
             options.layout = FilmLayout::Whole;
+        } else if (sweepFilm && word == "--film") {
+            continue;
         } else if (word.size() > 1 && word[0] == '-' && word != "-") {
-            return usageError("unknown option " + word);
+            return usageError("unknown option " + word, usage);
         } else {
             positional.push_back(word);
         }
     }
-    if (positional.size() != 2)
-        return usageError("film needs the snapshot file and the film to write");
     const QString problem = checkFilmOptions(options);
     if (!problem.isEmpty())
-        return usageError(problem.toStdString());
+        return usageError(problem.toStdString(), usage);
+    return 0;
+}
+
+}  // namespace
+
+int filmCommand(int argc, char** argv)
+{
+    std::vector<std::string> positional;
+    FilmOptions options;
+    if (const int status = readFilmOptions(argc, argv, options, positional, false))
+        return status;
+    if (positional.size() != 2)
+        return usageError("film needs the snapshot file and the film to write");
     return drawFilm(positional[0], positional[1], options);
 }
 
-int sweepFilmCommand(const char* programPath, const char* sweepDirArg, const char* runId)
+int sweepFilmCommand(int argc, char** argv)
 {
-    SweepDirectory sweep(fs::absolute(sweepDirArg).lexically_normal().string());
+    std::vector<std::string> positional;
+    FilmOptions options;
+    if (const int status = readFilmOptions(argc, argv, options, positional, true))
+        return status;
+    if (positional.size() != 2)
+        return usageError("a film needs the results directory and the run", sweepFilmUsage);
+    SweepDirectory sweep(fs::absolute(positional[0]).lexically_normal().string());
     RunList list;
     std::string error;
     if (!sweep.readRuns(list, error))
         return failed(error);
+    const std::string& runId = positional[1];
     const RunEntry* run = nullptr;
     for (const RunEntry& r : list.runs)
         if (r.id == runId)
             run = &r;
     if (!run)
-        return failed(sweep.path() + ": no run '" + std::string(runId) + "'");
-    const std::string scriptPath = sweep.runDir(run->id) + "/script.txt";
-    std::ifstream in(scriptPath);
-    if (!in)
-        return failed(scriptPath + ": the run has not started, so it has no script to play again");
-    // The run again, as its script plays it, with a snapshot where its trace
-    // took a row and nothing written into the run's own folder.
+        return failed(sweep.path() + ": no run '" + printableText(runId) + "'");
     QTemporaryDir work;
     if (!work.isValid())
         return failed("no temporary folder: " + work.errorString().toStdString());
-    const std::string snapshots = QFile::encodeName(work.filePath(QStringLiteral("film.snap"))).toStdString();
-    std::string script;
-    std::string line;
-    bool stepped = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("trace ", 0) == 0 && line != "trace off") {
-            const auto last = line.find_last_of(' ');
-            script += "film " + snapshots + line.substr(last) + "\n";
-        } else if (line.rfind("step ", 0) == 0 || line.rfind("multiple", 0) == 0) {
-            script += line + "\n";
-            stepped = true;
-            break;
-        } else if (line.rfind("set ", 0) == 0 || line.rfind("open ", 0) == 0 || line.rfind('#', 0) == 0) {
-            script += line + "\n";
-        }
-    }
-    if (!stepped || script.find("\nfilm ") == std::string::npos)
-        return failed(scriptPath + ": not a script this program can play again for a film");
-    const QString scriptCopy = work.filePath(QStringLiteral("film-script.txt"));
+    SweepDirectory::FilmReplay replay;
+    if (!sweep.filmReplay(*run, QFile::encodeName(work.path()).toStdString(), replay, error))
+        return failed(error);
     {
-        std::ofstream copy(QFile::encodeName(scriptCopy).toStdString());
-        copy << script;
+        std::ofstream copy(replay.scriptPath);
+        copy << replay.script;
         if (!copy)
             return failed("cannot write the film's script into " + work.path().toStdString());
     }
-    const QString simulator = QFileInfo(QString::fromLocal8Bit(programPath)).absoluteDir().filePath(QStringLiteral("nolva-sim"));
+    QStringList arguments;
+    for (std::size_t k = 1; k < replay.command.size(); ++k)
+        arguments << QFile::decodeName(QByteArray::fromStdString(replay.command[k]));
+    const QString simulator = QFile::decodeName(QByteArray::fromStdString(replay.command[0]));
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(simulator, {QStringLiteral("--quiet"), QStringLiteral("--seed"), QString::number(run->seed),
-                          QStringLiteral("--log"), work.filePath(QStringLiteral("game.log")), scriptCopy});
+    sim.start(simulator, arguments);
     if (!sim.waitForStarted(10000))
         return failed(simulator.toStdString() + ": " + sim.errorString().toStdString());
     sim.waitForFinished(-1);
@@ -177,5 +179,5 @@ int sweepFilmCommand(const char* programPath, const char* sweepDirArg, const cha
     fs::create_directories(dir, ec);
     if (ec)
         return failed(dir + ": " + ec.message());
-    return drawFilm(snapshots, dir + "/film_" + run->id + ".mp4", FilmOptions{});
+    return drawFilm(replay.snapshots, dir + "/film_" + run->id + ".mp4", options);
 }

@@ -84,7 +84,8 @@ constexpr std::size_t mostSeries = 24;
 constexpr std::size_t mostPoints = 2000;
 
 const char* const usageText =
-    "Usage: nolva-plot DIR [RUN-ID [--film]]\n"
+    "Usage: nolva-plot DIR [RUN-ID]\n"
+    "  or:  nolva-plot DIR RUN-ID --film [--fps N] [--size WxH] [--whole]\n"
     "  or:  nolva-plot film SNAPSHOTS OUT.mp4|OUT.gif [--fps N] [--size WxH] [--whole]\n"
     "Draws the results of the sweep in DIR as SVG and PNG pictures in DIR/plots:\n"
     "the system size against each varied parameter, success and vowels per agent\n"
@@ -921,9 +922,9 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         return filmCommand(argc - 2, argv + 2);
     }
-    if (argc == 4 && std::strcmp(argv[3], "--film") == 0) {
+    if (std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--film") == 0; })) {
         QApplication app(argc, argv);
-        return sweepFilmCommand(argv[0], argv[1], argv[2]);
+        return sweepFilmCommand(argc - 1, argv + 1);
     }
     // DIR [RUN-ID] [--x NAME] [--by NAME] [--dpi N] [--size WxH]
     std::vector<std::string> positional;
