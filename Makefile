@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test check-sanitizers bench package clean
+.PHONY: all deps configure build run test fuzz check-sanitizers bench package clean
 
 all: build
 
@@ -23,6 +23,12 @@ run: build
 
 test: build
 	@tools/run-tests.sh $(BUILD)
+
+# Every fuzz target for FUZZ_SECONDS each, FUZZ_JOBS at once (tests/fuzz).
+FUZZ_SECONDS ?= 180
+FUZZ_JOBS ?= 4
+fuzz: build
+	@tools/fuzz.sh $(BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # The tests again under the undefined-behaviour sanitizer, in build-sanitize/.
 check-sanitizers: deps

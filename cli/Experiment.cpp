@@ -141,7 +141,7 @@ public:
             for (const auto& [key, node] : inFileOrder(*table)) {
                 const std::string where = "fixed." + key;
                 const bool alsoVaried = std::any_of(e.varied.begin(), e.varied.end(),
-                                                    [&](const VariedParameter& v) { return v.name == key; });
+                                                    [&name = key](const VariedParameter& v) { return v.name == name; });
                 if (alsoVaried)
                     return fail(*node, where, "is also varied");
                 std::string value;

@@ -1,23 +1,25 @@
-// Writes a small seed corpus for the vowel-file fuzz target: files the
-// program itself saves, plus an older-layout file and one mixing both record
-// layouts, as the program reads them.
+// Writes the seeds of the fuzz targets whose inputs the document writes:
+// DIR/vowelfile, DIR/checkpoint and DIR/film, each a few files the program
+// saves (a new population, one that has played, aged, been born and died,
+// one cut down to a single agent), plus an older-layout population file and
+// one mixing both record layouts, as the program reads them.
 
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "ByteBuilder.h"
+#include "document/FilmSnapshots.h"
 #include "document/Nolvadoc.h"
-#include "document/VowelFile.h"
 #include "model/Parameters.h"
 #include "tests/support/KeepAgents.h"
 
 namespace {
 
-bool write(const std::string& dir, const std::string& name, const std::string& bytes)
+bool write(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(dir + "/" + name, std::ios::binary);
+    std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
@@ -25,7 +27,8 @@ bool write(const std::string& dir, const std::string& name, const std::string& b
 bool save(CVornixDoc& doc, const std::string& dir, const std::string& name)
 {
     std::string error;
-    if (!doc.OnSaveDocument(dir + "/" + name, error)) {
+    if (!doc.OnSaveDocument(dir + "/vowelfile/" + name, error) ||
+        !doc.OnSaveCheckpoint(dir + "/checkpoint/" + name, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
@@ -41,12 +44,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = argv[1];
+    for (const char* target : {"vowelfile", "checkpoint", "film"})
+        std::filesystem::create_directories(dir + "/" + target);
     bool ok = true;
 
     Simulation sim;
     CVornixDoc doc{sim};
     doc.OnNewDocument();
     ok &= save(doc, dir, "new");
+    std::string film = filmFileHeader() + encodeFilmSnapshot(takeFilmSnapshot(doc));
 
     // A population that has played, aged, been born and died.
     sim.params.speedOfAging = 0.05;
@@ -56,6 +62,16 @@ int main(int argc, char** argv)
     doc.OnGamesMultiple();
     keepFirstAgents(doc, 6);
     ok &= save(doc, dir, "played");
+    film += encodeFilmSnapshot(takeFilmSnapshot(doc));
+    ok &= write(dir + "/film/played", film);
+    // A run stopped while it wrote its last snapshot.
+    ok &= write(dir + "/film/cut-off", film.substr(0, film.size() - 5));
+
+    // Removals leave the last game's speaker and hearer behind.
+    doc.playOneGame();
+    while (doc.population().getCount() > 1)
+        doc.removeAgent(0);
+    ok &= save(doc, dir, "one-agent");
 
     // The older layout: no file marker, no ageing parameters, and agent
     // records without marker, age and step size; the second agent uses the
@@ -67,8 +83,6 @@ int main(int argc, char** argv)
     old.u16(1).u8('s').f64(0.2).f64(0.8).f64(0.1).u16(3).u16(3);
     old.u16(1).f64(300.0).f64(2200.0).f64(2900.0).f64(3500.0);
     old.u16(0xFFFE).u16(4).f64(0.03).u16(0).u16(0).f64(0.5).u16(0).u16(0).u16(0);
-    ok &= write(dir, "older-layout", old.data);
-
-    ok &= write(dir, "empty", std::string());
+    ok &= write(dir + "/vowelfile/older-layout", old.data);
     return ok ? 0 : 1;
 }

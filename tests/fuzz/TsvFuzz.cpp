@@ -1,0 +1,118 @@
+// Fuzz target for the table readers: no input may crash, leak or hang them.
+// The two readers (the whole table and row by row from a file) agree on
+// every input, every row of a table they accept is as wide as its header,
+// a cell read as a number is written back as that same number, and a column
+// is placed and labelled as the plot program does it.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "io/Tsv.h"
+#include "plot/VariedValues.h"
+
+namespace {
+
+std::string scratchPath;
+
+void writeScratch(std::string_view bytes)
+{
+    std::FILE* file = std::fopen(scratchPath.c_str(), "wb");
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+        std::perror(scratchPath.c_str());
+        std::abort();
+    }
+}
+
+// The table as the row-by-row reader gives it, or false with its error.
+bool readRows(TsvTable& table, std::string& error)
+{
+    TsvReader reader;
+    if (!reader.open(scratchPath, error))
+        return false;
+    table.header = reader.header();
+    std::vector<std::string_view> cells;
+    while (reader.next(cells, error))
+        table.rows.emplace_back(cells.begin(), cells.end());
+    return error.empty();
+}
+
+void checkNumbers(const std::vector<std::string>& cells)
+{
+    for (const std::string& cell : cells) {
+        double value = 0.0;
+        if (!readTsvNumber(cell, value))
+            continue;
+        double again = 0.0;
+        if (!readTsvNumber(tsvNumber(value), again) || !(again == value || (std::isnan(again) && std::isnan(value))))
+            std::abort();
+    }
+}
+
+// A column as the plot program reads a varied parameter from runs.tsv: every
+// cell has a place, a place its label, and no two texts the same label.
+void checkColumn(const TsvTable& table, std::size_t k)
+{
+    std::vector<std::string> cells;
+    for (const auto& row : table.rows)
+        cells.push_back(row[k]);
+    const VariedValues column(table.header[k], cells);
+    for (const std::string& cell : cells) {
+        double at = 0.0;
+        if (!column.place(cell, at))
+            std::abort();
+        column.label(at);
+        column.labelOf(cell);
+    }
+    // Labels tell the texts apart.
+    if (column.isText()) {
+        const std::set<std::string> texts(cells.begin(), cells.end());
+        const std::vector<std::string> labels = distinctLabels({texts.begin(), texts.end()});
+        if (std::set<std::string>(labels.begin(), labels.end()).size() != texts.size())
+            std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const char* dir = std::getenv("TMPDIR");
+    scratchPath = std::string(dir && *dir ? dir : "/tmp") + "/nolva-fuzz-" + std::to_string(::getpid()) + ".tsv";
+    std::atexit([] { std::remove(scratchPath.c_str()); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    TsvTable whole;
+    std::string error;
+    const bool parsed = parseTsv(text, "fuzz.tsv", whole, error);
+    if (parsed != error.empty())
+        std::abort();
+
+    writeScratch(text);
+    TsvTable rows;
+    std::string rowError;
+    const bool read = readRows(rows, rowError);
+    if (read != parsed || (read && (rows.header != whole.header || rows.rows != whole.rows)))
+        std::abort();
+    if (!parsed)
+        return 0;
+
+    for (const auto& row : whole.rows)
+        if (row.size() != whole.header.size())
+            std::abort();
+    for (const auto& row : whole.rows)
+        checkNumbers(row);
+    for (std::size_t k = 0; k < whole.header.size() && k < 4; ++k)
+        checkColumn(whole, k);
+    return 0;
+}
