@@ -414,11 +414,14 @@ private:
         }
         if (numbers.empty())
             return fail(node, key, "no values: the grid is empty");
+        // A range may give up to mostRuns values: the ones seen are looked
+        // up in a set, not in the list.
+        std::set<std::string> seen;
         for (double number : numbers) {
             std::string text;
             if (!checkValue(*p, node, key, number, text))
                 return false;
-            if (std::find(values.begin(), values.end(), text) != values.end())
+            if (!seen.insert(text).second)
                 return fail(node, key, "value " + text + " is listed twice");
             values.push_back(text);
         }
