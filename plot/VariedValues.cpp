@@ -123,6 +123,21 @@ std::vector<std::string> distinctLabels(const std::vector<std::string>& cells)
     for (std::size_t i = 0; i < n; ++i)
         if (seen[labels[i]] > 1)
             labels[i] = shown(cells[i]);
+    // Even so a text can read as another is shown (an empty one as "", a
+    // control byte as the four characters \x1b): those that are still alike
+    // are told apart by their place in the order, (1), (2)... and again
+    // should one then read as yet another text.
+    for (bool alike = true; alike;) {
+        seen.clear();
+        for (const std::string& label : labels)
+            ++seen[label];
+        alike = false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (seen[labels[i]] > 1) {
+                labels[i] += " (" + std::to_string(i + 1) + ")";
+                alike = true;
+            }
+    }
     return labels;
 }
 
