@@ -100,10 +100,25 @@ bool readTsvNumber(std::string_view cell, double& value)
     }
     const char* begin = cell.data();
     const char* end = begin + cell.size();
-    if (begin != end && *begin == '+')
-        ++begin;
+    // from_chars takes a '-' but not a '+'; one sign only.
+    if (begin != end && *begin == '+' && ++begin != end && *begin == '-')
+        return false;
     const auto r = std::from_chars(begin, end, value);
     return r.ec == std::errc() && r.ptr == end && begin != end;
+}
+
+bool readTsvWhole(std::string_view cell, long long& value)
+{
+    const char* begin = cell.data();
+    const char* end = begin + cell.size();
+    if (begin != end && *begin == '+' && ++begin != end && *begin == '-')
+        return false;
+    long long read = 0;
+    const auto r = std::from_chars(begin, end, read);
+    if (r.ec != std::errc() || r.ptr != end || begin == end)
+        return false;
+    value = read;
+    return true;
 }
 
 int TsvTable::column(std::string_view name) const
@@ -112,19 +127,28 @@ int TsvTable::column(std::string_view name) const
     return found == header.end() ? -1 : static_cast<int>(found - header.begin());
 }
 
+bool nextTsvLine(std::string_view text, std::size_t& at, std::string_view& line)
+{
+    if (at >= text.size())
+        return false;
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos)
+        end = text.size();
+    line = withoutCarriageReturn(text.substr(at, end - at));
+    at = end + 1;
+    return true;
+}
+
 bool parseTsv(std::string_view text, const std::string& name, TsvTable& table, std::string& error)
 {
     TsvTable read;
     std::vector<std::string_view> cells;
     std::size_t start = 0;
     long long line = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
+    std::string_view lineText;
+    while (nextTsvLine(text, start, lineText)) {
         ++line;
-        splitTsvLine(withoutCarriageReturn(text.substr(start, end - start)), cells);
-        start = end + 1;
+        splitTsvLine(lineText, cells);
         if (line == 1) {
             read.header.assign(cells.begin(), cells.end());
             continue;

@@ -29,6 +29,9 @@ std::string tsvLine(const std::vector<std::string>& cells);
 std::string tsvNumber(double value);
 // A cell read as a number: NA gives NaN; false when the cell is no number.
 bool readTsvNumber(std::string_view cell, double& value);
+// A cell read as a whole number: an optional sign and decimal digits that fit
+// in 64 bits; false otherwise (NA included).
+bool readTsvWhole(std::string_view cell, long long& value);
 
 // A table read whole (small tables: a run list, one run's categories).
 struct TsvTable {
@@ -39,12 +42,21 @@ struct TsvTable {
     int column(std::string_view name) const;
 };
 
+// The line of text that starts at `at`, without its newline nor a carriage
+// return before it (a table written on Windows reads as the same table), and
+// `at` moved to the next line; false when no line is left.
+bool nextTsvLine(std::string_view text, std::size_t& at, std::string_view& line);
+
 // Reads text as a table: false with error ("NAME:LINE: why") when there is no
 // header or a row is wider or narrower than the header.
 bool parseTsv(std::string_view text, const std::string& name, TsvTable& table, std::string& error);
+
+// The largest table read whole: far beyond any sweep's, and still a size a
+// machine holds in memory.
+inline constexpr std::size_t largestTsvBytes = std::size_t(1) << 30;
 // The same from a regular file of at most mostBytes.
 bool readTsvFile(const std::string& path, TsvTable& table, std::string& error,
-                 std::size_t mostBytes = std::size_t(1) << 30);
+                 std::size_t mostBytes = largestTsvBytes);
 
 // A large table row by row, in constant memory; every row is checked against
 // the header's width.

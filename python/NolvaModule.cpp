@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +26,8 @@
 #include "model/Simulation.h"
 #include "model/Synthesiser.h"
 #include "model/VowelSymbol.h"
+#include "python/Failure.h"
+#include "python/TableModule.h"
 #include "sound/WavFile.h"
 
 #ifndef NOLVA_VERSION
@@ -37,36 +38,30 @@ namespace py = pybind11;
 
 namespace {
 
-bool endsWith(const std::string& text, const std::string& end)
+// A count or an index as Python gives it, of any size: false when it lies
+// beyond long long, with the side it lies on in `above`.
+bool toLongLong(const py::int_& number, long long& value, bool& above)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    int overflow = 0;
+    value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (value == -1 && PyErr_Occurred())
+        throw py::error_already_set();
+    above = overflow > 0;
+    return overflow == 0;
 }
 
-// A failure the core reports as text, as the Python exception a user expects:
-// what is wrong with the data (a file that is no vowel-system file, a name
-// holding a NUL byte, a population too large to store) is a ValueError; what
-// the system refused is an OSError carrying its error number, so that
-// FileNotFoundError and PermissionError can be caught as such.
-[[noreturn]] void throwFailure(const std::string& message)
+// A count of games or steps for one call, from 0 to what a counter of games
+// holds; ValueError beyond.
+long long countArgument(const py::int_& number, const char* what)
 {
-    if (endsWith(message, unexpectedFileFormatMessage) || endsWith(message, "cannot contain a NUL byte") ||
-        message.find("file too large (") != std::string::npos || message.rfind("Cannot save ", 0) == 0)
-        throw py::value_error(message);
-    for (int number = 1; number < 134; ++number)
-        if (endsWith(message, std::string(": ") + std::strerror(number))) {
-            PyErr_SetObject(PyExc_OSError, py::make_tuple(number, message).ptr());
-            throw py::error_already_set();
-        }
-    PyErr_SetString(PyExc_OSError, message.c_str());
-    throw py::error_already_set();
-}
-
-// A read failure names the file even where the core's message does not.
-[[noreturn]] void throwReadFailure(const std::string& path, const std::string& message)
-{
-    if (message == unexpectedFileFormatMessage)
-        throwFailure(printablePath(path) + ": " + message);
-    throwFailure(message);
+    long long value = 0;
+    bool above = false;
+    if (!toLongLong(number, value, above) && above)
+        throw py::value_error(std::string("the number of ") + what + " cannot be more than " +
+                              std::to_string(LLONG_MAX));
+    if (value < 0)
+        throw py::value_error(std::string("the number of ") + what + " cannot be negative");
+    return value;
 }
 
 // The simulation a Python Simulation plays in: parameters, random generator,
@@ -171,11 +166,10 @@ public:
     // Plays `games` games as one batch of Games > Multiple (the runner's
     // `multiple`) with the interpreter free for other threads. Ctrl-C ends
     // the batch after the game being played; the games played stay.
-    long long play(long long games)
+    long long play(const py::int_& count)
     {
         idle();
-        if (games < 0)
-            throw py::value_error("the number of games cannot be negative");
+        const long long games = countArgument(count, "games");
         BusyGuard guard(*engine);
         long long played = 0;
         bool interrupted = false;
@@ -213,11 +207,10 @@ public:
         checkLog();
     }
 
-    void step(long long steps)
+    void step(const py::int_& count)
     {
         idle();
-        if (steps < 0)
-            throw py::value_error("the number of steps cannot be negative");
+        const long long steps = countArgument(count, "steps");
         bool interrupted = false;
         {
             BusyGuard guard(*engine);
@@ -240,13 +233,16 @@ public:
         doc->OnAgentAdd();
     }
 
-    void removeAgent(long long index)
+    // Any index that names no agent, however far out, is the same IndexError.
+    void removeAgent(const py::int_& number)
     {
         idle();
         const int count = doc->population().getCount();
-        if (index < 0 || index >= count)
-            throw py::index_error("no agent " + std::to_string(index) + " (there are " + std::to_string(count) +
-                                  ", numbered from 0)");
+        long long index = 0;
+        bool above = false;
+        if (!toLongLong(number, index, above) || index < 0 || index >= count)
+            throw py::index_error("no agent " + std::string(py::str(static_cast<py::handle>(number))) + " (there are " +
+                                  std::to_string(count) + ", numbered from 0)");
         doc->removeAgent(static_cast<int>(index));
     }
 
@@ -278,11 +274,23 @@ public:
         return py::float_(value);
     }
 
-    void wav(double position, double height, double rounding, const std::string& path)
+    // The articulation as the runner's `wav` reads it: the three texts by the
+    // rule of a dialog's number field, so that NaN and infinities are refused
+    // here as there.
+    void wav(const std::string& positionText, const std::string& heightText, const std::string& roundingText,
+             const std::string& path)
     {
         idle();
+        const std::pair<const char*, const std::string*> texts[] = {
+            {"position", &positionText}, {"height", &heightText}, {"rounding", &roundingText}};
+        double articulation[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            std::string message;
+            if (!readNumberField(*texts[i].second, articulation[i], message))
+                throw py::value_error(std::string(texts[i].first) + ": " + message);
+        }
         std::string error;
-        if (!writeVowelWav(engine->sim, path, position, height, rounding, error))
+        if (!writeVowelWav(engine->sim, path, articulation[0], articulation[1], articulation[2], error))
             throwFailure(error);
     }
 
@@ -363,10 +371,11 @@ public:
         return doc->IsModified();
     }
 
-    std::string path() const
+    // As bytes: a file's name need not be UTF-8.
+    py::bytes path() const
     {
         idle();
-        return doc->GetPathName();
+        return py::bytes(doc->GetPathName());
     }
 
 private:
@@ -535,4 +544,5 @@ PYBIND11_MODULE(_nolva, m)
     defineCall(m, "agent_count", &PySimulation::agentCount);
     defineCall(m, "modified", &PySimulation::modified);
     defineCall(m, "path", &PySimulation::path);
+    defineTableCalls(m);
 }

@@ -38,7 +38,7 @@ try:
 except ImportError as e:
     raise _wrong_interpreter(f"the compiled module cannot be loaded ({e})") from None
 from .sweep import (AGENT_TYPES, CATEGORY_TYPES, MEASUREMENT_TYPES, VOWEL_TYPES, SweepResults,
-                    parse_table as _parse_table, read_sweep, read_table)
+                    fs_path as _path, parse_table as _parse_table, read_sweep, read_table)
 
 __version__ = _nolva.__version__
 __all__ = ["Simulation", "Parameters", "open", "read_sweep", "read_table", "SweepResults",
@@ -68,6 +68,14 @@ def _row(key):
     return row
 
 
+def _number_text(name, value):
+    """A number of a call as the text the runner would be given."""
+    try:
+        return _field_text(value)
+    except TypeError:
+        raise TypeError(f"{name} is a number, not {type(value).__name__}") from None
+
+
 def _field_text(value):
     """The text a dialog field would hold for a value: a number as its
     shortest exact decimal text, a string as it is."""
@@ -80,16 +88,6 @@ def _field_text(value):
     if isinstance(value, numbers.Real):
         return repr(float(value))
     raise TypeError(f"a parameter is a number, not {type(value).__name__}")
-
-
-def _path(path):
-    """A path as the bytes the system sees (str, bytes or os.PathLike)."""
-    encoded = os.fsencode(path)
-    if b"\0" in encoded:
-        raise ValueError(f"{os.fsdecode(encoded)!r}: a file name cannot contain a NUL byte")
-    if not encoded:
-        raise ValueError("an empty path names no file")
-    return encoded
 
 
 class Parameters(collections.abc.MutableMapping):
@@ -180,8 +178,8 @@ class Simulation:
     @property
     def path(self):
         """The file the document was last opened from or saved to ('' for
-        none)."""
-        return _nolva.path(self._core)
+        none); a name that is not UTF-8 as os.fsdecode gives it."""
+        return os.fsdecode(_nolva.path(self._core))
 
     def __copy__(self):
         raise TypeError("a Simulation cannot be copied; save() it and nolva.open() the file")
@@ -230,8 +228,12 @@ class Simulation:
 
     def wav(self, position, height, rounding, path):
         """Writes the vowel of that articulation (each 0..1) as a WAV file:
-        what Play in the phoneme window sounds, 0.3 s at 11025 Hz."""
-        _nolva.wav(self._core, float(position), float(height), float(rounding), _path(path))
+        what Play in the phoneme window sounds, 0.3 s at 11025 Hz. Each
+        number is read as the runner's `wav` reads it: NaN and infinities
+        raise ValueError."""
+        texts = [_number_text(name, value) for name, value in
+                 (("position", position), ("height", height), ("rounding", rounding))]
+        _nolva.wav(self._core, *texts, _path(path))
 
     # -- playing -----------------------------------------------------------
 

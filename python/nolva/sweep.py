@@ -8,12 +8,10 @@ text the pandas string type.
 """
 
 import dataclasses
-import math
 import os
 import re
 from typing import Optional
 
-import numpy as np
 import pandas as pd
 
 from . import _nolva
@@ -111,61 +109,38 @@ PARAMETER_TYPES = {
     _snake(row["name"]): (_INT if row["kind"] == "integer" else _FLOAT) for row in _nolva.parameter_rows()
 }
 
-_WHOLE = re.compile(r"[+-]?[0-9]+\Z")
+def fs_path(path):
+    """A path as the bytes the system sees (str, bytes or os.PathLike)."""
+    encoded = os.fsencode(path)
+    if b"\0" in encoded:
+        raise ValueError(f"{os.fsdecode(encoded)!r}: a file name cannot contain a NUL byte")
+    if not encoded:
+        raise ValueError("an empty path names no file")
+    return encoded
 
 
-def _number(text):
-    # float() reads the shortest round-trip text back to the same double, and
-    # Inf/-Inf as infinities; it also takes blanks and digit separators,
-    # which no table holds.
-    if text == "NA":
-        return math.nan
-    return float(text)
+def _column(table, k, name, kind):
+    """One column as the type its kind says; the cells are read, and refused
+    with the line, as the programs read them."""
+    if kind == _FLOAT:
+        return pd.Series(table.numbers(k), name=name)
+    if kind in (_INT, _INT_OR_NA):
+        values, missing = table.wholes(k)
+        if kind == _INT and not missing.any():
+            return pd.Series(values, name=name)
+        return pd.Series(pd.arrays.IntegerArray(values, missing), name=name)
+    return pd.Series(pd.array(table.texts(k), dtype="string"), name=name)
 
 
-def _convert(name, values, kind, where):
-    """One column of texts as the type its kind says."""
-    try:
-        if kind == _FLOAT:
-            return pd.Series(np.array([_number(v) for v in values], dtype=np.float64), name=name)
-        if kind in (_INT, _INT_OR_NA):
-            missing = [v == "NA" for v in values]
-            for v, m in zip(values, missing):
-                if not m and not _WHOLE.match(v):
-                    raise ValueError(f"{v!r} is not a whole number")
-            if kind == _INT and not any(missing):
-                return pd.Series(np.array([int(v) for v in values], dtype=np.int64), name=name)
-            return pd.Series(pd.array([None if m else int(v) for v, m in zip(values, missing)], dtype="Int64"),
-                             name=name)
-        return pd.Series(pd.array([None if v == "NA" else v for v in values], dtype="string"), name=name)
-    except (ValueError, OverflowError) as e:
-        raise ValueError(f"{where}: column {name}: {e}") from None
-
-
-def _guess(values):
-    """The kind of a column no table describes, from its values."""
-    present = [v for v in values if v != "NA"]
-    if present and all(_WHOLE.match(v) for v in present):
-        return _INT
-    try:
-        for v in present:
-            float(v)
-        return _FLOAT if present else _TEXT
-    except ValueError:
-        return _TEXT
-
-
-def frame(columns, types, where="table"):
-    """A DataFrame from columns of texts (name -> list of str), typed by the
-    kinds in `types`; columns it does not name get the kind their values
+def frame(table, types):
+    """A DataFrame from a table of the module (_nolva.read_table), typed by
+    the kinds in `types`; columns it does not name get the kind their values
     suggest."""
     series = []
-    for name, values in columns.items():
+    for k, name in enumerate(table.header):
         kind = (types.get(name) or PARAMETER_TYPES.get(name) or (_FLOAT if _REAL_NAME.search(name) else None)
-                or _guess(values))
-        series.append(_convert(name, values, kind, where))
-    if not series:
-        return pd.DataFrame()
+                or table.guess(k))
+        series.append(_column(table, k, name, kind))
     return pd.concat(series, axis=1)
 
 
@@ -173,39 +148,22 @@ def read_table(path, types=None):
     """Reads one TSV table of nolva (a sweep's table, or what the runner's or
     Simulation's measure(path) and systems(path) write) as a DataFrame.
 
-    A missing file raises FileNotFoundError; a file that is not such a table
-    (a row with more or fewer fields than the header, a value that does not
-    fit its column) raises ValueError naming the file and the line."""
-    path = os.fspath(path)
+    The file is read as the programs read their tables: a regular file of
+    at most 1 GiB (a FIFO or a device raises OSError, a larger file
+    ValueError), lines ended by LF or CRLF, numbers as the shortest texts
+    the programs write, NA, Inf and -Inf. A missing file raises
+    FileNotFoundError; a file that is not such a table (a row with more or
+    fewer fields than the header, a value that does not fit its column)
+    raises ValueError naming the file and the line."""
     known = dict(RUN_TYPES)
     known.update(types if types is not None else {**MEASUREMENT_TYPES, **CATEGORY_TYPES})
-    with open(path, "r", encoding="utf-8", newline="") as f:
-        try:
-            text = f.read()
-        except UnicodeDecodeError as e:
-            raise ValueError(f"{path}: not a table of text: {e}") from None
-    return parse_table(text, known, path)
+    return frame(_nolva.read_table(fs_path(path)), known)
 
 
-def parse_table(text, types, path="table"):
-    """A DataFrame from the text of a table (see read_table)."""
-    if not text:
-        raise ValueError(f"{path}: empty (a table starts with a header row)")
-    lines = text.split("\n")
-    if lines[-1] == "":
-        lines.pop()
-    header = lines[0].split("\t")
-    if len(set(header)) != len(header) or any(not h for h in header):
-        raise ValueError(f"{path}: line 1: not a header row")
-    columns = {h: [] for h in header}
-    lists = list(columns.values())
-    for number, line in enumerate(lines[1:], start=2):
-        fields = line.split("\t")
-        if len(fields) != len(header):
-            raise ValueError(f"{path}: line {number}: {len(fields)} fields where the header has {len(header)}")
-        for values, field in zip(lists, fields):
-            values.append(field)
-    return frame(columns, types, where=path)
+def parse_table(text, types, name="table"):
+    """A DataFrame from the text of a table (see read_table); messages call
+    it `name`."""
+    return frame(_nolva.parse_table(text, name), types)
 
 
 @dataclasses.dataclass
@@ -246,7 +204,7 @@ def read_sweep(directory):
         r = nolva.read_sweep("noise-results")
         r.final.groupby("formant_noise").system_size.mean()
     """
-    directory = os.fspath(directory)
+    directory = os.fsdecode(directory)
     if not os.path.isdir(directory):
         if not os.path.exists(directory):
             raise FileNotFoundError(2, "No such file or directory", directory)

@@ -65,9 +65,31 @@ TEST(Tsv, NumbersAreShortestAndReadBackExactly)
         else
             EXPECT_EQ(back, c.value) << c.text;
     }
-    for (const char* bad : {"", "x", "1,5", "1.5x", " 1", "0x10", "--1"}) {
+    for (const char* bad : {"", "x", "1,5", "1.5x", " 1", "0x10", "--1", "+-1", "+", "1_0"}) {
         double value = 0.0;
         EXPECT_FALSE(readTsvNumber(bad, value)) << bad;
+    }
+}
+
+TEST(Tsv, WholeNumbersAreDigitsThatFitInSixtyFourBits)
+{
+    const struct {
+        const char* text;
+        long long value;
+    } cases[] = {
+        {"0", 0}, {"-0", 0}, {"+7", 7}, {"007", 7}, {"-12", -12},
+        {"9223372036854775807", 9223372036854775807LL}, {"-9223372036854775808", -9223372036854775807LL - 1},
+    };
+    for (const auto& c : cases) {
+        long long value = -1;
+        ASSERT_TRUE(readTsvWhole(c.text, value)) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    for (const char* bad : {"", "NA", "1.0", "1e3", " 1", "1 ", "1_0", "+-1", "--1", "+", "-", "0x10",
+                            "9223372036854775808", "-9223372036854775809", "Inf"}) {
+        long long value = 5;
+        EXPECT_FALSE(readTsvWhole(bad, value)) << bad;
+        EXPECT_EQ(value, 5) << bad;
     }
 }
 
@@ -81,6 +103,9 @@ TEST(Tsv, RowsOfAnotherWidthThanTheHeaderAreReported)
     EXPECT_EQ(table.rows[0], (Cells{"1", "2"}));
     EXPECT_EQ(table.column("b"), 1);
     EXPECT_EQ(table.column("c"), -1);
+    // A header written with CRLF names its last column without the CR.
+    ASSERT_TRUE(parseTsv("a\tb\r\n1\t2\r\n", "t.tsv", table, error)) << error;
+    EXPECT_EQ(table.header, (Cells{"a", "b"}));
 
     const struct {
         const char* text;

@@ -161,3 +161,22 @@ def test_a_game_log_that_loses_lines_is_an_error(sim_runner, tmp_path):
     s.log(None)
     s.play(5)
     assert s.games_played == 15
+
+
+def test_names_that_are_not_utf8(saved, tmp_path):
+    # Bytes a Latin-1 system writes: every call takes them, and the
+    # simulation shows them as os.fsdecode does.
+    s, good = saved
+    odd = os.fsencode(tmp_path) + b"/caf\xe9 'x'.vow"
+    s.save(odd)
+    t = nolva.open(odd)
+    assert t.path == os.fsdecode(odd) and os.fsencode(t.path) == odd
+    assert "caf\\udce9 'x'.vow" in repr(t)
+    t.open(odd)
+    t.save(t.path)
+    assert read_bytes(odd) == read_bytes(good)
+    s.measure(os.fsencode(tmp_path) + b"/caf\xe9.tsv")
+    assert nolva.read_table(os.fsencode(tmp_path) + b"/caf\xe9.tsv").games.tolist() == [300]
+    with pytest.raises(FileNotFoundError) as e:
+        nolva.open(os.fsencode(tmp_path) + b"/gone\xe9.vow")
+    assert "gone\\xe9.vow: No such file or directory" in str(e.value)
