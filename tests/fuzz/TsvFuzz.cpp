@@ -2,12 +2,15 @@
 // The two readers (the whole table and row by row from a file) agree on
 // every input, every row of a table they accept is as wide as its header,
 // a cell read as a number is written back as that same number, and a column
-// is placed and labelled as the plot program does it.
+// is placed and labelled as the plot program does it. The Python package's
+// reader, column by column, accepts no table the shared reader refuses and
+// sees the same cells, and a column it calls whole or numbers reads as such.
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +19,7 @@
 
 #include "io/Tsv.h"
 #include "plot/VariedValues.h"
+#include "python/TableColumns.h"
 
 namespace {
 
@@ -79,6 +83,29 @@ void checkColumn(const TsvTable& table, std::size_t k)
     }
 }
 
+void checkColumns(std::string_view text, bool parsed, const TsvTable& whole)
+{
+    TableColumns table;
+    std::string error;
+    if (!readTableColumns(std::string(text), "fuzz.tsv", table, error))
+        return;
+    if (!parsed || table.header != whole.header || table.rows() != whole.rows.size())
+        std::abort();
+    std::vector<double> numbers(table.rows());
+    std::vector<long long> wholes(table.rows());
+    std::unique_ptr<bool[]> missing(new bool[table.rows() + 1]);
+    for (std::size_t k = 0; k < table.header.size(); ++k) {
+        for (std::size_t r = 0; r < table.rows(); ++r)
+            if (table.cells[k][r] != whole.rows[r][k])
+                std::abort();
+        const CellKind kind = guessKind(table.cells[k]);
+        const bool asNumbers = numberColumn(table, k, "fuzz.tsv", numbers.data(), error);
+        const bool asWholes = wholeColumn(table, k, "fuzz.tsv", wholes.data(), missing.get(), error);
+        if ((kind == CellKind::Whole && !(asWholes && asNumbers)) || (kind == CellKind::Number && !asNumbers))
+            std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -104,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool read = readRows(rows, rowError);
     if (read != parsed || (read && (rows.header != whole.header || rows.rows != whole.rows)))
         std::abort();
+    checkColumns(text, parsed, whole);
     if (!parsed)
         return 0;
 
