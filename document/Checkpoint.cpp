@@ -1,11 +1,13 @@
 #include "document/Checkpoint.h"
 
 #include <array>
-#include <bit>
-#include <iterator>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
+#include "document/ByteCodec.h"
+#include "document/PlausibleValues.h"
 #include "document/VowelFile.h"
 #include "io/TextFile.h"
 
@@ -36,83 +38,41 @@ constexpr StoredMember parameterMembers[] = {
 static_assert(std::size(parameterMembers) == 18 && sizeof(Parameters) == 14 * 8 + 4 * 4 + 2 * 4,
               "every member of Parameters must be in the checkpoint");
 
-class Writer {
-public:
-    void bytes(const void* data, std::size_t n) { out.append(static_cast<const char*>(data), n); }
-    void u8(unsigned v) { out.push_back(static_cast<char>(v & 0xFF)); }
-    void u32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            u8((v >> (8 * i)) & 0xFF);
-    }
-    void u64(std::uint64_t v)
-    {
-        for (int i = 0; i < 8; ++i)
-            u8(static_cast<unsigned>((v >> (8 * i)) & 0xFF));
-    }
-    void i32(int v) { u32(static_cast<std::uint32_t>(v)); }
-    void i64(long long v) { u64(static_cast<std::uint64_t>(v)); }
-    void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
-    void phoneme(const Phoneme& p)
-    {
-        u8(static_cast<unsigned char>(p.origin));
-        f64(p.position);
-        f64(p.height);
-        f64(p.rounding);
-        i32(p.useCount);
-        i32(p.successCount);
-        i32(p.usedFlag);
-        i32(p.newFlag);
-    }
+void writePhoneme(ByteWriter& w, const Phoneme& p)
+{
+    w.u8(static_cast<unsigned char>(p.origin));
+    w.f64(p.position);
+    w.f64(p.height);
+    w.f64(p.rounding);
+    w.i32(p.useCount);
+    w.i32(p.successCount);
+    w.i32(p.usedFlag);
+    w.i32(p.newFlag);
+}
 
-    std::string out;
-};
+Phoneme readPhoneme(ByteReader& in)
+{
+    Phoneme p;
+    p.origin = in.i8();
+    p.position = in.f64();
+    p.height = in.f64();
+    p.rounding = in.f64();
+    p.useCount = in.i32();
+    p.successCount = in.i32();
+    p.usedFlag = in.i32();
+    p.newFlag = in.i32();
+    return p;
+}
 
-class Reader {
-public:
-    Reader(const unsigned char* data, std::size_t size) : data(data), size(size) {}
-
-    bool ok() const { return good; }
-    std::size_t left() const { return size - at; }
-
-    std::uint64_t raw(int n)
-    {
-        if (!good || left() < static_cast<std::size_t>(n)) {
-            good = false;
-            return 0;
-        }
-        std::uint64_t v = 0;
-        for (int i = 0; i < n; ++i)
-            v |= static_cast<std::uint64_t>(data[at + i]) << (8 * i);
-        at += static_cast<std::size_t>(n);
-        return v;
-    }
-    char i8() { return static_cast<char>(static_cast<unsigned char>(raw(1))); }
-    std::uint32_t u32() { return static_cast<std::uint32_t>(raw(4)); }
-    std::uint64_t u64() { return raw(8); }
-    int i32() { return static_cast<int>(u32()); }
-    long long i64() { return static_cast<long long>(u64()); }
-    double f64() { return std::bit_cast<double>(u64()); }
-    Phoneme phoneme()
-    {
-        Phoneme p;
-        p.origin = i8();
-        p.position = f64();
-        p.height = f64();
-        p.rounding = f64();
-        p.useCount = i32();
-        p.successCount = i32();
-        p.usedFlag = i32();
-        p.newFlag = i32();
-        return p;
-    }
-
-private:
-    const unsigned char* data;
-    std::size_t size;
-    std::size_t at = 0;
-    bool good = true;
-};
+// A field of the game state in the width its type has in the file.
+void writeField(ByteWriter& w, int v) { w.i32(v); }
+void writeField(ByteWriter& w, double v) { w.f64(v); }
+void writeField(ByteWriter& w, char v) { w.u8(static_cast<unsigned char>(v)); }
+void writeField(ByteWriter& w, long long v) { w.i64(v); }
+void readField(ByteReader& in, int& v) { v = in.i32(); }
+void readField(ByteReader& in, double& v) { v = in.f64(); }
+void readField(ByteReader& in, char& v) { v = in.i8(); }
+void readField(ByteReader& in, long long& v) { v = in.i64(); }
 
 // Bytes of a phoneme and of a formant vector: counts above what the rest of
 // the data can hold are refused before anything is allocated for them.
@@ -167,7 +127,8 @@ bool isCheckpointFile(const std::string& path)
 
 std::string writeCheckpoint(const CheckpointContents& c)
 {
-    Writer w;
+    std::string out;
+    ByteWriter w(out);
     w.bytes(checkpointMagic, sizeof checkpointMagic);
     w.u32(checkpointVersion);
     const std::size_t madeBy = c.madeBy.size() < largestMadeByBytes ? c.madeBy.size() : largestMadeByBytes;
@@ -186,17 +147,7 @@ std::string writeCheckpoint(const CheckpointContents& c)
     for (int v : {s.imitatedPhonemesAdded, s.randomPhonemesAdded, s.phonemesShifted, s.badPhonemesDeleted,
                   s.phonemesMerged})
         w.i32(v);
-    const CheckpointGameState& g = c.game;
-    for (int v : {g.logGames, g.soundOn, g.continuousPlay, g.agentCountChange, g.hearerPhonemeCount,
-                  g.speakerPhonemeCount})
-        w.i32(v);
-    w.f64(g.averageSuccess);
-    w.u8(static_cast<unsigned char>(g.speakerSymbol));
-    w.u8(static_cast<unsigned char>(g.hearerSymbol));
-    w.i32(g.hearerIndex);
-    w.i32(g.speakerIndex);
-    w.i32(g.lastResult);
-    w.i64(g.gamesPlayed);
+    forEachGameStateField(c.game, [&w](const char*, auto field) { writeField(w, field); });
     for (const Resonator& r : c.resonators)
         for (double v : {r.a, r.b, r.c, r.out, r.prev1, r.prev2})
             w.f64(v);
@@ -210,21 +161,73 @@ std::string writeCheckpoint(const CheckpointContents& c)
         w.i32(a.age);
         w.f64(a.stepSize);
         w.i32(a.phonemeAdded);
-        w.phoneme(a.addedPhoneme);
+        writePhoneme(w, a.addedPhoneme);
         w.f64(a.posY);
         w.f64(a.posX);
         w.u32(static_cast<std::uint32_t>(a.phonemes.getCount()));
         for (int k = 0; k < a.phonemes.getCount(); ++k)
-            w.phoneme(a.phonemes.at(k));
+            writePhoneme(w, a.phonemes.at(k));
         for (int k = 0; k < a.formants.getCount(); ++k) {
             const FormantVector& f = a.formants.at(k);
             for (double v : {f.F1, f.F2, f.F3, f.F4})
                 w.f64(v);
         }
     }
-    w.u64(checkpointChecksum(reinterpret_cast<const unsigned char*>(w.out.data()), w.out.size()));
-    return std::move(w.out);
+    w.u64(checkpointChecksum(reinterpret_cast<const unsigned char*>(out.data()), out.size()));
+    return out;
 }
+
+namespace {
+
+// The checks of what the program can have written, past the counts. The
+// doubles of the agents, the resonators and the parameters a vowel-system
+// file stores may be anything such a file holds; the agents' places are
+// drawn or kept inside the agent space.
+void checkContents(const CheckpointContents& c, PlausibleValues& check)
+{
+    check.parameters(c.params);
+    check.integer("pulse countdown", c.pulseCountdown, 0, INT_MAX);
+    const Statistics& s = c.statistics;
+    check.integer("imitatedPhonemesAdded", s.imitatedPhonemesAdded, 0, INT_MAX);
+    check.integer("randomPhonemesAdded", s.randomPhonemesAdded, 0, INT_MAX);
+    check.integer("phonemesShifted", s.phonemesShifted, 0, INT_MAX);
+    check.integer("badPhonemesDeleted", s.badPhonemesDeleted, 0, INT_MAX);
+    check.integer("phonemesMerged", s.phonemesMerged, 0, INT_MAX);
+    const GameState& g = c.game;
+    check.flag("logGames", g.logGames);
+    check.flag("soundOn", g.soundOn);
+    check.flag("continuousPlay", g.continuousPlay);
+    check.integer("hearerPhonemeCount", g.hearerPhonemeCount, 0, INT_MAX);
+    check.integer("speakerPhonemeCount", g.speakerPhonemeCount, 0, INT_MAX);
+    check.number("averageSuccess", g.averageSuccess, 0.0, 1.0);
+    check.flag("lastResult", g.lastResult);
+    check.integer("gamesPlayed", g.gamesPlayed, 0, largestGamesPlayed);
+    // Both -1 before the first game, then agents of the last one; the
+    // population may have lost them since (deaths, removals), so there is no
+    // upper bound.
+    const bool beforeFirstGame = g.speakerIndex < 0;
+    check.integer("speakerIndex", g.speakerIndex, -1, INT_MAX);
+    check.integer("hearerIndex", g.hearerIndex, beforeFirstGame ? -1 : 0, beforeFirstGame ? -1 : INT_MAX);
+    for (int i = 0; i < c.agents.getCount() && check.ok(); ++i) {
+        const Agent& a = c.agents.at(i);
+        check.atAgent(i);
+        check.integer("currentPhoneme", a.currentPhoneme, 0, INT_MAX);
+        check.integer("recognisedPhoneme", a.recognisedPhoneme, 0, INT_MAX);
+        check.integer("gameSuccess", a.gameSuccess, 0, INT_MAX);
+        check.integer("age", a.age, 0, INT_MAX);
+        check.flag("phonemeAdded", a.phonemeAdded);
+        check.number("posX", a.posX, 0.0, agentSpaceSize);
+        check.number("posY", a.posY, 0.0, agentSpaceSize);
+        check.atVowel(-1);
+        check.phoneme(a.addedPhoneme);
+        for (int k = 0; k < a.phonemes.getCount(); ++k) {
+            check.atVowel(k);
+            check.phoneme(a.phonemes.at(k));
+        }
+    }
+}
+
+}  // namespace
 
 bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointContents& contents, std::string& error)
 {
@@ -232,7 +235,8 @@ bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointConte
         error = unexpectedFileFormatMessage;
         return false;
     }
-    Reader head(data + sizeof checkpointMagic, size - sizeof checkpointMagic);
+    MemoryByteSource headBytes(data + sizeof checkpointMagic, size - sizeof checkpointMagic);
+    ByteReader head(headBytes);
     const std::uint32_t version = head.u32();
     if (!head.ok()) {
         error = unexpectedFileFormatMessage;
@@ -252,22 +256,25 @@ bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointConte
             return false;
         }
         end = size - checksumBytes;
-        Reader stored(data + end, checksumBytes);
-        if (stored.u64() != checkpointChecksum(data, end)) {
+        MemoryByteSource storedBytes(data + end, checksumBytes);
+        if (ByteReader(storedBytes).u64() != checkpointChecksum(data, end)) {
             error = damagedCheckpointMessage;
             return false;
         }
     }
-    Reader in(data + start, end - start);
+    MemoryByteSource bytes(data + start, end - start);
+    ByteReader in(bytes);
+    const auto unexpected = [&error] {
+        error = unexpectedFileFormatMessage;
+        return false;
+    };
     CheckpointContents c;
     if (version == checkpointVersion) {
         const std::uint32_t madeBy = in.u32();
-        if (!in.ok() || madeBy > largestMadeByBytes || madeBy > in.left()) {
-            error = unexpectedFileFormatMessage;
-            return false;
-        }
-        for (std::uint32_t k = 0; k < madeBy; ++k)
-            c.madeBy.push_back(in.i8());
+        if (!in.ok() || madeBy > largestMadeByBytes || madeBy > bytes.left())
+            return unexpected();
+        c.madeBy.resize(madeBy);
+        in.bytes(reinterpret_cast<unsigned char*>(c.madeBy.data()), madeBy);
     }
     for (const StoredMember& m : parameterMembers) {
         if (m.number)
@@ -282,25 +289,13 @@ bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointConte
     for (int* v : {&s.imitatedPhonemesAdded, &s.randomPhonemesAdded, &s.phonemesShifted, &s.badPhonemesDeleted,
                    &s.phonemesMerged})
         *v = in.i32();
-    CheckpointGameState& g = c.game;
-    for (int* v : {&g.logGames, &g.soundOn, &g.continuousPlay, &g.agentCountChange, &g.hearerPhonemeCount,
-                   &g.speakerPhonemeCount})
-        *v = in.i32();
-    g.averageSuccess = in.f64();
-    g.speakerSymbol = in.i8();
-    g.hearerSymbol = in.i8();
-    g.hearerIndex = in.i32();
-    g.speakerIndex = in.i32();
-    g.lastResult = in.i32();
-    g.gamesPlayed = in.i64();
+    forEachGameStateField(c.game, [&in](const char*, auto& field) { readField(in, field); });
     for (Resonator& r : c.resonators)
         for (double* v : {&r.a, &r.b, &r.c, &r.out, &r.prev1, &r.prev2})
             *v = in.f64();
     const std::uint32_t agents = in.u32();
-    if (!in.ok() || agents > in.left() / smallestAgentBytes) {
-        error = unexpectedFileFormatMessage;
-        return false;
-    }
+    if (!in.ok() || agents > bytes.left() / smallestAgentBytes)
+        return unexpected();
     for (std::uint32_t i = 0; i < agents; ++i) {
         Agent a(0.0, 0.0, 0.0);
         a.currentPhoneme = in.i32();
@@ -310,16 +305,14 @@ bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointConte
         a.age = in.i32();
         a.stepSize = in.f64();
         a.phonemeAdded = in.i32();
-        a.addedPhoneme = in.phoneme();
+        a.addedPhoneme = readPhoneme(in);
         a.posY = in.f64();
         a.posX = in.f64();
         const std::uint32_t phonemes = in.u32();
-        if (!in.ok() || phonemes > in.left() / (phonemeBytes + formantBytes)) {
-            error = unexpectedFileFormatMessage;
-            return false;
-        }
+        if (!in.ok() || phonemes > bytes.left() / (phonemeBytes + formantBytes))
+            return unexpected();
         for (std::uint32_t k = 0; k < phonemes; ++k)
-            a.phonemes.append(in.phoneme());
+            a.phonemes.append(readPhoneme(in));
         for (std::uint32_t k = 0; k < phonemes; ++k) {
             FormantVector f;
             f.F1 = in.f64();
@@ -330,10 +323,12 @@ bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointConte
         }
         c.agents.append(a);
     }
-    const int count = static_cast<int>(agents);
-    const auto inPopulation = [count](int index) { return index >= -1 && index < count; };
-    if (!in.ok() || in.left() != 0 || !inPopulation(g.speakerIndex) || !inPopulation(g.hearerIndex)) {
-        error = unexpectedFileFormatMessage;
+    if (!in.ok() || bytes.left() != 0)
+        return unexpected();
+    PlausibleValues check;
+    checkContents(c, check);
+    if (!check.ok()) {
+        error = check.firstProblem();
         return false;
     }
     contents = std::move(c);

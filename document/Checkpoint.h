@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "document/GameState.h"
 #include "model/Agent.h"
 #include "model/Array.h"
 #include "model/Parameters.h"
@@ -67,21 +68,10 @@ inline constexpr const char* checkpointExtension = ".nolvack";
 // than the vowel-system file, so it gets more room).
 inline constexpr std::size_t largestCheckpointBytes = std::size_t(256) << 20;
 
-struct CheckpointGameState {
-    int logGames = 0;
-    int soundOn = 1;
-    int continuousPlay = 0;
-    int agentCountChange = 0;
-    int hearerPhonemeCount = 0;
-    int speakerPhonemeCount = 0;
-    double averageSuccess = 1.0;
-    char speakerSymbol = 0;
-    char hearerSymbol = 0;
-    int hearerIndex = -1;
-    int speakerIndex = -1;
-    int lastResult = 1;
-    long long gamesPlayed = 0;
-};
+// The most games a document counts: beyond it the count stays. Games are
+// also given as doubles (the traces, Python), which hold every count up to
+// here exactly.
+inline constexpr long long largestGamesPlayed = 1LL << 53;
 
 struct CheckpointContents {
     // Who wrote the checkpoint (the runner records the step that kept it);
@@ -92,7 +82,7 @@ struct CheckpointContents {
     std::uint64_t drawCount = 0;
     int pulseCountdown = 0;
     Statistics statistics;
-    CheckpointGameState game;
+    GameState game;
     Resonator resonators[5];
     Array<Agent> agents;
 };
@@ -108,8 +98,15 @@ std::string writeCheckpoint(const CheckpointContents& contents);
 
 // Reads a whole checkpoint of version 1 or 2; nothing but the contents
 // changes. False with error set for another version, a checksum that does
-// not match, data that ends early or goes on after the last agent, counts
-// that cannot be, or indices outside the population.
+// not match ("damaged: ..."), data that ends early or goes on after the
+// last agent, or counts that cannot be ("Unexpected file format."), and for
+// a field the program cannot have written ("impossible value: FIELD is
+// VALUE (RANGE)", document/PlausibleValues): a parameter no file stores
+// outside its dialog's range, a switch or notice other than 0 or 1, a
+// negative count, a success outside 0..1, games outside 0 to
+// largestGamesPlayed, a place outside the agent space, a speaker or hearer
+// below -1 (or one -1 and the other not). The speaker and hearer may lie
+// past the agents: the population may have lost them since the game.
 bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointContents& contents, std::string& error);
 // The file at path (a regular file of at most largestCheckpointBytes).
 bool readCheckpointFile(const std::string& path, CheckpointContents& contents, std::string& error);

@@ -5,6 +5,7 @@
 #include "document/FieldParser.h"
 #include "document/GameHistory.h"
 #include "document/VowelFile.h"
+#include "model/Counting.h"
 #include "model/Synthesiser.h"
 #include "model/VowelSymbol.h"
 
@@ -123,20 +124,7 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error, Gen
             sim->random.restore(checkpoint.randomState, checkpoint.drawCount);
         sim->pulseCountdown = checkpoint.pulseCountdown;
         sim->statistics = checkpoint.statistics;
-        const CheckpointGameState& g = checkpoint.game;
-        logGames = g.logGames;
-        soundOn = g.soundOn;
-        continuousPlay = g.continuousPlay;
-        agentCountChange = g.agentCountChange;
-        hearerPhonemeCount = g.hearerPhonemeCount;
-        speakerPhonemeCount = g.speakerPhonemeCount;
-        averageSuccess = g.averageSuccess;
-        speakerSymbol = g.speakerSymbol;
-        hearerSymbol = g.hearerSymbol;
-        hearerIndex = g.hearerIndex;
-        speakerIndex = g.speakerIndex;
-        lastResult = g.lastResult;
-        gamesPlayed = g.gamesPlayed;
+        static_cast<GameState&>(*this) = checkpoint.game;
         for (int i = 0; i < 5; ++i)
             vowelPlayer.setResonator(i, checkpoint.resonators[i]);
         agents.load(std::move(checkpoint.agents));
@@ -176,9 +164,7 @@ CheckpointContents CVornixDoc::checkpoint() const
     c.drawCount = sim->random.drawCount();
     c.pulseCountdown = sim->pulseCountdown;
     c.statistics = sim->statistics;
-    c.game = {logGames,     soundOn,       continuousPlay, agentCountChange, hearerPhonemeCount,
-              speakerPhonemeCount, averageSuccess, speakerSymbol, hearerSymbol, hearerIndex,
-              speakerIndex, lastResult,    gamesPlayed};
+    c.game = *this;
     for (int i = 0; i < 5; ++i)
         c.resonators[i] = vowelPlayer.resonator(i);
     c.agents = agents.agents();
@@ -264,7 +250,7 @@ void CVornixDoc::playOneGame()
     hearerSymbol = vowelSymbol(hearer.getCurrentPhoneme());
     speakerPhonemeCount = speaker.phonemeCount();
     hearerPhonemeCount = hearer.phonemeCount();
-    ++gamesPlayed;
+    gamesPlayed = gamesPlayed < largestGamesPlayed ? gamesPlayed + 1 : gamesPlayed;
     if (sim->random.uniformDraw() < sim->params.probCleanUp)
         agents.removeBadPhonemes(*sim);
     if (historyRecord)
@@ -276,7 +262,7 @@ void CVornixDoc::birth()
 {
     if (sim->random.uniformDraw() < sim->params.chanceOfNewAgent) {
         agents.add(Agent(*sim));
-        ++agentCountChange;
+        agentCountChange = countUp(agentCountChange);
     }
 }
 
@@ -289,13 +275,13 @@ void CVornixDoc::deaths()
     int hearer = hearerIndex;
     if (speakerDies) {
         agents.remove(speakerIndex);
-        --agentCountChange;
+        agentCountChange = countDown(agentCountChange);
         if (hearer > speakerIndex)
             --hearer;
     }
     if (hearerDies) {
         agents.remove(hearer);
-        --agentCountChange;
+        agentCountChange = countDown(agentCountChange);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "model/Array.h"
 #include "document/Checkpoint.h"
 #include "document/DocumentBase.h"
+#include "document/GameState.h"
 #include "model/Agent.h"
 #include "model/Population.h"
 #include "model/Simulation.h"
@@ -22,7 +23,7 @@ class GameHistory;
 // continuous play. The parameters, the generator, the counters, the pulse
 // countdown and the game log are the simulation's, which the document reaches
 // by simulation(); documents of one simulation share them.
-class CVornixDoc : public DocumentBase {
+class CVornixDoc : public DocumentBase, public GameState {
 public:
     // The simulation must outlive the document.
     explicit CVornixDoc(Simulation& sim);
@@ -35,22 +36,9 @@ public:
     // what is remembered about them right.
     const Population& population() const { return agents; }
 
-    int logGames = 0;
-    int agentCountChange = 0;
-    int hearerPhonemeCount = 0;
-    int speakerPhonemeCount = 0;
-    double averageSuccess = 1.0;
-    int soundOn = 1;
-    char speakerSymbol = 0;
-    char hearerSymbol = 0;
-    int hearerIndex = -1;
-    int speakerIndex = -1;
+    // The game state (logGames, soundOn, speakerIndex, gamesPlayed, ...) is
+    // the document's own, from GameState.
     VowelPlayer vowelPlayer;
-    int lastResult = 1;
-    int continuousPlay = 0;
-    // Games played since the document was made or opened (not stored in the
-    // file).
-    long long gamesPlayed = 0;
 
     // File New: reset, then 20 agents scattered around (3, 3) and (7, 7).
     bool OnNewDocument();

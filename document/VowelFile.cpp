@@ -21,92 +21,51 @@ constexpr double olderLayoutChanceOfDying = 0.01;
 
 // --- Reading -------------------------------------------------------------
 
-class Reader {
-public:
-    explicit Reader(ByteSource& source) : source(source) {}
-
-    bool bytes(unsigned char* out, std::size_t count)
-    {
-        return source.read(out, count) == count;
-    }
-
-    bool u16(int& value)
-    {
-        unsigned char b[2];
-        if (!bytes(b, 2))
-            return false;
-        value = static_cast<int>(b[0] | (b[1] << 8));
-        return true;
-    }
-
-    bool f64(double& value)
-    {
-        unsigned char b[8];
-        if (!bytes(b, 8))
-            return false;
-        value = decodeDouble(b);
-        return true;
-    }
-
-    static double decodeDouble(const unsigned char* b)
-    {
-        std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i)
-            bits = (bits << 8) | b[i];
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-
-private:
-    ByteSource& source;
-};
-
-bool readAgentRecord(Reader& in, StoredAgent& agent)
+bool readAgentRecord(ByteReader& in, StoredAgent& agent)
 {
-    int w = 0;
-    if (!in.u16(w))
-        return false;
-    if (w == static_cast<int>(agentMarker)) {
+    int w = in.u16();
+    if (in.ok() && w == static_cast<int>(agentMarker)) {
         agent.hasAgeing = true;
-        if (!in.u16(agent.age) || !in.f64(agent.stepSize) || !in.u16(w))
-            return false;
+        agent.age = in.u16();
+        agent.stepSize = in.f64();
+        w = in.u16();
     }
     agent.currentPhoneme = w;
-    if (!in.u16(agent.recognisedPhoneme) || !in.f64(agent.recognitionDistance) ||
-        !in.u16(agent.gameSuccess))
-        return false;
+    agent.recognisedPhoneme = in.u16();
+    agent.recognitionDistance = in.f64();
+    agent.gameSuccess = in.u16();
 
-    int phonemeCount = 0;
-    if (!in.u16(phonemeCount))
-        return false;
+    const int phonemeCount = in.u16();
     // No reservation from the count: a short file claiming many records must
     // not make us allocate for them.
-    for (int k = 0; k < phonemeCount; ++k) {
+    for (int k = 0; k < phonemeCount && in.ok(); ++k) {
         Phoneme p;
-        unsigned char origin = 0;
-        if (!in.bytes(&origin, 1) || !in.f64(p.position) || !in.f64(p.height) ||
-            !in.f64(p.rounding) || !in.u16(p.useCount) || !in.u16(p.successCount))
-            return false;
-        p.origin = static_cast<char>(origin);
-        agent.phonemes.push_back(p);
+        p.origin = in.i8();
+        p.position = in.f64();
+        p.height = in.f64();
+        p.rounding = in.f64();
+        p.useCount = in.u16();
+        p.successCount = in.u16();
+        if (in.ok())
+            agent.phonemes.push_back(p);
     }
 
-    int formantCount = 0;
-    if (!in.u16(formantCount))
-        return false;
-    for (int k = 0; k < formantCount; ++k) {
+    const int formantCount = in.u16();
+    for (int k = 0; k < formantCount && in.ok(); ++k) {
         FormantVector f;
-        if (!in.f64(f.F1) || !in.f64(f.F2) || !in.f64(f.F3) || !in.f64(f.F4))
-            return false;
-        agent.formants.push_back(f);
+        f.F1 = in.f64();
+        f.F2 = in.f64();
+        f.F3 = in.f64();
+        f.F4 = in.f64();
+        if (in.ok())
+            agent.formants.push_back(f);
     }
-    return true;
+    return in.ok();
 }
 
 bool readContents(ByteSource& source, VowelFileContents& c)
 {
-    Reader in(source);
+    ByteReader in(source);
     unsigned char first[8];
     const std::size_t got = source.read(first, sizeof first);
     if (got == 0 && !source.failed()) {
@@ -121,7 +80,7 @@ bool readContents(ByteSource& source, VowelFileContents& c)
     c.hasAgeingParameters = std::memcmp(first, fileMarkerBytes, sizeof first) == 0;
     bool qualityLimitRead = false;
     if (!c.hasAgeingParameters) {
-        c.parameters.qualityLimit = Reader::decodeDouble(first);
+        c.parameters.qualityLimit = doubleFromBytes(first);
         qualityLimitRead = true;
     }
     for (const StoredParameter& p : storedParameters) {
@@ -129,12 +88,14 @@ bool readContents(ByteSource& source, VowelFileContents& c)
             continue;
         if (p.number == &Parameters::qualityLimit && qualityLimitRead)
             continue;
-        if (!(p.integer ? in.u16(c.parameters.*p.integer) : in.f64(c.parameters.*p.number)))
-            return false;
+        if (p.integer)
+            c.parameters.*p.integer = in.u16();
+        else
+            c.parameters.*p.number = in.f64();
     }
 
-    int agentCount = 0;
-    if (!in.u16(agentCount))
+    const int agentCount = in.u16();
+    if (!in.ok())
         return false;
     for (int i = 0; i < agentCount; ++i) {
         StoredAgent agent;
@@ -172,48 +133,7 @@ private:
     int errorNumber = 0;
 };
 
-// --- Writing -------------------------------------------------------------
-
-class Writer {
-public:
-    explicit Writer(std::string& out) : out(out) {}
-
-    void byte(unsigned char b) { out.push_back(static_cast<char>(b)); }
-
-    // A 16-bit field never wraps: a value too large for it is stored as the
-    // largest it can hold.
-    void u16(int value)
-    {
-        const unsigned v = value < 0 ? 0u
-                                     : value > largestStoredCount ? static_cast<unsigned>(largestStoredCount)
-                                                                  : static_cast<unsigned>(value);
-        byte(static_cast<unsigned char>(v & 0xFF));
-        byte(static_cast<unsigned char>(v >> 8));
-    }
-
-    void f64(double value)
-    {
-        std::uint64_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        for (int i = 0; i < 8; ++i)
-            byte(static_cast<unsigned char>((bits >> (8 * i)) & 0xFF));
-    }
-
-private:
-    std::string& out;
-};
-
 }  // namespace
-
-std::size_t MemoryByteSource::read(unsigned char* out, std::size_t count)
-{
-    const std::size_t available = size - offset;
-    const std::size_t n = count < available ? count : available;
-    if (n > 0)
-        std::memcpy(out, data + offset, n);
-    offset += n;
-    return n;
-}
 
 bool readVowelFile(ByteSource& source, VowelFileContents& contents, std::string& error)
 {
@@ -356,7 +276,7 @@ bool writeVowelFile(const Parameters& p, const Array<Agent>& population, std::st
     }
 
     std::string out;
-    Writer w(out);
+    ByteWriter w(out);
     w.f64(-2.0);
     for (const StoredParameter& stored : storedParameters) {
         if (stored.integer)
@@ -377,7 +297,7 @@ bool writeVowelFile(const Parameters& p, const Array<Agent>& population, std::st
         w.u16(agent.phonemes.getCount());
         for (int k = 0; k < agent.phonemes.getCount(); ++k) {
             const Phoneme& ph = agent.phonemes.at(k);
-            w.byte(static_cast<unsigned char>(ph.origin));
+            w.u8(static_cast<unsigned char>(ph.origin));
             w.f64(ph.position);
             w.f64(ph.height);
             w.f64(ph.rounding);

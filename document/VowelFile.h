@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ByteCodec.h"
 #include "model/Array.h"
 #include "model/Agent.h"
 #include "model/FormantVector.h"
@@ -78,29 +79,6 @@ struct VowelFileContents {
     // Parameters has them, unused.
     Parameters parameters;
     std::vector<StoredAgent> agents;
-};
-
-// Where the reader takes its bytes from.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    // Reads up to count bytes; gives how many were read (fewer only at the
-    // end of the data or on an error).
-    virtual std::size_t read(unsigned char* out, std::size_t count) = 0;
-    // Set when a short read was an error of the system rather than the end.
-    virtual bool failed() const { return false; }
-    virtual std::string failure() const { return {}; }
-};
-
-class MemoryByteSource : public ByteSource {
-public:
-    MemoryByteSource(const unsigned char* data, std::size_t size) : data(data), size(size) {}
-    std::size_t read(unsigned char* out, std::size_t count) override;
-
-private:
-    const unsigned char* data;
-    std::size_t size;
-    std::size_t offset = 0;
 };
 
 // Reads a whole file description. Stops after the last agent record (later

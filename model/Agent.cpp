@@ -1,5 +1,6 @@
 #include "model/Agent.h"
 
+#include "model/Counting.h"
 #include "model/DistanceLimit.h"
 #include "model/Simulation.h"
 #include "model/Synthesiser.h"
@@ -59,7 +60,7 @@ void Agent::addPhoneme(char origin, double position, double height, double round
 
 void Agent::addImitation(Simulation& sim, char origin, const HeardVowel& signal)
 {
-    ++sim.statistics.imitatedPhonemesAdded;
+    sim.statistics.imitatedPhonemesAdded = countUp(sim.statistics.imitatedPhonemesAdded);
     const double lambda = sim.params.lambda;
 
     // Start from the best of the eight corners of the cube of 0.25 and 0.75,
@@ -115,7 +116,7 @@ void Agent::addImitation(Simulation& sim, char origin, const HeardVowel& signal)
 
 void Agent::addRandomPhoneme(Simulation& sim)
 {
-    ++sim.statistics.randomPhonemesAdded;
+    sim.statistics.randomPhonemesAdded = countUp(sim.statistics.randomPhonemesAdded);
 
     // Keep the candidate that lies furthest, in sum, from the vowels already
     // known; later candidates win ties.
@@ -143,7 +144,7 @@ void Agent::addRandomPhoneme(Simulation& sim)
 
 void Agent::shiftPhoneme(Simulation& sim, const HeardVowel& signal, int direction)
 {
-    ++sim.statistics.phonemesShifted;
+    sim.statistics.phonemesShifted = countUp(sim.statistics.phonemesShifted);
 
     const double lambda = sim.params.lambda;
     const bool caches = sim.cachesEnabled;
@@ -196,7 +197,7 @@ int Agent::removeBadPhonemes(Simulation& sim)
             i = i + 1;
         }
     }
-    sim.statistics.badPhonemesDeleted += removed;
+    sim.statistics.badPhonemesDeleted = addCounts(sim.statistics.badPhonemesDeleted, removed);
     return removed;
 }
 
@@ -261,13 +262,13 @@ int Agent::mergePhonemes(Simulation& sim)
             if (tooClose(i, j)) {
                 if (phonemes.at(j).successRatio() < phonemes.at(i).successRatio()) {
                     Phoneme& survivor = phonemes.at(i);
-                    survivor.useCount += phonemes.at(j).useCount;
-                    survivor.successCount += phonemes.at(j).successCount;
+                    survivor.useCount = addCounts(survivor.useCount, phonemes.at(j).useCount);
+                    survivor.successCount = addCounts(survivor.successCount, phonemes.at(j).successCount);
                     removePhonemeAt(j);
                 } else {
                     Phoneme& survivor = phonemes.at(j);
-                    survivor.useCount += phonemes.at(i).useCount;
-                    survivor.successCount += phonemes.at(i).successCount;
+                    survivor.useCount = addCounts(survivor.useCount, phonemes.at(i).useCount);
+                    survivor.successCount = addCounts(survivor.successCount, phonemes.at(i).successCount);
                     removePhonemeAt(i);
                     removedI = true;
                 }
@@ -282,13 +283,13 @@ int Agent::mergePhonemes(Simulation& sim)
     if (shortcuts)
         for (int k = 0; k < phonemes.getCount(); ++k)
             percepts[static_cast<std::size_t>(k)].settled = true;
-    sim.statistics.phonemesMerged += merges;
+    sim.statistics.phonemesMerged = addCounts(sim.statistics.phonemesMerged, merges);
     return merges;
 }
 
 void Agent::growOlder(const Parameters& params)
 {
-    age = age + 1;
+    age = countUp(age);
     stepSize = stepSize - (stepSize - params.stepSizeOld) * params.speedOfAging;
 }
 

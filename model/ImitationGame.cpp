@@ -1,6 +1,7 @@
 #include "model/ImitationGame.h"
 
 #include "model/Agent.h"
+#include "model/Counting.h"
 #include "model/DistanceLimit.h"
 #include "model/Simulation.h"
 #include "model/Synthesiser.h"
@@ -26,7 +27,7 @@ FormantVector Agent::speak(Simulation& sim)
     }
     currentPhoneme = sim.random.indexDraw(phonemes.getCount());
     Phoneme& chosen = phonemes.at(currentPhoneme);
-    chosen.useCount = chosen.useCount + 1;
+    chosen.useCount = countUp(chosen.useCount);
     chosen.usedFlag = 1;
     return synthesiseNoisy(chosen, sim.params, sim.random);
 }
@@ -75,7 +76,7 @@ FormantVector Agent::imitate(Simulation& sim)
     growOlder(sim.params);
     currentPhoneme = recognisedPhoneme;
     Phoneme& used = phonemes.at(currentPhoneme);
-    used.useCount = used.useCount + 1;
+    used.useCount = countUp(used.useCount);
     used.usedFlag = 1;
     return synthesiseNoisy(used, sim.params, sim.random);
 }
@@ -88,7 +89,7 @@ void Agent::judgeImitation(Simulation& sim, const HeardVowel& signal)
     if (recognisedPhoneme == currentPhoneme) {
         gameSuccess = 1;
         Phoneme& spoken = phonemes.at(currentPhoneme);
-        spoken.successCount = spoken.successCount + 1;
+        spoken.successCount = countUp(spoken.successCount);
     }
 }
 
@@ -96,7 +97,7 @@ void Agent::updateAfterGame(Simulation& sim, int success, const HeardVowel& sign
 {
     if (success) {
         Phoneme& recognised = phonemes.at(recognisedPhoneme);
-        recognised.successCount = recognised.successCount + 1;
+        recognised.successCount = countUp(recognised.successCount);
         shiftPhoneme(sim, signal, +1);
     } else if (phonemes.at(recognisedPhoneme).successRatio() > 0.5) {
         // A vowel that has served well keeps its place apart from the signal,

@@ -3,7 +3,9 @@
 
 #include "DocumentTestSupport.h"
 
+#include <climits>
 #include <cstdint>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -114,8 +116,8 @@ TEST_F(CheckpointFile, ADamagedCheckpointIsRefusedAndChangesNothing)
         {"another version", withU32At(good, 8, 3), "a checkpoint of version 3, which this program does not read"},
         {"a changed byte", withU32At(good, agentCount + 40, 7), "damaged: its checksum does not match"},
         {"more agents than bytes", sealed(withU32At(good, agentCount, 0x7FFFFFFF)), "Unexpected file format."},
-        {"a speaker outside the population", sealed(withU32At(good, speakerIndexAt, 5000)),
-         "Unexpected file format."},
+        {"a speaker below -1", sealed(withU32At(good, speakerIndexAt, 0xFFFFFFFE)),
+         "impossible value: speakerIndex is -2 (-1 to 2147483647)"},
     };
     CVornixDoc target{sim};
     target.OnNewDocument();
@@ -188,6 +190,207 @@ TEST_F(CheckpointFile, MadeByIsKeptWithinItsBound)
     claimed.insert(16, "x");
     EXPECT_FALSE(reads(sealed(withU32At(claimed, 12, largestMadeByBytes + 1)), back, error));
     EXPECT_EQ(error, "Unexpected file format.");
+}
+
+// The transcript's notice of an agent's newest vowel goes on as it stood:
+// given once for each agent that had one waiting, with that vowel, and for
+// no other.
+TEST_F(CheckpointFile, TheNoticeOfTheNewestVowelIsKept)
+{
+    // Half the notices taken, as the transcript takes them.
+    Phoneme taken;
+    for (int i = 0; i < doc.population().getCount(); i += 2)
+        doc.takeAddedPhoneme(i, taken);
+    std::string error;
+    ASSERT_TRUE(doc.OnSaveCheckpoint(path("notices"), error)) << error;
+    Simulation other;
+    other.log.setPath(path("other.log"));
+    CVornixDoc reopened{other};
+    ASSERT_TRUE(reopened.OnOpenDocument(path("notices"), error)) << error;
+    int waiting = 0;
+    for (int i = 0; i < doc.population().getCount(); ++i) {
+        Phoneme expected, got;
+        const bool notice = doc.takeAddedPhoneme(i, expected);
+        ASSERT_EQ(reopened.takeAddedPhoneme(i, got), notice) << i;
+        waiting += notice;
+        if (!notice)
+            continue;
+        EXPECT_EQ(got.origin, expected.origin) << i;
+        EXPECT_EQ(got.position, expected.position) << i;
+        EXPECT_EQ(got.height, expected.height) << i;
+        EXPECT_EQ(got.rounding, expected.rounding) << i;
+    }
+    EXPECT_GT(waiting, 0);
+    EXPECT_LT(waiting, doc.population().getCount());
+}
+
+// Every field is checked against what the program can hold in it: one
+// step outside is refused with the field named, the farthest the program
+// itself goes is read.
+TEST_F(CheckpointFile, AFieldTheProgramCannotHaveWrittenIsRefused)
+{
+    using Edit = void (*)(CheckpointContents&);
+    const struct {
+        Edit edit;
+        const char* error;  // null: read
+    } cases[] = {
+        {[](CheckpointContents& c) { c.params.randomPhonemeTrials = INT_MAX; },
+         "impossible value: randomPhonemeTrials is 2147483647 (0 to 65535)"},
+        {[](CheckpointContents& c) { c.params.randomPhonemeTrials = 65535; }, nullptr},
+        {[](CheckpointContents& c) { c.params.cleanUpMinUses = -1; },
+         "impossible value: cleanUpMinUses is -1 (0 to 65535)"},
+        {[](CheckpointContents& c) { c.params.imitationMaxPasses = 65536; },
+         "impossible value: imitationMaxPasses is 65536 (0 to 65535)"},
+        {[](CheckpointContents& c) { c.params.numberOfCycles = 0; },
+         "impossible value: numberOfCycles is 0 (1 to 50000)"},
+        {[](CheckpointContents& c) { c.params.lambda = 1.5; }, "impossible value: lambda is 1.5 (0 to 1)"},
+        {[](CheckpointContents& c) { c.params.distanceThreshold = std::numeric_limits<double>::quiet_NaN(); },
+         "impossible value: distanceThreshold is nan (0 to 10)"},
+        // A vowel-system file may bring in any value of what it stores.
+        {[](CheckpointContents& c) {
+             c.params.qualityLimit = std::numeric_limits<double>::quiet_NaN();
+             c.params.reservedRate = -1e300;
+             c.agents.at(0).stepSize = std::numeric_limits<double>::infinity();
+             c.agents.at(0).phonemes.at(0).position = 7.0;
+             c.agents.at(0).formants.at(0).F1 = std::numeric_limits<double>::quiet_NaN();
+         },
+         nullptr},
+        {[](CheckpointContents& c) { c.pulseCountdown = -1; }, "impossible value: pulse countdown is -1 (0 to 2147483647)"},
+        {[](CheckpointContents& c) { c.statistics.phonemesMerged = -1; },
+         "impossible value: phonemesMerged is -1 (0 to 2147483647)"},
+        {[](CheckpointContents& c) { c.game.logGames = 2; }, "impossible value: logGames is 2 (0 to 1)"},
+        {[](CheckpointContents& c) { c.game.soundOn = -1; }, "impossible value: soundOn is -1 (0 to 1)"},
+        {[](CheckpointContents& c) { c.game.continuousPlay = 7; }, "impossible value: continuousPlay is 7 (0 to 1)"},
+        {[](CheckpointContents& c) { c.game.hearerPhonemeCount = -1; },
+         "impossible value: hearerPhonemeCount is -1 (0 to 2147483647)"},
+        {[](CheckpointContents& c) { c.game.averageSuccess = 1.0000000000000002; },
+         "impossible value: averageSuccess is 1.0000000000000002 (0 to 1)"},
+        {[](CheckpointContents& c) { c.game.lastResult = 2; }, "impossible value: lastResult is 2 (0 to 1)"},
+        {[](CheckpointContents& c) { c.game.gamesPlayed = -1; },
+         "impossible value: gamesPlayed is -1 (0 to 9007199254740992)"},
+        {[](CheckpointContents& c) { c.game.gamesPlayed = LLONG_MAX - 1; },
+         "impossible value: gamesPlayed is 9223372036854775806 (0 to 9007199254740992)"},
+        {[](CheckpointContents& c) { c.game.gamesPlayed = largestGamesPlayed; }, nullptr},
+        {[](CheckpointContents& c) { c.game.hearerIndex = -1; },
+         "impossible value: hearerIndex is -1 (0 to 2147483647)"},
+        {[](CheckpointContents& c) {
+             c.game.speakerIndex = -1;
+             c.game.hearerIndex = 3;
+         },
+         "impossible value: hearerIndex is 3 (-1 to -1)"},
+        // Agents of the last game the population has lost since.
+        {[](CheckpointContents& c) {
+             c.game.speakerIndex = 5000;
+             c.game.hearerIndex = INT_MAX;
+         },
+         nullptr},
+        {[](CheckpointContents& c) { c.agents.at(3).age = -1; },
+         "impossible value: agent 3: age is -1 (0 to 2147483647)"},
+        {[](CheckpointContents& c) { c.agents.at(3).age = INT_MAX; }, nullptr},
+        {[](CheckpointContents& c) { c.agents.at(3).currentPhoneme = -1; },
+         "impossible value: agent 3: currentPhoneme is -1 (0 to 2147483647)"},
+        {[](CheckpointContents& c) { c.agents.at(3).recognisedPhoneme = -5; },
+         "impossible value: agent 3: recognisedPhoneme is -5 (0 to 2147483647)"},
+        {[](CheckpointContents& c) { c.agents.at(3).gameSuccess = -1; },
+         "impossible value: agent 3: gameSuccess is -1 (0 to 2147483647)"},
+        {[](CheckpointContents& c) { c.agents.at(3).phonemeAdded = 2; },
+         "impossible value: agent 3: phonemeAdded is 2 (0 to 1)"},
+        {[](CheckpointContents& c) { c.agents.at(3).posX = 10.000000000000002; },
+         "impossible value: agent 3: posX is 10.000000000000002 (0 to 10)"},
+        {[](CheckpointContents& c) { c.agents.at(3).posY = std::numeric_limits<double>::quiet_NaN(); },
+         "impossible value: agent 3: posY is nan (0 to 10)"},
+        {[](CheckpointContents& c) { c.agents.at(3).addedPhoneme.useCount = -1; },
+         "impossible value: agent 3: useCount is -1 (0 to 2147483647)"},
+        {[](CheckpointContents& c) { c.agents.at(3).phonemes.at(0).successCount = -1; },
+         "impossible value: agent 3, vowel 0: successCount is -1 (0 to 2147483647)"},
+        {[](CheckpointContents& c) { c.agents.at(3).phonemes.at(0).usedFlag = 2; },
+         "impossible value: agent 3, vowel 0: usedFlag is 2 (0 to 1)"},
+        {[](CheckpointContents& c) { c.agents.at(3).phonemes.at(0).newFlag = -1; },
+         "impossible value: agent 3, vowel 0: newFlag is -1 (0 to 1)"},
+        {[](CheckpointContents& c) { c.agents.at(3).phonemes.at(0).useCount = INT_MAX; }, nullptr},
+    };
+    const CheckpointContents good = doc.checkpoint();
+    ASSERT_GT(good.agents.getCount(), 3);
+    ASSERT_GT(good.agents.at(0).phonemes.getCount(), 0);
+    ASSERT_GT(good.agents.at(3).phonemes.getCount(), 0);
+    Simulation other;
+    other.log.setPath(path("other.log"));
+    CVornixDoc target{other};
+    target.OnNewDocument();
+    for (const auto& c : cases) {
+        const auto state = other.random.state();
+        CheckpointContents changed = good;
+        c.edit(changed);
+        writeFile(path("changed"), writeCheckpoint(changed));
+        std::string error;
+        if (!c.error) {
+            EXPECT_TRUE(target.OnOpenDocument(path("changed"), error)) << error;
+            target.OnNewDocument();
+            continue;
+        }
+        SCOPED_TRACE(c.error);
+        EXPECT_FALSE(target.OnOpenDocument(path("changed"), error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(other.random.state(), state);
+        EXPECT_EQ(target.population().getCount(), 20);
+        EXPECT_EQ(target.gamesPlayed, 0);
+    }
+}
+
+// Ages, uses, successes, the counters and the games at the most the program
+// keeps stay there as the run goes on (the model counts on them), and the
+// state is one a checkpoint keeps.
+TEST_F(CheckpointFile, CountsAtTheirLargestStayThere)
+{
+    CheckpointContents most = doc.checkpoint();
+    most.params.chanceOfNewAgent = 0.0;
+    most.params.chanceOfDying = 0.0;
+    most.params.probNewPhoneme = 0.5;
+    most.params.numberOfCycles = 400;
+    for (int* counter : {&most.statistics.imitatedPhonemesAdded, &most.statistics.randomPhonemesAdded,
+                         &most.statistics.phonemesShifted, &most.statistics.badPhonemesDeleted,
+                         &most.statistics.phonemesMerged})
+        *counter = INT_MAX;
+    most.game.gamesPlayed = largestGamesPlayed - 1;
+    for (int i = 0; i < most.agents.getCount(); ++i) {
+        Agent& a = most.agents.at(i);
+        a.age = INT_MAX - 1;
+        // A twin of the first vowel, merged in the agent's next game as a
+        // speaker: the merge adds the counts.
+        if (a.phonemes.getCount() > 0) {
+            a.phonemes.append(a.phonemes.at(0));
+            a.formants.append(a.formants.at(0));
+        }
+        for (int k = 0; k < a.phonemes.getCount(); ++k) {
+            a.phonemes.at(k).useCount = INT_MAX - 1;
+            a.phonemes.at(k).successCount = INT_MAX - 1;
+        }
+    }
+    writeFile(path("most"), writeCheckpoint(most));
+    std::string error;
+    CVornixDoc opened{sim};
+    ASSERT_TRUE(opened.OnOpenDocument(path("most"), error)) << error;
+    opened.OnGamesMultiple();
+
+    EXPECT_EQ(opened.gamesPlayed, largestGamesPlayed);
+    const Statistics& s = sim.statistics;
+    for (int counter : {s.imitatedPhonemesAdded, s.randomPhonemesAdded, s.phonemesShifted, s.badPhonemesDeleted,
+                        s.phonemesMerged})
+        EXPECT_EQ(counter, INT_MAX);
+    int atMost = 0;
+    for (int i = 0; i < opened.population().getCount(); ++i) {
+        const Agent& a = opened.population().at(i);
+        EXPECT_EQ(a.age, INT_MAX) << i;
+        for (int k = 0; k < a.phonemes.getCount(); ++k) {
+            EXPECT_GE(a.phonemes.at(k).useCount, 0) << i;
+            EXPECT_GE(a.phonemes.at(k).successCount, 0) << i;
+            atMost += a.phonemes.at(k).useCount == INT_MAX;
+        }
+    }
+    EXPECT_GT(atMost, 0);
+    ASSERT_TRUE(opened.OnSaveCheckpoint(path("after"), error)) << error;
+    CVornixDoc again{sim};
+    EXPECT_TRUE(again.OnOpenDocument(path("after"), error)) << error;
 }
 
 // A checkpoint of the first version, as the release before this one wrote
