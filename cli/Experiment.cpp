@@ -12,6 +12,7 @@
 
 #include <toml++/toml.h>
 
+#include "cli/ContentDigest.h"
 #include "cli/SweepDirectory.h"
 #include "document/Checkpoint.h"
 #include "document/FieldParser.h"
@@ -262,16 +263,31 @@ private:
             file.pop_back();
         if (const std::string why = scriptPathProblem(file); !why.empty())
             return fail(node, "start", why);
+        // Read once: the bytes checked here are the bytes digested and the
+        // bytes every run starts from, whatever happens to the file later.
+        StartFile start;
+        start.path = file;
         std::string why;
-        if (isCheckpointFile(file)) {
+        if (!checkPathBytes(file, why) || !readRegularFile(file, start.bytes, why, largestCheckpointBytes))
+            return fail(node, "start", why);
+        const auto* data = reinterpret_cast<const unsigned char*>(start.bytes.data());
+        if (isCheckpoint(data, start.bytes.size())) {
             CheckpointContents contents;
-            if (!readCheckpointFile(file, contents, why))
+            if (!readCheckpoint(data, start.bytes.size(), contents, why))
                 return fail(node, "start", why.rfind(file, 0) == 0 ? why : printablePath(file) + ": " + why);
-            return true;
+        } else {
+            VowelFileContents contents;
+            if (start.bytes.size() > static_cast<std::size_t>(largestVowelFileBytes))
+                return fail(node, "start", printablePath(file) + ": file too large (" +
+                                               std::to_string(start.bytes.size()) + " bytes, at most " +
+                                               std::to_string(largestVowelFileBytes) + ")");
+            if (!readVowelFile(data, start.bytes.size(), contents, why))
+                return fail(node, "start", why.rfind(file, 0) == 0 ? why : printablePath(file) + ": " + why);
         }
-        VowelFileContents contents;
-        if (!readVowelFile(file, contents, why))
-            return fail(node, "start", why.rfind(file, 0) == 0 ? why : printablePath(file) + ": " + why);
+        start.sha256 = sha256Hex(start.bytes);
+        if (start.sha256.empty())
+            return fail(node, "start", printablePath(file) + ": the crypto library gives no SHA-256 digest");
+        e.startFiles.push_back(std::move(start));
         return true;
     }
 

@@ -45,6 +45,16 @@ struct VariedParameter {
     bool isFile = false;
 };
 
+// A start file as the experiment read it, once: every run starts from these
+// very bytes (a copy the results directory keeps), and the sweep knows the
+// file by their digest, so that a file changed under the same name is
+// refused instead of mixed.
+struct StartFile {
+    std::string path;    // absolute
+    std::string sha256;  // of bytes
+    std::string bytes;
+};
+
 struct Experiment {
     std::string path;
     std::string text;  // the file as read
@@ -56,6 +66,7 @@ struct Experiment {
     std::string start;  // absolute, or empty (also when varied)
     std::vector<VariedParameter> varied;
     std::vector<std::pair<std::string, std::string>> fixed;
+    std::vector<StartFile> startFiles;  // the start file, or every one of a list, in its order
 };
 
 // One run: a combination of the varied values and a seed.

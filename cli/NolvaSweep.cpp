@@ -234,7 +234,7 @@ int dryRun(const Experiment& e, const SweepDirectory& sweep)
         out += run.id + "\t" + std::to_string(run.seed);
         for (const std::string& value : run.values)
             out += "\t" + value;
-        out += "\t" + shellLine(sweep.command({run.id, run.seed, run.values})) + "\n";
+        out += "\t" + shellLine(sweep.command({run.id, run.seed, run.values, {}})) + "\n";
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))

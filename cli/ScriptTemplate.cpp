@@ -19,6 +19,10 @@ constexpr char markEnd = '\x04';
 // Whether the start file, or one of the start files, is a checkpoint.
 static bool startsFromCheckpoint(const Experiment& e)
 {
+    // Told from the bytes read, which the runs start from.
+    if (!e.start.empty() && !e.startFiles.empty())
+        return isCheckpoint(reinterpret_cast<const unsigned char*>(e.startFiles[0].bytes.data()),
+                            e.startFiles[0].bytes.size());
     if (!e.start.empty())
         return isCheckpointFile(e.start);
     for (const VariedParameter& v : e.varied)

@@ -44,7 +44,7 @@ void appendPrefixed(std::string& out, const std::string& prefix, std::string_vie
 long long SweepDirectory::startGames(const RunEntry& run, std::map<std::string, long long>& known) const
 {
     std::string script;
-    if (!fillScript(pattern, run.id, runDir(run.id), run.values, script))
+    if (!scriptOf(run, script))
         return 0;
     std::size_t at = std::string::npos, length = 0;
     for (const std::string command : {"\nopen ", "\nstart-from "})

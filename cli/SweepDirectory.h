@@ -10,8 +10,13 @@
 
 // The results directory of a sweep, and running one run in it.
 //
-//   experiment.toml        the experiment, with the program version on top
-//   runs.tsv               every run: run_id, seed, the varied parameters
+//   experiment.toml        the experiment, with the program version, the
+//                          defaults and each start file's digest on top
+//   runs.tsv               every run: run_id, seed, the varied parameters,
+//                          and with a start file start_sha256, the digest of
+//                          the file's content the run starts from
+//   start/<sha256>/<name>  the start files as the sweep read them; the runs
+//                          start from these copies
 //   script-template.txt    the runs' scripts, with stand-ins for each run
 //   sweep.lock             held by the sweep working in the directory
 //   runs/<run-id>/         made when the run starts: script.txt, run.lock
@@ -34,7 +39,12 @@ struct RunEntry {
     std::string id;
     std::uint32_t seed = 1;
     std::vector<std::string> values;
+    std::string startSha256;  // of the file the run starts from; "" without one
 };
+
+// runs.tsv's last column when the runs start from a file: the digest of its
+// content, each run's own.
+inline constexpr const char* startDigestColumn = "start_sha256";
 
 struct RunList {
     std::string experiment;  // the experiment's name, first column of every merged table
@@ -114,7 +124,16 @@ public:
 
     std::string simulator;  // the nolva-sim to run
 
+    // Where the results directory keeps the start file of that digest, which
+    // the runs start from.
+    std::string startCopy(const std::string& sha256, const std::string& path) const;
+
 private:
+    bool anyRunBegun() const;
+    bool keepStartFiles(const Experiment& experiment, std::string& error) const;
+    // A run's script: the template filled in, starting from the kept copy
+    // of its start file. False when the template is damaged.
+    bool scriptOf(const RunEntry& run, std::string& script) const;
     void removeLeftovers(const std::string& runDirectory) const;
     // The games a run's start population had played (a checkpoint's; 0 for
     // a vowel-system file or a new population), each file read once.

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <filesystem>
 #include <map>
 #include <set>
 
+#include "cli/ContentDigest.h"
 #include "document/ParameterTable.h"
 #include "io/FileReplacement.h"
 #include "io/TextFile.h"
@@ -16,6 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* versionPrefix = "# nolva-sweep ";
+// experiment.toml's record of each start file: its digest and its path.
+constexpr const char* startRecordPrefix = "# start sha256 ";
 
 // The first line that differs between two script templates, comments
 // (the experiment's name) left aside: "" when the runs are the same.
@@ -71,6 +76,46 @@ std::string experimentNameOf(const std::string& pattern)
 
 }  // namespace
 
+bool SweepDirectory::anyRunBegun() const
+{
+    DIR* folder = ::opendir((dir + "/runs").c_str());
+    if (!folder)
+        return false;
+    bool begun = false;
+    while (const dirent* entry = ::readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            begun = true;
+    ::closedir(folder);
+    return begun;
+}
+
+std::string SweepDirectory::startCopy(const std::string& sha256, const std::string& path) const
+{
+    return dir + "/start/" + sha256 + "/" + path.substr(path.rfind('/') + 1);
+}
+
+// The bytes the experiment read of each start file, kept under their digest:
+// the runs start from this copy, so that a file changed or replaced while the
+// sweep runs, on this machine or another, changes none of them.
+bool SweepDirectory::keepStartFiles(const Experiment& e, std::string& error) const
+{
+    for (const StartFile& file : e.startFiles) {
+        const std::string copy = startCopy(file.sha256, file.path);
+        std::error_code ec;
+        fs::create_directories(fs::path(copy).parent_path(), ec);
+        if (ec) {
+            error = printablePath(fs::path(copy).parent_path().string()) + ": " + ec.message();
+            return false;
+        }
+        std::string kept, why;
+        if (readRegularFile(copy, kept, why, file.bytes.size()) && kept == file.bytes)
+            continue;
+        if (!replaceFileContents(copy, file.bytes, error))
+            return false;
+    }
+    return true;
+}
+
 bool SweepDirectory::prepare(const Experiment& e, const std::string& version, std::string& error)
 {
     std::error_code ec;
@@ -89,6 +134,19 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
     std::string columns = "run_id\tseed";
     for (const VariedParameter& v : e.varied)
         columns += "\t" + v.column;
+    // A start file is known by its content, each run by the digest of the
+    // file it starts from: a file changed under its name is another start.
+    const bool digested = !e.startFiles.empty();
+    const std::string columnsBefore = columns;  // as sweeps wrote them before they knew digests
+    if (digested)
+        columns += std::string("\t") + startDigestColumn;
+    std::map<std::string, std::string> digests;  // path -> SHA-256
+    for (const StartFile& file : e.startFiles)
+        digests[file.path] = file.sha256;
+    const auto fileColumn = std::find_if(e.varied.begin(), e.varied.end(), [](const VariedParameter& v) { return v.isFile; });
+    const auto startOf = [&](const std::vector<std::string>& values) -> const std::string& {
+        return fileColumn == e.varied.end() ? e.start : values[static_cast<std::size_t>(fileColumn - e.varied.begin())];
+    };
     std::string earlierList, earlierPattern;
     const bool resumed = readText(dir + "/runs.tsv", earlierList);
     std::map<std::string, std::string> earlierIds;  // values and seed -> id
@@ -111,6 +169,8 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
                 earlier.erase(0, earlier.find('\n') + 1);
             if (earlier.rfind("# defaults:", 0) == 0)
                 earlier.erase(0, earlier.find('\n') + 1);
+            while (earlier.rfind(startRecordPrefix, 0) == 0)
+                earlier.erase(0, earlier.find('\n') + 1);
             if (earlier != e.text) {
                 error = printablePath(dir) + ": holds the results of another experiment (its experiment.toml differs from " +
                         printablePath(e.path) + "); choose another directory with -o";
@@ -120,13 +180,36 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
         TsvTable table;
         if (!parseTsv(earlierList, dir + "/runs.tsv", table, error))
             return false;
-        if (tsvLine(table.header) != columns + "\n") {
-            error = printablePath(dir) + ": its runs vary other parameters (" + printableText(tsvLine(table.header)) +
+        const std::string header = tsvLine(table.header);
+        const bool recorded = header == columns + "\n" && digested;
+        if (header != columns + "\n" && !(digested && header == columnsBefore + "\n")) {
+            error = printablePath(dir) + ": its runs vary other parameters (" + printableText(header) +
                     "); choose another directory with -o";
             return false;
         }
+        // Made by a nolva-sweep that knew start files by their names only:
+        // what its runs started from cannot be told, so its digest is taken
+        // from the file as it is now only while no run has begun.
+        if (digested && !recorded && anyRunBegun()) {
+            error = printablePath(dir) + ": its runs were made by an earlier nolva-sweep that did not record what " +
+                    printablePath(e.startFiles[0].path) +
+                    (e.startFiles.size() > 1 ? " and the other start files held" : " held") +
+                    ", so they cannot be told from runs of a changed file; choose another directory with -o";
+            return false;
+        }
         for (const auto& row : table.rows) {
-            const std::vector<std::string> values(row.begin() + 2, row.end());
+            const std::vector<std::string> values(row.begin() + 2, row.end() - (recorded ? 1 : 0));
+            if (recorded) {
+                const std::string& path = startOf(values);
+                const auto now = digests.find(path);
+                if (now != digests.end() && now->second != row.back()) {
+                    error = printablePath(dir) + ": start file " + printablePath(path) +
+                            " is not the one its runs started from (SHA-256 recorded " +
+                            printableText(row.back(), 80) + ", now " + now->second +
+                            "); put that file back, or choose another directory with -o";
+                    return false;
+                }
+            }
             const std::string tuple = tsvLine(values);
             earlierIds[tuple + row[1]] = row[0];
             used.insert(row[0]);
@@ -149,9 +232,14 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
     for (const ParameterInfo& p : parameterTable())
         defaults += std::string(" ") + p.name + " = " + tsvNumber(p.get(startup)) + ";";
     defaults.back() = '\n';
-    const std::string recorded = versionPrefix + version + "\n" + defaults + e.text;
+    std::string starts;
+    for (const StartFile& file : e.startFiles)
+        starts += std::string(startRecordPrefix) + file.sha256 + " " + file.path + "\n";
+    if (!keepStartFiles(e, error))
+        return false;
+    const std::string record = versionPrefix + version + "\n" + defaults + starts + e.text;
     std::string current;
-    if ((!readText(copy, current) || current != recorded) && !replaceFileContents(copy, recorded, error))
+    if ((!readText(copy, current) || current != record) && !replaceFileContents(copy, record, error))
         return false;
 
     // The run list and one script template: the runs' own directories and
@@ -193,6 +281,10 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
             list += '\t';
             list += value;
         }
+        if (digested) {
+            list += '\t';
+            list += digests[startOf(run.values)];
+        }
         list += '\n';
     });
     if (earlierPattern != pattern && !replaceFileContents(dir + "/script-template.txt", pattern, error))
@@ -217,7 +309,9 @@ bool SweepDirectory::readRuns(RunList& list, std::string& error)
         return false;
     list = RunList();
     list.experiment = experimentNameOf(pattern);
-    list.columns.assign(table.header.begin() + 2, table.header.end());
+    // The digests of the start files are the runs' own, not a varied column.
+    const bool digest = table.header.size() > 2 && table.header.back() == startDigestColumn;
+    list.columns.assign(table.header.begin() + 2, table.header.end() - (digest ? 1 : 0));
     list.runs.reserve(table.rows.size());
     for (std::vector<std::string>& cells : table.rows) {
         RunEntry run;
@@ -230,6 +324,15 @@ bool SweepDirectory::readRuns(RunList& list, std::string& error)
             return false;
         }
         run.seed = static_cast<std::uint32_t>(seed);
+        if (digest) {
+            if (!isSha256Hex(cells.back())) {
+                error = printablePath(dir) + "/runs.tsv: damaged (run '" + printableText(run.id) + "': '" +
+                        printableText(cells.back(), 80) + "' is not a SHA-256 digest)";
+                return false;
+            }
+            run.startSha256 = std::move(cells.back());
+            cells.pop_back();
+        }
         run.values.assign(std::make_move_iterator(cells.begin() + 2), std::make_move_iterator(cells.end()));
         list.runs.push_back(std::move(run));
     }

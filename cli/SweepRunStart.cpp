@@ -76,6 +76,27 @@ void SweepDirectory::removeLeftovers(const std::string& rd) const
 }
 
 
+bool SweepDirectory::scriptOf(const RunEntry& run, std::string& script) const
+{
+    if (!fillScript(pattern, run.id, runDir(run.id), run.values, script))
+        return false;
+    if (run.startSha256.empty())
+        return true;
+    // The template names the file as the experiment does; the run reads the
+    // copy of the content it is known by.
+    for (const std::string command : {"\nstart-from ", "\nopen "}) {
+        const std::size_t at = script.find(command);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t begin = at + command.size();
+        const std::size_t end = script.find('\n', begin);
+        const std::string path = script.substr(begin, end - begin);
+        script.replace(begin, path.size(), startCopy(run.startSha256, path));
+        return true;
+    }
+    return false;
+}
+
 std::vector<std::string> SweepDirectory::command(const RunEntry& run) const
 {
     const std::string rd = runDir(run.id);
@@ -117,7 +138,7 @@ SweepDirectory::Start SweepDirectory::start(const RunEntry& run, StartedRun& sta
     removeLeftovers(rd);
     ::unlink((rd + "/failed.txt").c_str());
     std::string script;
-    if (!fillScript(pattern, run.id, rd, run.values, script)) {
+    if (!scriptOf(run, script)) {
         ::close(fd);
         error = printablePath(dir) + "/script-template.txt: damaged";
         return Start::Failed;

@@ -98,7 +98,9 @@ VOWEL_TYPES = {
 
 # What a sweep puts before them: the experiment's name, the run and the values of its varied
 # parameters, one column each under the parameter's snake_case name.
-RUN_TYPES = {"experiment": _TEXT, "run_id": _TEXT, "seed": _INT, "games_asked": _INT}
+# start_sha256 is the digest of a run's start file in runs.tsv: text, even
+# when all its 64 hex digits happen to be decimal ones.
+RUN_TYPES = {"experiment": _TEXT, "run_id": _TEXT, "seed": _INT, "games_asked": _INT, "start_sha256": _TEXT}
 
 
 def _snake(name):

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,4 +105,19 @@ inline std::vector<TableRow> checkTidyTable(const std::string& path, const std::
     }
     rows.erase(rows.begin());
     return rows;
+}
+
+// The SHA-256 digest of a file's content as coreutils' sha256sum gives it,
+// beside the program's own, to check it against.
+inline std::string sha256Sum(const std::string& file)
+{
+    const std::string command = "sha256sum < " + quote(file);
+    std::string digest;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[65] = {};
+        if (std::fread(buffer, 1, 64, p) == 64)
+            digest.assign(buffer, 64);
+        ::pclose(p);
+    }
+    return digest;
 }

@@ -378,7 +378,10 @@ TEST_F(Sweep, RunsCanStartFromASavedPopulation)
     const Result grown = sweep({path("grown.toml"), "-o", path("grown")});
     ASSERT_EQ(grown.status, 0) << grown.err;
     ASSERT_EQ(sweep({path("fresh.toml"), "-o", path("fresh")}).status, 0);
-    EXPECT_EQ(readFile(path("grown/runs/p1-s1/script.txt")).find("open " + path("grown.nolva") + "\n"),
+    // The run opens the copy the sweep keeps of the file it read.
+    const std::string kept = path("grown/start/" + sha256Sum(path("grown.nolva")) + "/grown.nolva");
+    EXPECT_EQ(readFile(kept), readFile(path("grown.nolva")));
+    EXPECT_EQ(readFile(path("grown/runs/p1-s1/script.txt")).find("open " + kept + "\n"),
               readFile(path("grown/runs/p1-s1/script.txt")).find('\n') + 1);
     const std::string header = "experiment\trun_id\tseed\t" + measurementHeader() + "\tgames_asked";
     const auto fromFile = checkTidyTable(path("grown/final.tsv"), header);
@@ -461,9 +464,12 @@ TEST_F(Sweep, TheStartPopulationCanBeVaried)
 
     const auto runs = readTable(path("results/runs.tsv"));
     ASSERT_EQ(runs.size(), 5u);
-    EXPECT_EQ(joinColumns(runs[0]), "run_id\tseed\tstart\tformant_noise");
-    EXPECT_EQ(joinColumns(runs[1]), "p1-s1\t1\t" + path("pops/new one.nolva") + "\t0.1");
-    EXPECT_EQ(joinColumns(runs[4]), "p4-s1\t1\t" + path("pops/it's $(touch pwned)/grown.nolvack") + "\t0.15");
+    const std::string grownDigest = sha256Sum(path("pops/it's $(touch pwned)/grown.nolvack"));
+    EXPECT_EQ(joinColumns(runs[0]), "run_id\tseed\tstart\tformant_noise\tstart_sha256");
+    EXPECT_EQ(joinColumns(runs[1]),
+              "p1-s1\t1\t" + path("pops/new one.nolva") + "\t0.1\t" + sha256Sum(path("pops/new one.nolva")));
+    EXPECT_EQ(joinColumns(runs[4]),
+              "p4-s1\t1\t" + path("pops/it's $(touch pwned)/grown.nolvack") + "\t0.15\t" + grownDigest);
     const auto final = checkTidyTable(path("results/final.tsv"), "experiment\trun_id\tseed\tstart\tformant_noise\t" +
                                                                  measurementHeader() + "\tgames_asked");
     ASSERT_EQ(final.size(), 4u);
@@ -472,9 +478,9 @@ TEST_F(Sweep, TheStartPopulationCanBeVaried)
         EXPECT_EQ(row[5], grown ? "2200" : "200") << row[1];  // games, counted on from the checkpoint's
         EXPECT_EQ(row.back(), row[5]) << row[1];
     }
-    // Each run opened its own file and then set its own noise.
+    // Each run opened the kept copy of its own file and then set its own noise.
     const std::string script = readFile(path("results/runs/p3-s1/script.txt"));
-    EXPECT_NE(script.find("\nstart-from " + path("pops/it's $(touch pwned)/grown.nolvack") +
+    EXPECT_NE(script.find("\nstart-from " + path("results/start/" + grownDigest + "/grown.nolvack") +
                           "\nset formantNoise 0.1\n"),
               std::string::npos)
         << script;

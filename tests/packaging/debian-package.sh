@@ -32,6 +32,8 @@ debs=("$work"/out/nolva_*.deb)
 deb=${debs[0]}
 echo "built $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"
 dpkg-deb --field "$deb" Depends | grep -q -- '-dev\b' && die "the package depends on a -dev package"
+# nolva-sweep knows start files by a digest from libcrypto, which dpkg-shlibdeps must have found.
+dpkg-deb --field "$deb" Depends | grep -q '\blibssl3\b' || die "the package does not depend on libssl3 (libcrypto)"
 
 # --- lintian: errors fail; the rest is shown ---
 lintian --pedantic --display-info "$deb" > "$work/lintian.log" 2>&1 || true
