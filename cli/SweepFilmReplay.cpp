@@ -1,5 +1,7 @@
 #include "cli/SweepDirectory.h"
 
+#include "cli/ContentDigest.h"
+#include "document/Checkpoint.h"
 #include "io/FileReplacement.h"
 #include "io/TextFile.h"
 
@@ -43,8 +45,22 @@ bool SweepDirectory::filmReplay(const RunEntry& run, const std::string& workDir,
         start = end + 1;
         ++number;
         const std::string command = firstWord(line);
-        if (line.empty() || line[0] == '#' || command == "set" || command == "new" || command == "open" ||
-            command == "start-from") {
+        if (line.empty() || line[0] == '#' || command == "set" || command == "new") {
+            replay.script += line + "\n";
+        } else if (command == "open" || command == "start-from") {
+            // The copy a run started from, checked against the digest the run
+            // is known by: a film of another start would be another run.
+            if (!run.startSha256.empty()) {
+                const std::string file = line.substr(command.size() + 1);
+                std::string bytes;
+                if (!readRegularFile(file, bytes, error, largestCheckpointBytes))
+                    return false;
+                if (const std::string now = sha256Hex(bytes); now != run.startSha256) {
+                    error = printablePath(file) + ": not the start file run " + run.id +
+                            " started from (SHA-256 recorded " + run.startSha256 + ", now " + now + ")";
+                    return false;
+                }
+            }
             replay.script += line + "\n";
         } else if (command == "trace" && line != "trace off") {
             replay.script += "film " + replay.snapshots + line.substr(line.find_last_of(' ')) + "\n";

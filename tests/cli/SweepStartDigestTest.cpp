@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CliTestSupport.h"
+#include "cli/SweepDirectory.h"
 
 namespace fs = std::filesystem;
 
@@ -103,8 +104,9 @@ TEST_F(SweepStartDigest, AChangedStartFileIsRefusedWithBothDigestsAndMixesNothin
         r = sweep(quote(path("e.toml")) + " -o " + quote(results) + " -q -j 2");
         ASSERT_EQ(r.status, 0) << r.err;
         for (const auto& [file, bytes] : before) {
-            if (file.find("/runs/p") != std::string::npos)
+            if (file.find("/runs/p") != std::string::npos) {
                 EXPECT_EQ(readFile(file), bytes) << file;
+            }
         }
         const auto runs = readTable(results + "/runs.tsv");
         ASSERT_EQ(runs.size(), c.start[0] == '[' ? 5u : 3u);
@@ -141,6 +143,30 @@ TEST_F(SweepStartDigest, RunsStartFromTheBytesTheSweepRead)
         EXPECT_EQ(readFile(results + "/runs/p1-s1/final.tsv"), finalRow);
         writeFile(file, kept);
     }
+}
+
+// A film plays the run again from the copy its run started from, and only
+// while that copy is what the run is known by.
+TEST_F(SweepStartDigest, AFilmRefusesACopyThatIsNoLongerTheRunsStart)
+{
+    const std::string results = path("results");
+    experiment("\"pops/pop 1.nolvack\"", 1);
+    Result r = sweep(quote(path("e.toml")) + " -o " + quote(results) + " -q -j 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    SweepDirectory sweep(results);
+    RunList list;
+    std::string error;
+    ASSERT_TRUE(sweep.readRuns(list, error)) << error;
+    SweepDirectory::FilmReplay replay;
+    EXPECT_TRUE(sweep.filmReplay(list.runs[0], path("work"), replay, error)) << error;
+    const std::string one = sha256Sum(path("pops/pop 1.nolvack"));
+    const std::string copy = results + "/start/" + one + "/pop 1.nolvack";
+    EXPECT_NE(replay.script.find("\nstart-from " + copy + "\n"), std::string::npos) << replay.script;
+
+    writeFile(copy, readFile(path("pops/pop 2.nolvack")));
+    EXPECT_FALSE(sweep.filmReplay(list.runs[0], path("work"), replay, error));
+    EXPECT_EQ(error, copy + ": not the start file run p1-s1 started from (SHA-256 recorded " + one + ", now " +
+                         sha256Sum(path("pops/pop 2.nolvack")) + ")");
 }
 
 // A results directory of a nolva-sweep that did not record digests: its runs
