@@ -3,8 +3,6 @@
 #include "cli/RunnerTypology.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -13,6 +11,7 @@
 #include "document/MeasureTable.h"
 #include "document/ParameterTable.h"
 #include "io/FileReplacement.h"
+#include "io/NumberText.h"
 #include "io/Tsv.h"
 #include "model/Agent.h"
 #include "model/Parameters.h"
@@ -44,11 +43,7 @@ namespace {
 
 std::string fixed(double value, int decimals)
 {
-    if (std::isnan(value))
-        return "nan";
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, r.ptr);
+    return fixedDecimals(value, decimals, "nan");
 }
 
 std::string hexByte(char c)

@@ -1,8 +1,8 @@
 #include "document/MeasureTable.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "io/NumberText.h"
 #include "model/Synthesiser.h"
 #include "model/VowelSymbol.h"
 
@@ -13,16 +13,12 @@ std::string integer(long long value)
     return std::to_string(value);
 }
 
-// Fixed decimals for people; never looks at the locale.
+// The summary names an infinite value in words.
 std::string fixed(double value, int decimals)
 {
-    if (std::isnan(value))
-        return "-";
     if (std::isinf(value))
         return value > 0 ? "infinite" : "-infinite";
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, r.ptr);
+    return fixedDecimals(value, decimals, "-");
 }
 
 }  // namespace

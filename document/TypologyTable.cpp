@@ -1,9 +1,8 @@
 #include "document/TypologyTable.h"
 
-#include <charconv>
-#include <cmath>
 
 #include "io/DataFiles.h"
+#include "io/NumberText.h"
 #include "io/TextFile.h"
 #include "io/Tsv.h"
 
@@ -11,11 +10,7 @@ namespace {
 
 std::string fixed(double value, int decimals)
 {
-    if (std::isnan(value))
-        return "-";
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, r.ptr);
+    return fixedDecimals(value, decimals, "-");
 }
 
 std::string vowels(int n)

@@ -159,4 +159,16 @@ TEST(MeasureText, NamesTheCategoriesThatReachTheShare)
     EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
+TEST(MeasureText, UndefinedValuesAreADashAndInfiniteOnesAWord)
+{
+    // No agents to average over, and the infinite cut of formant noise 1.
+    VowelSystemMeasurement m;
+    m.averageSuccess = 2.0 / 3.0;
+    m.vowelsMean = NAN;
+    m.cut = INFINITY;
+    const std::string text = measurementText(m);
+    for (const char* line : {"average success   0.667\n", "vowels per agent  -\n", "(cut infinite Bark; "})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+}
+
 }  // namespace
