@@ -120,14 +120,8 @@ int runLocal(const SweepDirectory& sweep, const RunList& list, const SweepOption
     progress.close();
     if (outcome.busy)
         note(std::to_string(outcome.busy) + " run(s) skipped: another process is running them");
-    if (outcome.interrupted) {
-        std::size_t finished = 0;
-        for (const RunEntry& run : list.runs)
-            finished += sweep.isFinished(run.id) ? 1 : 0;
-        note("interrupted: " + std::to_string(finished) + " of " + std::to_string(list.runs.size()) +
-             " runs finished; run the same command again to finish the others");
-        return exitInterrupted;
-    }
+    if (outcome.interrupted)
+        return reportInterrupted(sweep, list);
     if (!outcome.startFailure.empty())
         note("stopped starting runs: " + outcome.startFailure);
     else if (!o.quiet)

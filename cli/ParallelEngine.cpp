@@ -91,13 +91,7 @@ int runParallel(const SweepDirectory& sweep, const RunList& list, const SweepOpt
     for (const RunEntry& run : list.runs)
         if (!sweep.isFinished(run.id))
             sweep.tidy(run);
-    if (stopsSeen > 0) {
-        std::size_t finished = 0;
-        for (const RunEntry& run : list.runs)
-            finished += sweep.isFinished(run.id) ? 1 : 0;
-        note("interrupted: " + std::to_string(finished) + " of " + std::to_string(list.runs.size()) +
-             " runs finished; run the same command again to finish the others");
-        return exitInterrupted;
-    }
+    if (stopsSeen > 0)
+        return reportInterrupted(sweep, list);
     return collectAndReport(sweep, list);
 }

@@ -133,6 +133,16 @@ std::string selfPath()
     return ec ? std::string(sweepProgram) : self.string();
 }
 
+int reportInterrupted(const SweepDirectory& sweep, const RunList& list)
+{
+    std::size_t finished = 0;
+    for (const RunEntry& run : list.runs)
+        finished += sweep.isFinished(run.id) ? 1 : 0;
+    note("interrupted: " + std::to_string(finished) + " of " + std::to_string(list.runs.size()) +
+         " runs finished; run the same command again to finish the others");
+    return exitInterrupted;
+}
+
 int collectAndReport(const SweepDirectory& sweep, const RunList& list)
 {
     SweepDirectory::Summary summary;

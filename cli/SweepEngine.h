@@ -86,6 +86,9 @@ RunOutcome runRuns(const SweepDirectory& sweep, const std::vector<const RunEntry
 
 // Merges the finished runs' tables, reports failures; the exit status.
 int collectAndReport(const SweepDirectory& sweep, const RunList& list);
+// Says how many of the list's runs finished before a stop signal, and that
+// the same command finishes the others; the exit status (exitInterrupted).
+int reportInterrupted(const SweepDirectory& sweep, const RunList& list);
 
 int runLocal(const SweepDirectory& sweep, const RunList& list, const SweepOptions& o);
 int runParallel(const SweepDirectory& sweep, const RunList& list, const SweepOptions& o);
