@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 
+#include "io/Tsv.h"
 #include "model/VowelSymbol.h"
 #include "model/VowelSystem.h"
 
@@ -147,20 +148,6 @@ std::string_view trimmedLine(std::string_view line)
     return line;
 }
 
-std::vector<std::string_view> splitTabs(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t tab = line.find('\t', start);
-        if (tab == std::string_view::npos) {
-            fields.push_back(line.substr(start));
-            return fields;
-        }
-        fields.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-}
 
 }  // namespace
 
@@ -360,7 +347,8 @@ std::optional<WorldInventories> parseWorldInventories(std::string_view text, std
         }
         if (line.empty())
             continue;
-        const std::vector<std::string_view> fields = splitTabs(line);
+        std::vector<std::string_view> fields;
+        splitTsvLine(line, fields);
         if (fields.size() != 6)
             return fail("6 tab-separated fields expected, found " + std::to_string(fields.size()));
         WorldLanguage language;
