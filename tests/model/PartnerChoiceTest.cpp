@@ -15,15 +15,6 @@
 
 namespace {
 
-// The generator state whose next raw value is raw: the step
-// state * 214013 + 2531011 inverted modulo 2^32.
-std::uint32_t stateBefore(int raw)
-{
-    constexpr std::uint32_t inverseMultiplier = 3115528533u;  // 214013 * this = 1 modulo 2^32
-    const std::uint32_t next = static_cast<std::uint32_t>(raw) << 16;
-    return (next - 2531011u) * inverseMultiplier;
-}
-
 // Public, so that the tables of cases below can arrange the population.
 class PartnerChoiceTest : public ModelTest {
 public:

@@ -10,14 +10,6 @@
 
 namespace {
 
-// The generator state whose next raw value is raw.
-std::uint32_t stateBefore(int raw)
-{
-    constexpr std::uint32_t inverseMultiplier = 3115528533u;  // 214013 * this = 1 modulo 2^32
-    const std::uint32_t next = static_cast<std::uint32_t>(raw) << 16;
-    return (next - 2531011u) * inverseMultiplier;
-}
-
 class PopulationTest : public ModelTest {
 public:
     using ModelTest::sim;
