@@ -1,6 +1,7 @@
 #include "sound/AudioOutput.h"
 
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -21,6 +22,8 @@ void AudioOutput::reportError(const std::string& message) const {
     std::fprintf(stderr, "Audio Error: %s\n", message.c_str());
     std::fflush(stderr);
 }
+
+void AudioOutput::waitUntil(std::chrono::steady_clock::time_point until) { std::this_thread::sleep_until(until); }
 
 void setAudioOutput(AudioOutput* output) { installedOutput = output; }
 

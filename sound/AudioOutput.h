@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,9 @@ public:
     virtual void write(const std::int16_t* samples, std::size_t count) = 0;
     // Lets what was written finish sounding, then releases the device.
     virtual void close() = 0;
+    // Holds the caller until the moment given while the sound plays on: the
+    // thread sleeps. An output that is no loudspeaker need not wait.
+    virtual void waitUntil(std::chrono::steady_clock::time_point until);
 
 private:
     AudioErrorReporter reporter_;

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "model/Phoneme.h"
@@ -127,7 +126,7 @@ void VowelPlayer::play(Simulation& sim, double duration, double startPitch) {
     // moment the sound starts, whatever the device's buffering.
     const auto started = std::chrono::steady_clock::now();
     output->write(buffer.data(), buffer.size());
-    std::this_thread::sleep_until(started + waitAfterWriting(duration));
+    output->waitUntil(started + waitAfterWriting(duration));
 
     std::vector<std::int16_t>().swap(buffer);
     output->close();

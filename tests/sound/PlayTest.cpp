@@ -48,16 +48,18 @@ public:
         writeStarted = Clock::now();
         samples.assign(s, s + count);
     }
-    void close() override {
-        calls.push_back("close");
-        closed = Clock::now();
+    void close() override { calls.push_back("close"); }
+    // Notes how long the caller would be held, without holding it.
+    void waitUntil(Clock::time_point until) override {
+        calls.push_back("wait");
+        heldUntil = until;
     }
 
     bool openSucceeds = true;
     std::vector<std::string> calls;
     std::vector<std::string> messages;
     std::vector<std::int16_t> samples;
-    Clock::time_point writeStarted{}, closed{};
+    Clock::time_point writeStarted{}, heldUntil{};
 };
 
 bool sameMemories(const VowelPlayer& a, const VowelPlayer& b) {
@@ -108,11 +110,10 @@ TEST_F(PlayTest, WithoutAnOutputNothingHappens) {
 TEST_F(PlayTest, PlaysTheRenderedSamplesAndHoldsForTwiceTheLength) {
     RecordingOutput output;
     setAudioOutput(&output);
-    const auto started = Clock::now();
+    const auto called = Clock::now();
     player.play(sim, 0.3, 120.0);
-    const auto finished = Clock::now();
 
-    EXPECT_EQ(output.calls, (std::vector<std::string>{"open", "write", "close"}));
+    EXPECT_EQ(output.calls, (std::vector<std::string>{"open", "write", "wait", "close"}));
     EXPECT_TRUE(output.messages.empty());
     ASSERT_EQ(output.samples.size(), 3307u);
     EXPECT_EQ(output.samples.size() * sizeof(std::int16_t), 6614u);
@@ -127,8 +128,10 @@ TEST_F(PlayTest, PlaysTheRenderedSamplesAndHoldsForTwiceTheLength) {
     EXPECT_EQ(sim.pulseCountdown, countdownAfter);
     EXPECT_TRUE(sameMemories(player, before));
 
-    EXPECT_GE(output.closed - output.writeStarted, std::chrono::milliseconds(600));
-    EXPECT_GE(finished - started, std::chrono::milliseconds(600));
+    // Held for twice the length from the moment the sound starts, which lies
+    // between the call and the write: the bounds are exact whatever the load.
+    EXPECT_GE(output.heldUntil - called, std::chrono::milliseconds(600));
+    EXPECT_LE(output.heldUntil - output.writeStarted, std::chrono::milliseconds(600));
 }
 
 TEST_F(PlayTest, FailedOpenRendersNothingAndTheNextPlayTriesAgain) {

@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -71,6 +73,17 @@ public:
         return false;
     }
 
+    // Waits until what has been recorded so far satisfies done; false when
+    // it still does not after 20 s (a bound on failure, never waited out).
+    bool waitFor(const std::function<bool(const std::vector<std::int16_t>&)>& done) const {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!done(samples())) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
     std::vector<std::int16_t> stop() {
         if (pid_ > 0) {
             kill(pid_, SIGINT);
@@ -78,6 +91,11 @@ public:
             waitpid(pid_, &status, 0);
             pid_ = -1;
         }
+        return samples();
+    }
+
+private:
+    std::vector<std::int16_t> samples() const {
         std::ifstream in(file_, std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         std::vector<std::int16_t> samples(bytes.size() / 2);
@@ -87,7 +105,6 @@ public:
         return samples;
     }
 
-private:
     fs::path file_;
     pid_t pid_ = -1;
 };
@@ -158,26 +175,31 @@ TEST_F(PlaybackTest, BothVowelsOfAGameReachTheOutputSampleForSample) {
     ASSERT_TRUE(recorder.running()) << "parec could not be started";
     ASSERT_TRUE(recorder.waitUntilRecording()) << "parec records nothing from " << monitor_;
 
-    const auto started = std::chrono::steady_clock::now();
     player.setFormants(speaker.F1, speaker.F2, speaker.F3, speaker.F4);
     player.play(sim, 0.3, 120.0);
     player.setFormants(hearer.F1, hearer.F2, hearer.F3, hearer.F4);
     player.play(sim, 0.3, 140.0);
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-
-    std::this_thread::sleep_for(500ms);
-    const std::vector<std::int16_t> recording = recorder.stop();
-
     EXPECT_TRUE(messages.empty()) << messages.front();
-    EXPECT_GE(elapsed, 1200ms);
     EXPECT_EQ(sim.pulseCountdown, countdownAfter);
     EXPECT_EQ(sim.random.state(), stateAfter);
 
-    ASSERT_GT(recording.size(), 2u * 3307u) << "nothing was recorded from " << monitor_;
-    const long firstAt = findExactly(recording, first, 0);
+    // The speaker's vowel, then the hearer's after it, each whole.
+    long firstAt = -1, secondAt = -1;
+    const bool heard = recorder.waitFor([&](const std::vector<std::int16_t>& recording) {
+        firstAt = findExactly(recording, first, 0);
+        secondAt = firstAt < 0 ? -1 : findExactly(recording, second, firstAt + 3307);
+        return secondAt >= 0;
+    });
+    const std::vector<std::int16_t> recording = recorder.stop();
+    ASSERT_GT(recording.size(), 0u) << "nothing was recorded from " << monitor_;
     ASSERT_GE(firstAt, 0) << "the speaker's vowel is not in the " << recording.size() << " recorded samples";
-    const long secondAt = findExactly(recording, second, firstAt + 3307);
-    EXPECT_GE(secondAt, 0) << "the hearer's vowel is not in the recording after the speaker's";
+    ASSERT_TRUE(heard) << "the hearer's vowel is not in the recording after the speaker's";
+    // Nothing else sounds between the two: the first was heard to its end
+    // before the second began.
+    const auto between = std::find_if(recording.begin() + firstAt + 3307, recording.begin() + secondAt,
+                                      [](std::int16_t sample) { return sample != 0; });
+    EXPECT_EQ(between, recording.begin() + secondAt)
+        << "sound between the vowels at sample " << (between - recording.begin());
 }
 
 }  // namespace
