@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/RunnerOutput.h"
 #include "document/Nolvadoc.h"
 
 // What a runner command gives back: nothing when it did what it was asked,
@@ -37,7 +38,10 @@ private:
 class Runner {
 public:
     // Every document the runner makes plays in sim, which must outlive it.
-    Runner(Simulation& sim, bool showProgress) : sim(sim), bar(showProgress) {}
+    Runner(Simulation& sim, bool showProgress);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
 
     // Runs one command line. On failure gives the message to report; what
     // the command printed must have reached standard output.
@@ -55,7 +59,8 @@ public:
     CVornixDoc& document() { return *doc; }
     void makeNewDocument();
     CommandResult openDocument(const std::string& path,
-                               CVornixDoc::Generator generator = CVornixDoc::Generator::FromFile);
+                               CVornixDoc::Generator generator = CVornixDoc::Generator::FromFile,
+                               CVornixDoc::GameLogAtOpen log = CVornixDoc::GameLogAtOpen::Restart);
     ProgressBar& progress() { return bar; }
     // After every game step of single, multiple and step: writes the rows of
     // the traces that are due.
@@ -67,33 +72,37 @@ public:
     // of that kind stops first.
     CommandResult startTrace(TraceKind kind, const std::string& path, int every);
     void stopTrace(TraceKind kind) { traceOf(kind).stop(); }
-    // Why a trace stopped during the last command, if it failed.
+    // Why a trace or the film stopped during the last command, if it failed.
     CommandResult traceError();
+
+    // Appends a snapshot of the population's vowels to path now and every
+    // `every` games after (the film); a film running before stops first.
+    CommandResult startFilm(const std::string& path, int every);
+    void stopFilm() { film.stop(); }
 
     // Keeps a checkpoint of the run in path every `every` steps of `step`,
     // so that a run killed half-way need not start again from the
-    // beginning: the same script run again finds the checkpoint when its
-    // step begins and goes on from there (resumeStep). Beside it, path.step
-    // lists the steps the keeping process began, each known by the state it
-    // began in and its number of steps, so that a checkpoint is only ever
-    // taken up by the step that made it.
+    // beginning: the same script run again finds the checkpoint when the
+    // step that made it begins, and goes on from there (resumeStep). Beside
+    // it, path.step lists the steps the keeping process began, each known by
+    // its place among them and the state it began in; the checkpoint names
+    // the step that made it, and path.log holds the game log's lines of that
+    // step. One process at a time keeps checkpoints in path: path.lock.
     CommandResult keepCheckpoints(const std::string& path, int every);
-    void stopCheckpoints() { kept = KeptCheckpoint(); }
+    void stopCheckpoints();
     // At the beginning of a step of `steps` steps, gamesBefore games into
-    // the document. When an earlier process of the same script began this
-    // step, cuts the traces back to where it stood and, when its checkpoint
-    // is there, opens it and gives the steps it had played in done (0
-    // otherwise). A checkpoint that belongs to another run is an error and
-    // changes nothing.
+    // the document. When an earlier process of the same script made the
+    // checkpoint there is, the script's steps up to the one that made it
+    // play again, the traces and the film following what that process wrote
+    // (RunnerOutput.h), and that step cuts them back to the checkpoint,
+    // opens it, gives its game log the lines before it and gives the steps
+    // it had played in done (0 otherwise). A checkpoint that belongs to
+    // another run is an error and changes nothing.
     CommandResult resumeStep(long long gamesBefore, int steps, int& done);
     // After `done` steps of the step: writes the kept checkpoint when due.
     CommandResult afterStep(long long gamesBefore, int done);
-
-    // Something more that follows the games (the film): called after every
-    // game step with the document, like the traces; a message stops it and
-    // is reported as the traces' errors are.
-    using GameFollower = std::function<std::optional<std::string>(const CVornixDoc&)>;
-    void setGameFollower(GameFollower f) { follower = std::move(f); }
+    // At the end of a step, done or stopped.
+    void finishStep();
 
     // A warning of the command that runs: the program reports it with the
     // line and goes on.
@@ -103,44 +112,55 @@ public:
 private:
     void adopt(std::unique_ptr<CVornixDoc> fresh);
 
-    // An open trace, if any. A failed write stops it; the command that played
-    // the game reports why.
-    struct Trace {
-        std::FILE* file = nullptr;
-        std::string path;
-        long long every = 0;
-        long long sinceRow = 0;
-        std::string error;
+    AppendedFile& traceOf(TraceKind kind) { return kind == TraceKind::Measurement ? tracing : systemsTracing; }
 
-        ~Trace() { stop(); }
-        void write(const std::string& rows);
-        void stop();
-    };
-    Trace& traceOf(TraceKind kind) { return kind == TraceKind::Measurement ? tracing : systemsTracing; }
-    // Drops a trace's rows after game `games` (and a row a killed process
-    // left half-written); lastRow is the games of the last row kept, -1 when
-    // none is.
-    CommandResult cutTrace(Trace& trace, long long games, long long& lastRow);
-
+    // Keeping checkpoints (cli/RunnerCheckpoints.cpp).
     struct KeptCheckpoint {
-        std::string path;  // empty when no checkpoint is kept
+        std::string path;  // the last path given; empty before any
+        bool active = false;
         int every = 0;
+        int lock = -1;  // path.lock, held while active
     };
-    // The steps this process began while keeping checkpoints, in order, as
-    // path.step lists them; empty until it has written that list.
-    std::vector<std::string> stepsBegun;
+    CommandResult lockCheckpoints(const std::string& path);
+    void unlockCheckpoints();
+    CommandResult lookForEarlierSteps(long long gamesBefore);
+    CommandResult readEarlierSteps();
+    CommandResult beginStep(const std::string& identity);
+    CommandResult goOnFromCheckpoint(const std::string& identity, long long gamesBefore, int steps, int& done);
+    // Ends following an earlier process: what the traces and the film hold
+    // beyond where they stand goes.
+    CommandResult stopFollowing();
+    std::string removeToStartAgain() const;
+    CommandResult flushLogCopy();
+    void closeLogCopy();
 
     Simulation& sim;
     ProgressBar bar;
-    Trace tracing;
-    Trace systemsTracing;
+    AppendedFile tracing;
+    AppendedFile systemsTracing;
+    AppendedFile film;
     KeptCheckpoint kept;
+    // The steps this process began while keeping checkpoints in kept.path,
+    // in order, as path.step lists them.
+    std::vector<std::string> stepsBegun;
+    // Whether this process has read what an earlier one left in kept.path.
+    bool lookedForEarlier = false;
+    // While this process plays again the steps of an earlier process of its
+    // script: the steps that process began, and the step that made its
+    // checkpoint (empty when there is none) at game resumeGames.
+    bool followingEarlier = false;
+    std::vector<std::string> earlierSteps;
+    std::string resumeFrom;
+    long long resumeGames = 0;
+    // The step under way keeps checkpoints as this step.
+    std::string keepingStep;
+    // Its game log lines, on their way to path.log.
+    int logCopy = -1;
+    std::string logLines;
     // The games played when the traces last looked.
     long long seenGames = 0;
     std::vector<std::string> warnings;
     std::unique_ptr<CVornixDoc> doc;
-    GameFollower follower;
-    std::string followerError;
 };
 
 // The words of a command line, split at blanks and tabs.

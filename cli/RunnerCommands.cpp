@@ -230,10 +230,12 @@ CommandResult step(Runner& runner, const CommandCall& call)
         runner.progress().update(i + 1, steps);
         runner.afterGame();
         if (auto error = runner.afterStep(before, i + 1)) {
+            runner.finishStep();
             runner.progress().finish();
             return error;
         }
     }
+    runner.finishStep();
     runner.progress().finish();
     reportGamesPlayed(runner, steps, before);
     return runner.traceError();
@@ -438,8 +440,8 @@ constexpr RunnerCommand commands[] = {
      "save everything the run needs to go on exactly (open PATH resumes it)", 1, any, needsDocument, checkpoint},
     {"checkpoint-every", "checkpoint-every PATH EVERY | checkpoint-every off",
      "from now on, keep a checkpoint in PATH every EVERY\n"
-     "steps of step; run again, the script's step goes on\n"
-     "from it (traces cut back to it)", 1, any, needsDocument, checkpointEvery},
+     "steps of step; run again, the step that made it goes\n"
+     "on from it (traces, film and game log cut back to it)", 1, any, needsDocument, checkpointEvery},
     {"dump", "dump PATH", "write every agent's vowels to PATH as text", 1, any, needsDocument, dump},
     {"log", "log on | log off", "log every game to the game log", 1, 1, needsDocument, log},
     {"single", "single", "play one game", 0, 0, needsDocument, single},

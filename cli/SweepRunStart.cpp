@@ -59,7 +59,8 @@ void SweepDirectory::removeLeftovers(const std::string& rd) const
         if (!resumable || !isTrace(name))
             ::unlink(part(rd + "/" + name).c_str());
     if (!resumable)
-        ::unlink((rd + "/" + runCheckpoint + ".step").c_str());
+        for (const char* beside : {".step", ".log"})
+            ::unlink((rd + "/" + runCheckpoint + beside).c_str());
     ::unlink((rd + "/game.log").c_str());
     // A save the runner did not finish leaves its temporary file behind.
     if (DIR* folder = ::opendir(rd.c_str())) {
@@ -179,8 +180,8 @@ bool SweepDirectory::finish(StartedRun& started, int waitStatus, bool interrupte
             if (kept && ::rename(part(rd + "/" + name).c_str(), (rd + "/" + name).c_str()) != 0)
                 kept = false;
         if (kept) {
-            ::unlink((rd + "/" + runCheckpoint).c_str());
-            ::unlink((rd + "/" + runCheckpoint + ".step").c_str());
+            for (const char* beside : {"", ".step", ".log"})
+                ::unlink((rd + "/" + runCheckpoint + beside).c_str());
             struct stat info {};
             if (::stat((rd + "/stderr.txt").c_str(), &info) == 0 && info.st_size == 0)
                 ::unlink((rd + "/stderr.txt").c_str());

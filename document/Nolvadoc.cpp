@@ -111,7 +111,8 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error)
     return OnOpenDocument(path, error, Generator::FromFile);
 }
 
-bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error, Generator generator)
+bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error, Generator generator,
+                                GameLogAtOpen log)
 {
     // Everything is read before anything changes, so a bad file leaves this
     // document, the parameters and the random generator as they were.
@@ -133,7 +134,8 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error, Gen
         fromCheckpoint = true;
         SetPathName(path);
         SetModifiedFlag(false);
-        sim->log.restart();
+        if (log == GameLogAtOpen::Restart)
+            sim->log.restart();
         UpdateAllViews();
         return true;
     }
@@ -151,7 +153,8 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error, Gen
     resetGameStateOnly();
     SetPathName(path);
     SetModifiedFlag(false);
-    sim->log.restart();
+    if (log == GameLogAtOpen::Restart)
+        sim->log.restart();
     UpdateAllViews();
     return true;
 }

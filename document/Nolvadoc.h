@@ -53,7 +53,11 @@ public:
     // takes everything but the random generator, which goes on as it is, so
     // that runs of several seeds from one checkpoint are several runs.
     enum class Generator { FromFile, KeepOwn };
-    bool OnOpenDocument(const std::string& path, std::string& error, Generator generator);
+    // And for a run that goes on where a checkpoint of itself stood: the game
+    // log, which an open empties, goes on as it is.
+    enum class GameLogAtOpen { Restart, GoOn };
+    bool OnOpenDocument(const std::string& path, std::string& error, Generator generator,
+                        GameLogAtOpen log = GameLogAtOpen::Restart);
     // Save / Save As. Writes a new file and replaces the old one only when it
     // is complete; on failure the old file is intact and error says why. A
     // read-only file is replaced only when the user agreed to it.

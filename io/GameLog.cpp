@@ -33,6 +33,11 @@ void GameLog::setLossListener(std::function<void(const std::string& reason)> lis
     lossListener = std::move(listener);
 }
 
+void GameLog::setLineListener(std::function<void(const std::string& line)> listener)
+{
+    lineListener = std::move(listener);
+}
+
 void GameLog::restart()
 {
     close();
@@ -55,6 +60,8 @@ void GameLog::restart()
 
 void GameLog::writeLine(const std::string& line)
 {
+    if (lineListener)
+        lineListener(line);
     if (fd < 0) {
         lose(openFailure.empty() ? printablePath(logPath) + ": not open" : openFailure);
         return;

@@ -5,7 +5,8 @@
 
 // The game log: one text stream per simulation (model/Simulation.h), shared
 // by every document of it. Making or opening a document empties it and
-// writing starts again at its beginning. A log that cannot be opened or
+// writing starts again at its beginning (but for a run going on from a
+// checkpoint of itself, whose log goes on). A log that cannot be opened or
 // written drops its lines without a message of its own; it counts them, and a
 // front end that wants to say so listens.
 class GameLog {
@@ -34,6 +35,10 @@ public:
     long long lostLines() const { return lost; }
     // Called with the reason for every line dropped.
     void setLossListener(std::function<void(const std::string& reason)> listener);
+    // Called with every line given to writeLine, written or dropped (a
+    // runner that keeps checkpoints keeps a copy of the lines of a step, to
+    // give a resumed step's log the lines before its checkpoint).
+    void setLineListener(std::function<void(const std::string& line)> listener);
 
 private:
     void lose(const std::string& reason);
@@ -43,4 +48,5 @@ private:
     std::string openFailure;  // why the last restart could not open the file
     long long lost = 0;
     std::function<void(const std::string&)> lossListener;
+    std::function<void(const std::string&)> lineListener;
 };
