@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "cli/Experiment.h"
 #include "document/Nolvadoc.h"
 #include "model/Simulation.h"
+#include "tests/fuzz/Scratch.h"
 
 namespace {
 
@@ -48,8 +48,7 @@ std::size_t lines(const std::string& text, bool script)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/nolva-fuzz-experiment-" + std::to_string(::getpid());
+    folder = fuzzScratchPath("-experiment");
     std::filesystem::create_directories(folder);
     std::atexit([] { std::filesystem::remove_all(folder); });
     Simulation sim;

@@ -14,25 +14,16 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "io/Tsv.h"
 #include "plot/VariedValues.h"
 #include "python/TableColumns.h"
+#include "tests/fuzz/Scratch.h"
 
 namespace {
 
 std::string scratchPath;
-
-void writeScratch(std::string_view bytes)
-{
-    std::FILE* file = std::fopen(scratchPath.c_str(), "wb");
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
-        std::perror(scratchPath.c_str());
-        std::abort();
-    }
-}
 
 // The table as the row-by-row reader gives it, or false with its error.
 bool readRows(TsvTable& table, std::string& error)
@@ -110,8 +101,7 @@ void checkColumns(std::string_view text, bool parsed, const TsvTable& whole)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* dir = std::getenv("TMPDIR");
-    scratchPath = std::string(dir && *dir ? dir : "/tmp") + "/nolva-fuzz-" + std::to_string(::getpid()) + ".tsv";
+    scratchPath = fuzzScratchPath(".tsv");
     std::atexit([] { std::remove(scratchPath.c_str()); });
     return 0;
 }
@@ -125,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed != error.empty())
         std::abort();
 
-    writeScratch(text);
+    writeFuzzScratch(scratchPath, std::string(text));
     TsvTable rows;
     std::string rowError;
     const bool read = readRows(rows, rowError);

@@ -2,8 +2,9 @@
 # Runs one fuzz target for a while, from its seeds in the repository and what
 # earlier runs in WORK found.
 #
-#   run-fuzz.sh [--fresh] FUZZER SEEDS WORK SECONDS
+#   run-fuzz.sh [--fresh] FUZZER SEEDS WORK SECONDS [OPTION...]
 #
+# OPTIONs go to libFuzzer (-max_len=4096).
 # New inputs go to WORK/corpus (emptied first with --fresh, so that a test
 # runs the same from the seeds each time); the seeds are only read. A crash, a leak, a
 # sanitizer's report or an input that takes longer than 10 s fails the run
@@ -16,14 +17,15 @@ if [ "${1:-}" = --fresh ]; then
   fresh=true
   shift
 fi
-if [ $# -ne 4 ]; then
-  echo "usage: run-fuzz.sh [--fresh] FUZZER SEEDS WORK SECONDS" >&2
+if [ $# -lt 4 ]; then
+  echo "usage: run-fuzz.sh [--fresh] FUZZER SEEDS WORK SECONDS [OPTION...]" >&2
   exit 2
 fi
 fuzzer=$1
 seeds=$2
 work=$3
 seconds=$4
+shift 4
 name=$(basename "$fuzzer")
 if [ ! -x "$fuzzer" ]; then
   echo "$name: no such fuzz target: $fuzzer" >&2
@@ -35,7 +37,7 @@ fi
 mkdir -p "$work/corpus"
 log="$work/fuzz.log"
 status=0
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$@" \
   -artifact_prefix="$work/" "$work/corpus" "$seeds" >"$log" 2>&1 || status=$?
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
 if [ "$status" -ne 0 ]; then
