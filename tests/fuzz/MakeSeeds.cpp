@@ -2,14 +2,17 @@
 // DIR/vowelfile, DIR/checkpoint and DIR/film, each a few files the program
 // saves (a new population, one that has played, aged, been born and died,
 // one cut down to a single agent), plus an older-layout population file and
-// one mixing both record layouts, as the program reads them.
+// one mixing both record layouts, as the program reads them, and each
+// checkpoint as the earlier releases wrote it too.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "ByteBuilder.h"
+#include "document/Checkpoint.h"
 #include "document/FilmSnapshots.h"
 #include "document/Nolvadoc.h"
 #include "model/Parameters.h"
@@ -24,6 +27,20 @@ bool write(const std::string& path, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
+// A checkpoint as the earlier releases wrote it (version 1): the same bytes
+// without madeBy and the checksum.
+std::string firstVersion(const std::string& current)
+{
+    const std::size_t versionAt = sizeof checkpointMagic, madeByAt = versionAt + 4;
+    std::uint32_t madeBy = 0;
+    for (int i = 3; i >= 0; --i)
+        madeBy = madeBy << 8 | static_cast<unsigned char>(current[madeByAt + static_cast<std::size_t>(i)]);
+    std::string old = current.substr(0, current.size() - 8);
+    old.erase(madeByAt, 4 + madeBy);
+    old.replace(versionAt, 4, std::string("\x01\0\0\0", 4));
+    return old;
+}
+
 bool save(CVornixDoc& doc, const std::string& dir, const std::string& name)
 {
     std::string error;
@@ -32,7 +49,7 @@ bool save(CVornixDoc& doc, const std::string& dir, const std::string& name)
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    return true;
+    return write(dir + "/checkpoint/version-1-" + name, firstVersion(writeCheckpoint(doc.checkpoint())));
 }
 
 }  // namespace
@@ -72,6 +89,10 @@ int main(int argc, char** argv)
     while (doc.population().getCount() > 1)
         doc.removeAgent(0);
     ok &= save(doc, dir, "one-agent");
+    // A checkpoint that says which step kept it, as the runner's do.
+    CheckpointContents kept = doc.checkpoint();
+    kept.madeBy = "step 2 of script.txt";
+    ok &= write(dir + "/checkpoint/made-by", writeCheckpoint(kept));
 
     // The older layout: no file marker, no ageing parameters, and agent
     // records without marker, age and step size; the second agent uses the

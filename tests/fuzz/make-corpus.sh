@@ -2,8 +2,8 @@
 # Makes the fuzz targets' seeds again, into tests/fuzz/corpus/NAME, from
 # files the programs write: the document's populations, checkpoints and
 # snapshots (nolva-fuzz-seeds), the example experiments and a few more that
-# use every kind of key, and the tables of a small sweep. Each set is then
-# cut down to the files that add coverage (libFuzzer's -merge).
+# use every kind of key, and the tables of a small sweep. Files it does not
+# make (inputs the fuzzers found, an older version's checkpoints) are kept.
 #
 #   tests/fuzz/make-corpus.sh BUILD
 set -euo pipefail
@@ -59,11 +59,17 @@ mkdir -p "$seeds/tsv"
 for table in "$work"/sweep/*.tsv "$work"/sweep/runs/p1-s1/*.tsv; do
   cp "$table" "$seeds/tsv/$(basename "$(dirname "$table")")-$(basename "$table")"
 done
+# One whose start files are varied: a column of text (paths) in its tables.
+cp "$seeds/vowelfile/new" "$work/population.nolva"
+cp "$seeds/checkpoint/new" "$work/start.nolvack"
+sed 's/^games = 1000/games = 300/' "$seeds/experiment/starts.toml" >"$work/starts.toml"
+(cd "$work" && "$build/bin/nolva-sweep" starts.toml -o starts --quiet -j 2 >/dev/null 2>&1)
+cp "$work/starts/runs.tsv" "$seeds/tsv/starts-runs.tsv"
+cp "$work/starts/final.tsv" "$seeds/tsv/starts-final.tsv"
 
-for name in vowelfile checkpoint film experiment tsv; do
-  rm -rf "$here/corpus/$name"
+for dir in "$seeds"/*/; do
+  name=$(basename "$dir")
   mkdir -p "$here/corpus/$name"
-  "$build/fuzz/bin/nolva-fuzz-$name" -merge=1 "$here/corpus/$name" "$seeds/$name" >"$work/merge.log" 2>&1 ||
-    { tail -n 40 "$work/merge.log" >&2; exit 1; }
-  echo "$name: $(ls "$here/corpus/$name" | wc -l) seeds of $(ls "$seeds/$name" | wc -l)"
+  cp "$dir"* "$here/corpus/$name/"
+  echo "$name: $(ls "$dir" | wc -l) seeds made, $(ls "$here/corpus/$name" | wc -l) in all"
 done
