@@ -147,7 +147,7 @@ std::string writeCheckpoint(const CheckpointContents& c)
     for (int v : {s.imitatedPhonemesAdded, s.randomPhonemesAdded, s.phonemesShifted, s.badPhonemesDeleted,
                   s.phonemesMerged})
         w.i32(v);
-    forEachGameStateField(c.game, [&w](const char*, auto field) { writeField(w, field); });
+    forEachGameStateField(c.game, [&w](auto field) { writeField(w, field); });
     for (const Resonator& r : c.resonators)
         for (double v : {r.a, r.b, r.c, r.out, r.prev1, r.prev2})
             w.f64(v);
@@ -289,7 +289,7 @@ bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointConte
     for (int* v : {&s.imitatedPhonemesAdded, &s.randomPhonemesAdded, &s.phonemesShifted, &s.badPhonemesDeleted,
                    &s.phonemesMerged})
         *v = in.i32();
-    forEachGameStateField(c.game, [&in](const char*, auto& field) { readField(in, field); });
+    forEachGameStateField(c.game, [&in](auto& field) { readField(in, field); });
     for (Resonator& r : c.resonators)
         for (double* v : {&r.a, &r.b, &r.c, &r.out, &r.prev1, &r.prev2})
             *v = in.f64();

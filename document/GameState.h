@@ -24,23 +24,23 @@ struct GameState {
 };
 
 // Visits every field of the game state in the order a checkpoint stores
-// them (document/Checkpoint.h): visit(name, field).
+// them (document/Checkpoint.h).
 template <typename State, typename Visit>
 void forEachGameStateField(State& g, Visit&& visit)
 {
-    visit("logGames", g.logGames);
-    visit("soundOn", g.soundOn);
-    visit("continuousPlay", g.continuousPlay);
-    visit("agentCountChange", g.agentCountChange);
-    visit("hearerPhonemeCount", g.hearerPhonemeCount);
-    visit("speakerPhonemeCount", g.speakerPhonemeCount);
-    visit("averageSuccess", g.averageSuccess);
-    visit("speakerSymbol", g.speakerSymbol);
-    visit("hearerSymbol", g.hearerSymbol);
-    visit("hearerIndex", g.hearerIndex);
-    visit("speakerIndex", g.speakerIndex);
-    visit("lastResult", g.lastResult);
-    visit("gamesPlayed", g.gamesPlayed);
+    visit(g.logGames);
+    visit(g.soundOn);
+    visit(g.continuousPlay);
+    visit(g.agentCountChange);
+    visit(g.hearerPhonemeCount);
+    visit(g.speakerPhonemeCount);
+    visit(g.averageSuccess);
+    visit(g.speakerSymbol);
+    visit(g.hearerSymbol);
+    visit(g.hearerIndex);
+    visit(g.speakerIndex);
+    visit(g.lastResult);
+    visit(g.gamesPlayed);
 }
 
 // A field added to GameState and not to the list above fails here (nine
