@@ -146,13 +146,6 @@ static std::string firstLine(int fd, std::size_t limit)
     return text.substr(0, text.find('\n'));
 }
 
-static bool sameFile(const AppendedFile& a, const AppendedFile& b)
-{
-    struct stat sa, sb;
-    return a.isOpen() && b.isOpen() && ::fstat(a.descriptor(), &sa) == 0 && ::fstat(b.descriptor(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 CommandResult Runner::startTrace(TraceKind kind, const std::string& path, int every)
 {
     AppendedFile& trace = traceOf(kind);
@@ -176,6 +169,8 @@ CommandResult Runner::startTrace(TraceKind kind, const std::string& path, int ev
         trace.stop();
         return printablePath(path) + ": " + why;
     }
+    if (auto refusal = trace.lock())
+        return refusal;
     trace.every = every;
     seenGames = doc->gamesPlayed;
     if (followingEarlier)

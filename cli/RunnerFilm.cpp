@@ -24,6 +24,8 @@ CommandResult Runner::startFilm(const std::string& path, int every)
             return printablePath(path) + ": holds something other than film snapshots";
         }
     }
+    if (auto refusal = film.lock())
+        return refusal;
     film.every = every;
     seenGames = doc->gamesPlayed;
     if (followingEarlier)

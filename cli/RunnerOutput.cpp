@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,16 @@ std::optional<std::string> AppendedFile::open(const std::string& path, Units kin
     replayAt = -1;
     every = 1;
     since = 0;
+    return std::nullopt;
+}
+
+std::optional<std::string> AppendedFile::lock()
+{
+    // Where the file system keeps no locks, the file is appended to unlocked.
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        stop();
+        return printablePath(filePath) + ": another process appends to it; wait for it to end, or write elsewhere";
+    }
     return std::nullopt;
 }
 
@@ -260,4 +271,11 @@ void AppendedFile::putBack()
 std::optional<std::string> AppendedFile::settle()
 {
     return following() ? cutAt(replayAt) : std::nullopt;
+}
+
+bool sameFile(const AppendedFile& a, const AppendedFile& b)
+{
+    struct stat sa, sb;
+    return a.isOpen() && b.isOpen() && ::fstat(a.descriptor(), &sa) == 0 && ::fstat(b.descriptor(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

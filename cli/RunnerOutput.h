@@ -31,6 +31,9 @@ public:
     bool isOpen() const { return fd >= 0; }
     int descriptor() const { return fd; }
     const std::string& path() const { return filePath; }
+    // Takes the file for this process: a second process appending to it
+    // would mix its units with this one's. A message when another has it.
+    std::optional<std::string> lock();
     // The bytes the file holds, -1 when that cannot be told.
     off_t size() const;
 
@@ -91,3 +94,6 @@ private:
     std::string notFollowed;
     std::string error;
 };
+
+// Whether two open files are one.
+bool sameFile(const AppendedFile& a, const AppendedFile& b);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <spawn.h>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -291,30 +292,58 @@ TEST_F(Resume, ACheckpointThatIsNotTheStepsIsRefusedAndChangesNothing)
     }
 }
 
-// One process at a time keeps checkpoints in a path: a second is refused
-// with the first one's process id, and once the first is killed the path is
-// free again.
-TEST_F(Resume, ASecondProcessKeepingCheckpointsInThePathIsRefused)
+// One process at a time keeps checkpoints in a path, and appends to a trace
+// or a film: a second copy of the run is refused before it writes anything,
+// and once the first is killed the files are free again.
+TEST_F(Resume, ASecondProcessOnTheSameFilesIsRefusedAndChangesNothing)
 {
-    const std::string rd = freshDirectory("locked");
-    int output = -1;
-    const pid_t first = start(rd, "checkpoint-every " + rd + "/kept.nolvack 500\nstate\n", output);
-    ASSERT_NE(readUntil(output, "agents=").find("agents="), std::string::npos);
+    struct Case {
+        const char* name;
+        const char* firstHolds;  // the first process's lines, {dir} its directory
+        const char* secondRuns;  // the second's, or "" for the whole run
+        std::string message;     // after "nolva-sim: line N: {dir}/"
+    };
+    const Case cases[] = {
+        {"the checkpoints", "checkpoint-every {dir}/kept.nolvack 500\n",
+         "checkpoint-every {dir}/kept.nolvack 100\nstep 300\n",
+         "kept.nolvack: another process keeps its checkpoints here (process {pid}); wait for it to end, or keep the "
+         "checkpoints elsewhere"},
+        {"the traces and the film", "trace {dir}/t.tsv 70\nfilm {dir}/f.film 150\nmultiple 400\n", "",
+         "t.tsv: another process appends to it; wait for it to end, or write elsewhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string rd = freshDirectory("locked-" + std::to_string(&c - cases));
+        const auto fill = [&](std::string text, pid_t pid) {
+            for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", rd}, {"{pid}", std::to_string(pid)}})
+                for (std::size_t at; (at = text.find(key)) != std::string::npos;)
+                    text.replace(at, key.size(), value);
+            return text;
+        };
+        int output = -1;
+        const pid_t first = start(rd, fill(c.firstHolds, 0) + "state\n", output);
+        ASSERT_NE(readUntil(output, "agents=").find("agents="), std::string::npos);
+        std::vector<std::string> before;
+        for (const char* name : {"t.tsv", "f.film"})
+            before.push_back(readFile(rd + "/" + name));
 
-    const Result second = run(rd, resumeScript(rd, wholeRun, true));
-    EXPECT_EQ(second.status, 1);
-    EXPECT_NE(second.err.find(rd + "/kept.nolvack: another process keeps its checkpoints here (process " +
-                              std::to_string(first) + "); wait for it to end, or keep the checkpoints elsewhere"),
-              std::string::npos)
-        << second.err;
-    EXPECT_FALSE(std::filesystem::exists(rd + "/kept.nolvack.step"));
+        const Result second = run(rd, *c.secondRuns ? fill(c.secondRuns, 0) : resumeScript(rd, wholeRun, true));
+        EXPECT_EQ(second.status, 1);
+        EXPECT_NE(second.err.find(": " + rd + "/" + fill(c.message, first) + "\n"), std::string::npos) << second.err;
+        std::size_t k = 0;
+        for (const char* name : {"t.tsv", "f.film"})
+            EXPECT_TRUE(readFile(rd + "/" + name) == before[k++]) << name;
+        EXPECT_FALSE(std::filesystem::exists(rd + "/kept.nolvack.step"));
 
-    ::close(output);
-    kill(first);
-    const Result after = run(rd, resumeScript(rd, wholeRun, true));
-    EXPECT_EQ(after.status, 0) << after.err;
-    EXPECT_EQ(after.out, readFile(reference() + "/out"));
-    EXPECT_FALSE(std::filesystem::exists(rd + "/kept.nolvack.lock"));
+        ::close(output);
+        kill(first);
+        for (const char* name : {"t.tsv", "f.film"})
+            std::filesystem::remove(rd + "/" + name);
+        const Result after = run(rd, resumeScript(rd, wholeRun, true));
+        EXPECT_EQ(after.status, 0) << after.err;
+        EXPECT_EQ(after.out, readFile(reference() + "/out"));
+        EXPECT_FALSE(std::filesystem::exists(rd + "/kept.nolvack.lock"));
+    }
 }
 
 }  // namespace
