@@ -330,6 +330,11 @@ CommandResult Runner::resumeStep(long long gamesBefore, int steps, int& done)
 
 CommandResult Runner::beginStep(const std::string& identity)
 {
+    // What the path holds belongs to an earlier step: it goes before the list
+    // names this one, so that no process takes it for this step's, and
+    // before that step's log copy, so that no checkpoint is without its own.
+    if (::unlink(kept.path.c_str()) != 0 && errno != ENOENT)
+        return pathError(kept.path, errno);
     // A step without the game log needs no copy of it.
     std::string error;
     if (doc->logGames) {
@@ -340,10 +345,6 @@ CommandResult Runner::beginStep(const std::string& identity)
     } else if (::unlink((kept.path + ".log").c_str()) != 0 && errno != ENOENT) {
         return pathError(kept.path + ".log", errno);
     }
-    // What the path holds belongs to an earlier step: it goes before the list
-    // names this one, so that no process takes it for this step's.
-    if (::unlink(kept.path.c_str()) != 0 && errno != ENOENT)
-        return pathError(kept.path, errno);
     std::vector<std::string> list = stepsBegun;
     list.push_back(identity);
     std::string text;
