@@ -61,6 +61,9 @@ void SweepDirectory::removeLeftovers(const std::string& rd) const
     if (!resumable)
         for (const char* beside : {".step", ".log"})
             ::unlink((rd + "/" + runCheckpoint + beside).c_str());
+    // The runner's lock of its checkpoints, left by one that was killed or
+    // failed; no runner holds it while the run is ours.
+    ::unlink((rd + "/" + runCheckpoint + ".lock").c_str());
     ::unlink((rd + "/game.log").c_str());
     // A save the runner did not finish leaves its temporary file behind.
     if (DIR* folder = ::opendir(rd.c_str())) {
@@ -180,7 +183,7 @@ bool SweepDirectory::finish(StartedRun& started, int waitStatus, bool interrupte
             if (kept && ::rename(part(rd + "/" + name).c_str(), (rd + "/" + name).c_str()) != 0)
                 kept = false;
         if (kept) {
-            for (const char* beside : {"", ".step", ".log"})
+            for (const char* beside : {"", ".step", ".log", ".lock"})
                 ::unlink((rd + "/" + runCheckpoint + beside).c_str());
             struct stat info {};
             if (::stat((rd + "/stderr.txt").c_str(), &info) == 0 && info.st_size == 0)
