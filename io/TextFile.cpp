@@ -9,13 +9,24 @@
 
 namespace {
 
-// Opened without blocking, so that a FIFO with no writer cannot hold us,
-// then checked; the descriptor blocks again for reading.
-int openRegular(const std::string& path, struct stat& info, std::string& error)
+std::string notRegular(const std::string& path)
+{
+    return printablePath(path) + ": not a regular file";
+}
+
+// Looked at before it is opened, so that no device is opened at all; opened
+// without blocking, so that a FIFO put in its place meanwhile cannot hold
+// us, then checked again; the descriptor blocks again afterwards.
+int openRegular(const std::string& path, OpenFor how, struct stat& info, std::string& error)
 {
     if (!checkPathBytes(path, error))
         return -1;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        error = notRegular(path);
+        return -1;
+    }
+    const int flags = how == OpenFor::Appending ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY;
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = pathError(path, errno);
         return -1;
@@ -31,7 +42,7 @@ int openRegular(const std::string& path, struct stat& info, std::string& error)
         return -1;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = printablePath(path) + ": not a regular file";
+        error = notRegular(path);
         ::close(fd);
         return -1;
     }
@@ -44,7 +55,7 @@ int openRegular(const std::string& path, struct stat& info, std::string& error)
 bool readRegularFile(const std::string& path, std::string& text, std::string& error, std::size_t mostBytes)
 {
     struct stat info {};
-    const int fd = openRegular(path, info, error);
+    const int fd = openRegular(path, OpenFor::Reading, info, error);
     if (fd < 0)
         return false;
     if (static_cast<unsigned long long>(info.st_size) > mostBytes) {
@@ -80,17 +91,20 @@ bool readRegularFile(const std::string& path, std::string& text, std::string& er
     return true;
 }
 
-std::FILE* openRegularFile(const std::string& path, std::string& error)
+std::FILE* openRegularFile(const std::string& path, std::string& error, OpenFor how, long long* size)
 {
     struct stat info {};
-    const int fd = openRegular(path, info, error);
+    const int fd = openRegular(path, how, info, error);
     if (fd < 0)
         return nullptr;
-    std::FILE* file = ::fdopen(fd, "rb");
+    std::FILE* file = ::fdopen(fd, how == OpenFor::Appending ? "ab" : "rb");
     if (!file) {
         error = pathError(path, errno);
         ::close(fd);
+        return nullptr;
     }
+    if (size)
+        *size = static_cast<long long>(info.st_size);
     return file;
 }
 
