@@ -35,10 +35,10 @@ const char* const usageText =
     "Usage: nolva-sim [--seed N] [--log PATH] [--quiet] [-e COMMAND]... [SCRIPT]\n"
     "Runs a vowel-system simulation without a window.\n"
     "\n"
-    "Commands come from each -e COMMAND in order, then from SCRIPT (a file, or -\n"
-    "for standard input), one per line; empty lines and lines starting with #\n"
-    "are ignored. A new document is made before the first command, unless that\n"
-    "command is 'open'.\n"
+    "Commands come from each -e COMMAND and from SCRIPT (a file, or - for\n"
+    "standard input, one per line) in the order given on the command line; empty\n"
+    "lines and lines starting with # are ignored. A new document is made before\n"
+    "the first command, unless that command is 'open' or 'start-from'.\n"
     "\n"
     "Options:\n"
     "  -e COMMAND    run COMMAND (may be given many times)\n"
@@ -81,6 +81,9 @@ struct Options {
     std::optional<std::string> logPath;
     std::vector<std::string> commands;
     std::optional<std::string> script;
+    // How many of the commands come before the script, which runs in its
+    // place on the command line.
+    std::size_t commandsBeforeScript = 0;
 };
 
 Options parseOptions(int argc, char** argv)
@@ -103,6 +106,7 @@ Options parseOptions(int argc, char** argv)
             if (options.script)
                 usageError("only one SCRIPT may be given");
             options.script = arg;
+            options.commandsBeforeScript = options.commands.size();
         } else if (arg == "--") {
             onlyOperands = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -135,6 +139,8 @@ Options parseOptions(int argc, char** argv)
             usageError("unknown option '" + arg + "'");
         }
     }
+    if (!options.script)
+        options.commandsBeforeScript = options.commands.size();
     return options;
 }
 
@@ -220,7 +226,7 @@ int main(int argc, char** argv)
             failWith("line " + std::to_string(lineNumber) + ": " + *error);
     };
 
-    for (std::size_t k = 0; k < options.commands.size(); ++k)
+    for (std::size_t k = 0; k < options.commandsBeforeScript; ++k)
         run(static_cast<long long>(k + 1), options.commands[k]);
     if (script) {
         std::string line;
@@ -236,6 +242,8 @@ int main(int argc, char** argv)
             failWith((*options.script == "-" ? std::string("standard input") : *options.script) + ": " +
                      std::strerror(errno ? errno : EIO));
     }
+    for (std::size_t k = options.commandsBeforeScript; k < options.commands.size(); ++k)
+        run(static_cast<long long>(k + 1), options.commands[k]);
     runner.finish();
     if (const auto error = Runner::checkStandardOutput())
         failWith(*error);

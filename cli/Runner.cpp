@@ -109,10 +109,10 @@ CommandResult Runner::checkStandardOutput()
     return std::string("standard output: ") + std::strerror(errno ? errno : EIO);
 }
 
-void Runner::makeNewDocument()
+void Runner::makeNewDocument(int founders)
 {
     auto fresh = std::make_unique<CVornixDoc>(sim);
-    fresh->OnNewDocument();
+    fresh->OnNewDocument(founders);
     adopt(std::move(fresh));
 }
 

@@ -57,7 +57,7 @@ public:
     // For the commands.
     Simulation& simulation() { return sim; }
     CVornixDoc& document() { return *doc; }
-    void makeNewDocument();
+    void makeNewDocument(int founders = CVornixDoc::newDocumentAgents);
     CommandResult openDocument(const std::string& path,
                                CVornixDoc::Generator generator = CVornixDoc::Generator::FromFile,
                                CVornixDoc::GameLogAtOpen log = CVornixDoc::GameLogAtOpen::Restart);

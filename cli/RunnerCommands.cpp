@@ -123,9 +123,15 @@ void printSummary(const CVornixDoc& doc)
 
 // ---- The handlers, in the order of the table
 
-CommandResult newDocument(Runner& runner, const CommandCall&)
+CommandResult newDocument(Runner& runner, const CommandCall& call)
 {
-    runner.makeNewDocument();
+    int founders = CVornixDoc::newDocumentAgents;
+    if (call.arguments() == 1) {
+        std::string message;
+        if (!readIntegerField(call.argument(0), 0, CVornixDoc::newDocumentMostAgents, founders, message))
+            return "number of founders: " + message;
+    }
+    runner.makeNewDocument(founders);
     return std::nullopt;
 }
 
@@ -198,8 +204,10 @@ CommandResult multiple(Runner& runner, const CommandCall& call)
         const ParameterInfo& cycles = parameterFor(&Parameters::numberOfCycles);
         double value = 0.0;
         std::string message;
+        // N is the parameter's value, whose limit is the dialog's; step
+        // plays any number of games.
         if (!readParameterValue(cycles, call.argument(0), value, message))
-            return message;
+            return std::string(cycles.name) + ": " + message + " (step N plays any number of games)";
         cycles.put(runner.simulation().params, value);
     }
     const long long before = runner.document().gamesPlayed;
@@ -430,7 +438,8 @@ constexpr bool makesDocument = false;
 // clang-format off
 constexpr RunnerCommand commands[] = {
     // name, synopsis, help, arguments (fewest, most), document, handler
-    {"new", "new", "a new document replaces the current one", 0, 0, needsDocument, newDocument},
+    {"new", "new [N]", "a new document of N founders (default 20, 0..5000)\n"
+                       "replaces the current one", 0, 1, needsDocument, newDocument},
     {"open", "open PATH", "open a vowel-system file or a checkpoint", 1, any, makesDocument, open},
     {"start-from", "start-from PATH", "open PATH as a run's start: from a checkpoint\n"
                                       "everything but the random generator, which goes\n"

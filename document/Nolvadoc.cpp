@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int newDocumentAgents = 20;
 constexpr double singleGameDuration = 0.3;
 constexpr double speakerPitch = 120.0;
 constexpr double hearerPitch = 140.0;
@@ -80,7 +79,7 @@ void CVornixDoc::resetGameState()
     resetGameStateOnly();
 }
 
-bool CVornixDoc::OnNewDocument()
+bool CVornixDoc::OnNewDocument(int founders)
 {
     continuousPlay = 0;
     fromCheckpoint = false;
@@ -92,10 +91,12 @@ bool CVornixDoc::OnNewDocument()
     // The default agents draw random positions (two draws each) that the
     // scattering below replaces; the draws still happen, in this order.
     Array<Agent> scattered;
-    for (int i = 0; i < newDocumentAgents; ++i)
+    // Of an odd number of founders, the group around (7, 7) has the one
+    // more.
+    for (int i = 0; i < founders; ++i)
         scattered.append(Agent(*sim));
     for (int i = 0; i < scattered.getCount(); ++i) {
-        const double mean = i < newDocumentAgents / 2 ? 3.0 : 7.0;
+        const double mean = i < founders / 2 ? 3.0 : 7.0;
         Agent& agent = scattered.at(i);
         agent.posX = clampToSpace(sim->random.gaussianDeviate(mean, 2.0));
         agent.posY = clampToSpace(sim->random.gaussianDeviate(mean, 2.0));

@@ -40,8 +40,12 @@ public:
     // the document's own, from GameState.
     VowelPlayer vowelPlayer;
 
-    // File New: reset, then 20 agents scattered around (3, 3) and (7, 7).
-    bool OnNewDocument();
+    // File New: reset, then the founders scattered in two groups, the first
+    // half around (3, 3) and the rest around (7, 7); 20 unless asked for
+    // more or fewer (at most newDocumentMostAgents).
+    static constexpr int newDocumentAgents = 20;
+    static constexpr int newDocumentMostAgents = 5000;
+    bool OnNewDocument(int founders = newDocumentAgents);
     // File Open, of a vowel-system file or a checkpoint (told apart by the
     // checkpoint's magic). A checkpoint gives the document and its
     // simulation back as they were saved, drawing nothing; a vowel-system

@@ -91,7 +91,7 @@ public:
     // A new document, or the file at openPath as the first document, as the
     // runner starts with `new` or with `open`.
     PySimulation(std::optional<std::uint32_t> seed, const std::shared_ptr<Engine>& sharedEngine,
-                 std::optional<std::string> openPath)
+                 std::optional<std::string> openPath, int founders)
         : engine(sharedEngine ? sharedEngine : std::make_shared<Engine>())
     {
         idle();
@@ -100,16 +100,19 @@ public:
         if (openPath)
             open(*openPath);
         else
-            newDocument();
+            newDocument(founders);
     }
 
     std::shared_ptr<Engine> sharedEngine() const { return engine; }
 
-    void newDocument()
+    void newDocument(int founders)
     {
         idle();
+        if (founders < 0 || founders > CVornixDoc::newDocumentMostAgents)
+            throw py::value_error("agents must be 0 to " + std::to_string(CVornixDoc::newDocumentMostAgents) +
+                                  ", not " + std::to_string(founders));
         auto fresh = std::make_unique<CVornixDoc>(engine->sim);
-        fresh->OnNewDocument();
+        fresh->OnNewDocument(founders);
         adopt(std::move(fresh));
     }
 
@@ -510,19 +513,20 @@ PYBIND11_MODULE(_nolva, m)
     // makes: a Python object that could exist without its C++ half would be
     // a crash waiting for the first call.
     m.def("make_simulation",
-          [](std::optional<std::uint32_t> seed, py::object share, std::optional<std::string> openPath) {
+          [](std::optional<std::uint32_t> seed, py::object share, std::optional<std::string> openPath,
+             int founders) {
               std::shared_ptr<Engine> engine;
               if (!share.is_none())
                   engine = simulationIn(share).sharedEngine();
-              auto made = std::make_unique<PySimulation>(seed, engine, openPath);
+              auto made = std::make_unique<PySimulation>(seed, engine, openPath, founders);
               py::capsule core(made.get(), capsuleName, [](PyObject* c) {
                   delete static_cast<PySimulation*>(PyCapsule_GetPointer(c, capsuleName));
               });
               made.release();
               return core;
           },
-          py::arg("seed"), py::arg("share"), py::arg("open_path"));
-    defineCall(m, "new", &PySimulation::newDocument);
+          py::arg("seed"), py::arg("share"), py::arg("open_path"), py::arg("agents") = CVornixDoc::newDocumentAgents);
+    defineCall(m, "new", &PySimulation::newDocument, py::arg("agents"));
     defineCall(m, "open", &PySimulation::open, py::arg("path"));
     defineCall(m, "save", &PySimulation::save, py::arg("path"));
     defineCall(m, "dump", &PySimulation::dump, py::arg("path"));

@@ -132,10 +132,10 @@ class Parameters(collections.abc.MutableMapping):
 class Simulation:
     """A population of agents and the games they play.
 
-    Simulation(seed=1, **parameters) makes a new document as the runner
-    does at start-up (20 agents, no vowels) with the random generator in
-    state `seed`, then sets the parameters given as keywords, by either
-    spelling (formant_noise=0.15 or formantNoise=0.15); see
+    Simulation(seed=1, agents=20, **parameters) makes a new document as the
+    runner does at start-up (`agents` founders, no vowels) with the random
+    generator in state `seed`, then sets the parameters given as keywords,
+    by either spelling (formant_noise=0.15 or formantNoise=0.15); see
     nolva.parameter_names().
 
     Each simulation owns its parameters, random generator and counters, so
@@ -146,8 +146,9 @@ class Simulation:
     plays at a time.
     """
 
-    def __init__(self, seed=None, *, share=None, **parameters):
+    def __init__(self, seed=None, *, share=None, agents=20, **parameters):
         seed, share = _seed_and_share(seed, share)
+        agents = _founders(agents)
         for key, value in parameters.items():
             if key not in _ROW_OF:
                 raise TypeError(f"Simulation() got an unexpected keyword argument {key!r} "
@@ -155,7 +156,7 @@ class Simulation:
             _nolva.check_parameter(_row(key)["name"], _field_text(value), key)
         # The document and its simulation live in _core; a Simulation whose
         # __init__ did not run has none, and every call says so.
-        self._core = _nolva.make_simulation(seed, share, None)
+        self._core = _nolva.make_simulation(seed, share, None, agents)
         for key, value in parameters.items():
             self.parameters[key] = value
 
@@ -192,11 +193,12 @@ class Simulation:
 
     # -- the document ------------------------------------------------------
 
-    def new(self):
-        """Replaces the population by a new document's (the runner's `new`).
-        The random generator and the parameters go on, except the six a new
-        document resets."""
-        _nolva.new(self._core)
+    def new(self, agents=20):
+        """Replaces the population by a new document's of `agents` founders
+        (the runner's `new N`): the first half around (3, 3), the rest around
+        (7, 7). The random generator and the parameters go on, except the six
+        a new document resets."""
+        _nolva.new(self._core, _founders(agents))
 
     def open(self, path):
         """Replaces the population by a vowel-system file's (the runner's
@@ -351,6 +353,12 @@ def _seed_and_share(seed, share):
     if seed is not None:
         raise ValueError("a simulation that shares another's random generator takes no seed")
     return None, share._core
+
+
+def _founders(agents):
+    if isinstance(agents, bool) or not isinstance(agents, numbers.Integral) or not 0 <= agents <= 5000:
+        raise ValueError(f"invalid number of agents {agents!r} (expected 0 to 5000)")
+    return int(agents)
 
 
 def _seed(seed):

@@ -232,8 +232,10 @@ TEST_F(Runner, CommandErrorsNameTheirLine)
         {{"-e", "single", "-e", "jump"}, "nolva-sim: line 2: unknown command 'jump'\n"},
         {{path("script")}, "nolva-sim: line 4: Please enter a number between 0 and 1.\n"},
         {{"-e", "set numberOfCycles 0"}, "nolva-sim: line 1: Please enter an integer between 1 and 50000.\n"},
-        {{"-e", "multiple 50001"}, "nolva-sim: line 1: Please enter an integer between 1 and 50000.\n"},
-        {{"-e", "multiple 1.5"}, "nolva-sim: line 1: Please enter an integer.\n"},
+        {{"-e", "multiple 50001"}, "nolva-sim: line 1: numberOfCycles: Please enter an integer between 1 and 50000. "
+                                   "(step N plays any number of games)\n"},
+        {{"-e", "multiple 1.5"}, "nolva-sim: line 1: numberOfCycles: Please enter an integer. "
+                                 "(step N plays any number of games)\n"},
         {{"-e", "set stepSizeYoung -0"}, "nolva-sim: line 1: Please enter a number.\n"},
         {{"-e", "set distanceThreshold 11"}, "nolva-sim: line 1: Please enter a number between 0 and 10.\n"},
         {{"-e", "remove-agent 5001"}, "nolva-sim: line 1: Please enter an integer between 0 and 5000.\n"},

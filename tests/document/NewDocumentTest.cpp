@@ -37,6 +37,34 @@ TEST_F(NewDocument, ScattersTwentyAgentsWithExactlyTheirDraws)
     }
 }
 
+// Any number of founders stand in the same two groups, drawn in the same
+// order: the first half around (3, 3), the rest (with the one more of an odd
+// number) around (7, 7).
+TEST_F(NewDocument, ScattersAnyNumberOfFoundersInTwoGroups)
+{
+    const struct {
+        int founders, aroundThree;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {7, 3}, {20, 10}, {21, 10}, {100, 50}};
+    for (const auto& c : cases) {
+        sim.random.setState(5);
+        CVornixDoc doc{sim};
+        ASSERT_TRUE(doc.OnNewDocument(c.founders));
+        const auto after = sim.random.state();
+        ASSERT_EQ(doc.population().getCount(), c.founders);
+        sim.random.setState(5);
+        for (int i = 0; i < 2 * c.founders; ++i)
+            sim.random.uniformDraw();
+        for (int i = 0; i < c.founders; ++i) {
+            const double mean = i < c.aroundThree ? 3.0 : 7.0;
+            const double x = clampToSpace(sim.random.gaussianDeviate(mean, 2.0));
+            const double y = clampToSpace(sim.random.gaussianDeviate(mean, 2.0));
+            EXPECT_EQ(doc.population().at(i).posX, x) << c.founders << " founders, agent " << i;
+            EXPECT_EQ(doc.population().at(i).posY, y) << c.founders << " founders, agent " << i;
+        }
+        EXPECT_EQ(sim.random.state(), after) << c.founders << " founders: no other draws";
+    }
+}
+
 TEST_F(NewDocument, ResetsSixParametersAndTheGameStateOnly)
 {
     sim.params.qualityLimit = 0.2;
