@@ -84,21 +84,7 @@ std::string stepIdentity(const CVornixDoc& doc, long long gamesBefore, std::size
 // (emptied first for a new step).
 int openLogCopy(const std::string& path, bool empty, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
-                                            (empty ? O_TRUNC : 0),
-                          0644);
-    if (fd < 0) {
-        error = errno == ELOOP ? printablePath(path) + ": a symbolic link, where the runner keeps its own file"
-                               : pathError(path, errno);
-        return -1;
-    }
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        error = printablePath(path) + ": not a regular file";
-        return -1;
-    }
-    return fd;
+    return openOutputFile(path, O_APPEND | (empty ? O_TRUNC : 0), error);
 }
 
 bool sameFile(const std::string& a, const std::string& b)
@@ -139,16 +125,15 @@ CommandResult Runner::lockCheckpoints(const std::string& path)
     // open and its lock, is locked by nobody else: try again with a new one.
     const std::string lockPath = path + ".lock";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == ELOOP)
-                return printablePath(lockPath) + ": a symbolic link, not a lock file";
-            return pathError(lockPath, errno);
-        }
+        std::string refusal;
+        const int fd = openOutputFile(lockPath, O_RDWR, refusal);
+        if (fd < 0)
+            return refusal;
         struct stat held, there;
-        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        if (::fstat(fd, &held) != 0) {
+            const int why = errno;
             ::close(fd);
-            return printablePath(lockPath) + ": not a regular file";
+            return pathError(lockPath, why);
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int why = errno;

@@ -34,23 +34,20 @@ std::optional<std::string> AppendedFile::open(const std::string& path, Units kin
 {
     stop();
     error.clear();
+    // Under the rule of every output: a regular file or nothing yet. Read as
+    // well as written, to follow what an earlier process wrote; a file this
+    // process may only write is appended to all the same.
     std::string refusal;
-    if (!checkPathBytes(path, refusal))
+    int opened = openOutputFile(path, O_RDWR | O_APPEND, refusal);
+    if (opened < 0 && errno == EACCES)
+        opened = openOutputFile(path, O_APPEND, refusal);
+    if (opened < 0)
         return refusal;
     struct stat status;
-    // (A directory is left to the open, which says what it is.)
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-        return printablePath(path) + ": not a regular file";
-    // Read as well as written, to follow what an earlier process wrote; a
-    // file this process may only write is appended to all the same.
-    int opened = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (opened < 0 && errno == EACCES)
-        opened = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (opened < 0)
-        return pathError(path, errno);
-    if (::fstat(opened, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(opened, &status) != 0) {
+        const int why = errno;
         ::close(opened);
-        return printablePath(path) + ": not a regular file";
+        return pathError(path, why);
     }
     fd = opened;
     filePath = path;

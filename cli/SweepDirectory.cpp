@@ -138,11 +138,9 @@ bool SweepDirectory::lock(std::string& error)
         return false;
     }
     const std::string path = dir + "/sweep.lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        error = pathError(path, errno);
+    const int fd = openOutputFile(path, O_RDWR, error);
+    if (fd < 0)
         return false;
-    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int why = errno;
         error = why == EWOULDBLOCK ? printablePath(dir) + ": another nolva-sweep is working in this directory" +

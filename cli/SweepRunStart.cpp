@@ -31,11 +31,9 @@ bool isTrace(std::string_view name)
 // nothing, and preparing a large sweep must not wait for the disk per run.
 bool writeSmallFile(const std::string& path, const std::string& text, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        error = pathError(path, errno);
+    const int fd = openOutputFile(path, O_TRUNC, error);
+    if (fd < 0)
         return false;
-    }
     const int failure = writeAll(fd, text);
     if (::close(fd) != 0 && failure == 0) {
         error = pathError(path, errno);
@@ -117,11 +115,9 @@ SweepDirectory::Start SweepDirectory::start(const RunEntry& run, StartedRun& sta
         return Start::Failed;
     }
     const std::string lockPath = rd + "/run.lock";
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        error = pathError(lockPath, errno);
+    const int fd = openOutputFile(lockPath, O_RDWR, error);
+    if (fd < 0)
         return Start::Failed;
-    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         if (errno == EWOULDBLOCK) {
@@ -154,6 +150,10 @@ SweepDirectory::Start SweepDirectory::start(const RunEntry& run, StartedRun& sta
 
     ChildSetup setup;
     setup.errors = rd + "/stderr.txt";
+    if (!checkOutputPath(setup.errors, error)) {
+        ::close(fd);
+        return Start::Failed;
+    }
     // nolva-sim cannot tidy up after itself anyway; what it leaves, the next
     // attempt removes.
     setup.deathSignal = SIGKILL;

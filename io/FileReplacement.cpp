@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,9 +98,102 @@ int writeAll(int fd, std::string_view bytes)
 bool isReadOnlyFile(const std::string& path)
 {
     struct stat info {};
-    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (path.find('\0') != std::string::npos || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     return isReadOnly(path, info);
+}
+
+namespace {
+
+bool refuseLink(const std::string& path, std::string& error)
+{
+    struct stat target {};
+    const bool dangling = ::stat(path.c_str(), &target) != 0 && errno == ENOENT;
+    error = printablePath(path) + (dangling ? ": a dangling symbolic link" : ": a symbolic link") +
+            "; no file is written through a link";
+    return false;
+}
+
+bool refuseType(const std::string& path, const struct stat& info, std::string& error,
+                FifoOutput fifo = FifoOutput::Refuse)
+{
+    if (fifo == FifoOutput::WhileRead && S_ISFIFO(info.st_mode))
+        return true;
+    if (S_ISLNK(info.st_mode))
+        return refuseLink(path, error);
+    if (S_ISDIR(info.st_mode)) {
+        error = pathError(path, EISDIR);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = printablePath(path) + ": not a regular file";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool checkOutputPath(const std::string& path, std::string& error)
+{
+    if (!checkPathBytes(path, error))
+        return false;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return true;
+        error = pathError(path, errno);
+        return false;
+    }
+    return refuseType(path, info, error);
+}
+
+int openOutputFile(const std::string& path, int flags, std::string& error, FifoOutput fifo)
+{
+    if (!checkPathBytes(path, error))
+        return -1;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (!refuseType(path, info, error, fifo))
+            return -1;
+    } else if (errno != ENOENT) {
+        error = pathError(path, errno);
+        return -1;
+    }
+    const int access = (flags & O_ACCMODE) == O_RDWR ? O_RDWR : O_WRONLY;
+    // O_NOFOLLOW and O_NONBLOCK: should a link or a FIFO have taken the
+    // file's place since the check, the open neither follows the one nor
+    // waits for a reader of the other.
+    const int fd = ::open(path.c_str(), access | (flags & O_APPEND) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                                            O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int why = errno;
+        if (why == ELOOP)
+            refuseLink(path, error);
+        else if (why == ENXIO)  // a FIFO nobody reads
+            error = printablePath(path) + ": not a regular file";
+        else
+            error = pathError(path, why);
+        errno = why;  // for a caller that tries another way (EACCES)
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0) {
+        error = pathError(path, errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!refuseType(path, info, error, fifo)) {
+        ::close(fd);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 ||
+        ((flags & O_TRUNC) && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
+        error = pathError(path, errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 FileReplacement::~FileReplacement()
@@ -124,50 +216,23 @@ void FileReplacement::discard()
 bool FileReplacement::fail(int errorNumber, std::string& error)
 {
     discard();
-    error = pathError(requestedPath, errorNumber);
-    return false;
-}
-
-bool FileReplacement::notRegular(std::string& error)
-{
-    error = printablePath(requestedPath) + ": not a regular file";
+    error = pathError(targetPath, errorNumber);
     return false;
 }
 
 bool FileReplacement::open(const std::string& path, std::string& error, ReadOnlyFile readOnly)
 {
     discard();
-    requestedPath = path;
     targetPath = path;
-    if (!checkPathBytes(path, error))
+    if (!checkOutputPath(path, error))
         return false;
 
-    struct stat linkInfo {};
     struct stat info {};
     bool replacing = false;
-    if (::lstat(path.c_str(), &linkInfo) == 0) {
-        info = linkInfo;
-        if (S_ISLNK(linkInfo.st_mode)) {
-            // A save through a link replaces what it points to; a link that
-            // points nowhere is not a file we were asked to replace.
-            if (::stat(path.c_str(), &info) != 0) {
-                if (errno != ENOENT)
-                    return fail(errno, error);
-                return notRegular(error);
-            }
-        }
-        if (S_ISDIR(info.st_mode))
-            return fail(EISDIR, error);
-        if (!S_ISREG(info.st_mode))
-            return notRegular(error);
-        if (S_ISLNK(linkInfo.st_mode)) {
-            char* resolved = ::realpath(path.c_str(), nullptr);
-            if (!resolved)
-                return fail(errno, error);
-            targetPath = resolved;
-            std::free(resolved);
-        }
-        if (readOnly == ReadOnlyFile::Refuse && isReadOnly(targetPath, info)) {
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (!refuseType(path, info, error))  // changed since the check
+            return false;
+        if (readOnly == ReadOnlyFile::Refuse && isReadOnly(path, info)) {
             error = printablePath(path) + ": file is read-only";
             return false;
         }

@@ -3,18 +3,22 @@
 #include <string>
 #include <string_view>
 
-// The one way the program writes a file the user names (a saved document, an
-// agent dump, a WAV file): the bytes go to a new file beside the target, are
-// flushed to the disk and renamed over it, so a failure at any point leaves
-// whatever was there before as it was.
+// Where any program writes a file, one rule holds (checkOutputPath): the
+// path names nothing yet, or a regular file. A symbolic link is never written
+// through, dangling or not, so a link planted in a shared folder cannot send
+// our bytes elsewhere nor have us empty someone else's file; a directory, a
+// FIFO, a device or a socket is refused before it is opened, so no output
+// blocks on a FIFO and nothing but a regular file is ever changed.
 //
-// Only a regular file is ever replaced. A missing path gets a new file; a
-// symbolic link to a regular file keeps the link and replaces its target.
-// Anything else (a directory, a FIFO, a device, a socket, a dangling link) is
-// refused and left alone. A replaced file keeps its permissions, and its owner
-// and group where the system allows, but never a set-user-ID or set-group-ID
-// bit. A file that is read-only is refused unless the caller says the user
-// agreed to replace it.
+// A file that is written whole (a saved document, an agent dump, a WAV file,
+// a table, a picture) is replaced (FileReplacement): the bytes go to a new
+// file beside the target, are flushed to the disk and renamed over it, so a
+// failure at any point leaves whatever was there before as it was. A replaced
+// file keeps its permissions, and its owner and group where the system
+// allows, but never a set-user-ID or set-group-ID bit. A file that is
+// read-only is refused unless the caller says the user agreed to replace it.
+// A file that grows in place (a trace, a film's snapshots, the game log) is
+// opened by openOutputFile under the same rule.
 //
 // It lives in the file layer at the bottom, below the model, since the WAV
 // writer, the document, the runners and the plot program all write through it;
@@ -40,13 +44,14 @@ public:
     bool commit(std::string& error);
     // Throws the temporary file away; the target stays as it was.
     void discard();
+    // The temporary file, for a writer that fills it by its name (another
+    // program); empty unless open succeeded.
+    const std::string& temporaryFileName() const { return temporaryPath; }
 
 private:
     bool fail(int errorNumber, std::string& error);
-    bool notRegular(std::string& error);
 
-    std::string requestedPath;  // as the user named it, for messages
-    std::string targetPath;     // where the rename goes: the link's target
+    std::string targetPath;
     std::string temporaryPath;
     int fd = -1;
 };
@@ -55,7 +60,25 @@ private:
 bool replaceFileContents(const std::string& path, std::string_view bytes, std::string& error,
                          ReadOnlyFile readOnly = ReadOnlyFile::Refuse);
 
-// True when the regular file at path (or at the end of a link) exists and is
+// The rule for every output: true when path names nothing (a new file) or a
+// regular file; false with error set ("PATH: why") for a symbolic link, a
+// dangling one too, a directory, a FIFO, a device or a socket.
+bool checkOutputPath(const std::string& path, std::string& error);
+
+// Opens an output that grows in place under the same rule, creating a missing
+// file, and checks again what it opened, so a file swapped meanwhile for a
+// FIFO or a device is refused as well. flags may add O_RDWR, O_APPEND and
+// O_TRUNC (which empties the file only once it is known to be a regular
+// one). The descriptor is blocking and closed on exec; -1 with error set
+// (and errno, where the system refused the open).
+//
+// The one exception is the game log, a stream of lines that is never read
+// back: it may go into a FIFO that someone is reading (to watch the games as
+// they are played), and is refused at once when nobody is.
+enum class FifoOutput { Refuse, WhileRead };
+int openOutputFile(const std::string& path, int flags, std::string& error, FifoOutput fifo = FifoOutput::Refuse);
+
+// True when the regular file at path exists and is
 // read-only: no write permission bit is set, or this process may not write it.
 // A front end asks before replacing such a file.
 bool isReadOnlyFile(const std::string& path);

@@ -42,20 +42,11 @@ void GameLog::restart()
 {
     close();
     openFailure.clear();
-    if (!checkPathBytes(logPath, openFailure))
-        return;
-    // The log lives in a shared temporary directory, so a symbolic link
-    // planted there must not make us empty someone else's file: O_NOFOLLOW.
-    // O_NONBLOCK keeps a FIFO without a reader from hanging the program; it is
-    // cleared again once the file is open.
-    fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        openFailure = pathError(logPath, errno);
-        return;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The log lives in a shared temporary directory, where a symbolic link
+    // planted by someone else must not make us empty their file: it is an
+    // output like any other, a regular file or nothing, or else a FIFO that
+    // someone reads.
+    fd = openOutputFile(logPath, O_TRUNC, openFailure, FifoOutput::WhileRead);
 }
 
 void GameLog::writeLine(const std::string& line)

@@ -23,8 +23,11 @@ public:
     static std::string defaultPath();
 
     // Empties (or creates) the file and starts writing at its beginning.
-    // Never follows a symbolic link.
+    // The log is an output like any other (checkOutputPath), or a FIFO that
+    // someone reads.
     void restart();
+    // Why the last restart could not open the log ("PATH: why"), or empty.
+    const std::string& openError() const { return openFailure; }
     // Writes one line at once (nothing waits in a buffer); dropped while the
     // log is not open or when the system refuses the write.
     void writeLine(const std::string& line);

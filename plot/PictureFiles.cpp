@@ -35,11 +35,6 @@ QSize chosenSize;  // in pixels at 96 dpi; empty: the caller's
 
 bool writePicture(const std::string& path, const QByteArray& bytes, std::string& error)
 {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        error = printablePath(path) + ": a symbolic link; a picture is not written through it";
-        return false;
-    }
     return replaceFileContents(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                                error);
 }

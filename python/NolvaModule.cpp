@@ -158,10 +158,9 @@ public:
         GameLog& log = engine->sim.log;
         log.setPath(path);
         log.restart();
-        const int failure = errno;
         if (!log.isOpen()) {
             doc->logGames = 0;
-            throwFailure(pathError(path, failure));
+            throwFailure(log.openError());
         }
         doc->logGames = 1;
     }

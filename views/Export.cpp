@@ -1,12 +1,14 @@
 #include "views/Export.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
+#include "io/FileReplacement.h"
 #include "views/PaintSurface.h"
 #include "views/PlotFrame.h"
 
@@ -15,13 +17,16 @@ namespace {
 constexpr int screenDpi = 96;
 constexpr int largestSide = 20000;
 
-bool finish(QSaveFile& file, QString& error)
+// Replaced as every output is (io/FileReplacement): the rule for links,
+// FIFOs, devices and folders, and the earlier file kept until the new one is
+// complete.
+bool writeOut(const QString& path, std::string_view bytes, QString& error)
 {
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    std::string failure;
+    if (replaceFileContents(QFile::encodeName(path).toStdString(), bytes, failure))
+        return true;
+    error = QFile::decodeName(QByteArray::fromStdString(failure));
+    return false;
 }
 
 } // namespace
@@ -39,11 +44,9 @@ bool exportPicture(const QString& path, QSize size, const PictureDrawing& draw, 
         error = QStringLiteral("Pictures are exported as .svg or .png.");
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     if (suffix == QLatin1String("svg")) {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
@@ -52,7 +55,6 @@ bool exportPicture(const QString& path, QSize size, const PictureDrawing& draw, 
         svg.setResolution(screenDpi);
         QPainter painter;
         if (!painter.begin(&svg)) {
-            file.cancelWriting();
             error = QStringLiteral("The SVG picture could not be drawn.");
             return false;
         }
@@ -72,27 +74,17 @@ bool exportPicture(const QString& path, QSize size, const PictureDrawing& draw, 
             draw(painter, size);
         }
         if (!image.save(&file, "PNG")) {
-            file.cancelWriting();
             error = QStringLiteral("The PNG picture could not be written.");
             return false;
         }
     }
-    return finish(file, error);
+    file.close();
+    return writeOut(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
 }
 
 bool exportText(const QString& path, const std::string& text, QString& error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        file.cancelWriting();
-        error = file.errorString();
-        return false;
-    }
-    return finish(file, error);
+    return writeOut(path, text, error);
 }
 
 PictureDrawing plotDrawing(const std::function<void(PaintSurface&)>& onDraw)

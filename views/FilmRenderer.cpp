@@ -5,14 +5,16 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <csignal>
+#include <sys/prctl.h>
+
+#include "io/FileReplacement.h"
 
 namespace {
 
@@ -169,16 +171,13 @@ bool FilmEncoder::start(const QString& path, const FilmOptions& options, QString
         error = QStringLiteral("no usable file name for the film");
         return false;
     }
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        error = QStringLiteral("%1: is a folder").arg(path);
+    const std::string file = QFile::encodeName(path).toStdString();
+    std::string refusal;
+    if (!checkOutputPath(file, refusal)) {
+        error = QFile::decodeName(QByteArray::fromStdString(refusal));
         return false;
     }
-    if (info.exists() && !info.isFile()) {
-        error = QStringLiteral("%1: not a regular file").arg(path);
-        return false;
-    }
-    const QDir dir = info.absoluteDir();
+    const QDir dir = QFileInfo(path).absoluteDir();
     if (!dir.exists()) {
         error = QStringLiteral("%1: the folder %2 does not exist").arg(path, dir.path());
         return false;
@@ -188,15 +187,15 @@ bool FilmEncoder::start(const QString& path, const FilmOptions& options, QString
         error = QStringLiteral("ffmpeg was not found: install the ffmpeg package to write films");
         return false;
     }
-    // Written beside the final name, under a name of its own.
-    partial = std::make_unique<QTemporaryFile>(dir.filePath(QStringLiteral(".%1.XXXXXX.part").arg(info.fileName())));
-    if (!partial->open()) {
-        error = QStringLiteral("%1: %2").arg(path, partial->errorString());
+    // Replaced as every output is: ffmpeg fills the new file beside the
+    // final name, which it takes only when the film is complete.
+    partial = std::make_unique<FileReplacement>();
+    if (!partial->open(file, refusal)) {
+        error = QFile::decodeName(QByteArray::fromStdString(refusal));
         partial.reset();
         return false;
     }
-    partial->close();
-    target = info.absoluteFilePath();
+    target = path;
     size = options.size;
 
     const bool gif = isGif(path);
@@ -217,8 +216,10 @@ bool FilmEncoder::start(const QString& path, const FilmOptions& options, QString
              << QStringLiteral("medium") << QStringLiteral("-crf") << QStringLiteral("23")
              << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-movflags")
              << QStringLiteral("+faststart") << QStringLiteral("-f") << QStringLiteral("mp4");
-    args << QStringLiteral("file:") + partial->fileName();
+    args << QStringLiteral("file:") + QFile::decodeName(QByteArray::fromStdString(partial->temporaryFileName()));
     ffmpeg = std::make_unique<QProcess>();
+    // ffmpeg goes when we go, even when we are killed outright.
+    ffmpeg->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     ffmpeg->setProcessChannelMode(QProcess::SeparateChannels);
     ffmpeg->start(program, args);
     if (!ffmpeg->waitForStarted(10000)) {
@@ -227,6 +228,11 @@ bool FilmEncoder::start(const QString& path, const FilmOptions& options, QString
         return false;
     }
     return true;
+}
+
+qint64 FilmEncoder::processId() const
+{
+    return ffmpeg && ffmpeg->state() != QProcess::NotRunning ? ffmpeg->processId() : 0;
 }
 
 QString FilmEncoder::failure() const
@@ -281,20 +287,12 @@ bool FilmEncoder::finish(QString& error)
         cancel();
         return false;
     }
-    const QByteArray from = QFile::encodeName(partial->fileName());
-    const QByteArray to = QFile::encodeName(target);
-    // The temporary file was private to its writer; the film is as readable
-    // as any file the user makes.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(from.constData(), 0666 & ~mask);
-    // Replaces an earlier film of that name in one step.
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        error = QStringLiteral("%1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+    std::string failed;
+    if (!partial->commit(failed)) {
+        error = QFile::decodeName(QByteArray::fromStdString(failed));
         cancel();
         return false;
     }
-    partial->setAutoRemove(false);
     partial.reset();
     ffmpeg.reset();
     return true;

@@ -8,8 +8,8 @@
 
 #include "document/FilmSnapshots.h"
 
+class FileReplacement;
 class QProcess;
-class QTemporaryFile;
 
 // How a film shows the vowel space: the two halves of the population side by
 // side (as the document window's two vowel panes show them), or the whole
@@ -56,13 +56,17 @@ public:
     // Stops and removes what was written.
     void cancel();
 
+    // The encoder's process while a film is being written, else 0: what a
+    // program stopped by a signal ends first.
+    qint64 processId() const;
+
     static bool isGif(const QString& path);
     // The ffmpeg program found on the path, or empty.
     static QString ffmpegProgram();
 
 private:
     std::unique_ptr<QProcess> ffmpeg;
-    std::unique_ptr<QTemporaryFile> partial;
+    std::unique_ptr<FileReplacement> partial;
     QString target;
     QSize size;
     QString failure() const;

@@ -95,7 +95,7 @@ TEST_F(PlotHardening, PicturesAreWrittenOnlyAsNewRegularFilesAndEveryFailureIsRe
     const std::string plots = results + "/plots/";
     for (const std::string& expected :
          {plots + "system_size_formant_noise.png: Is a directory",
-          plots + "success_over_games.png: a symbolic link; a picture is not written through it",
+          plots + "success_over_games.png: a symbolic link; no file is written through a link",
           plots + "vowels_over_games.svg: not a regular file"})
         EXPECT_NE(r.err.find("nolva-plot: " + expected + "\n"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(path("precious")), "keep me");

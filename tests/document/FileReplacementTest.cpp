@@ -125,9 +125,11 @@ TEST_F(Replacing, OnlyAMissingPathOrARegularFileIsWritten)
          ": not a regular file"},
         {"device", [](const std::string&) { return std::string("/dev/null"); }, ": not a regular file"},
         {"dangling link", [](const std::string& d) { fs::create_symlink(d + "/none", d + "/l"); return d + "/l"; },
-         ": not a regular file"},
+         "/l: a dangling symbolic link; no file is written through a link"},
         {"link to a device", [](const std::string& d) { fs::create_symlink("/dev/null", d + "/l"); return d + "/l"; },
-         ": not a regular file"},
+         "/l: a symbolic link; no file is written through a link"},
+        {"link to a regular file", [](const std::string& d) { writeFile(d + "/old", "old"); fs::create_symlink(d + "/old", d + "/l"); return d + "/l"; },
+         "/l: a symbolic link; no file is written through a link"},
         {"directory", [](const std::string& d) { fs::create_directory(d + "/sub"); return d + "/sub"; },
          ": Is a directory"},
         {"read-only file", [](const std::string& d) { writeFile(d + "/ro", "old"); chmod((d + "/ro").c_str(), 0444); return d + "/ro"; },
@@ -138,8 +140,6 @@ TEST_F(Replacing, OnlyAMissingPathOrARegularFileIsWritten)
          "/w\\0x: a file name cannot contain a NUL byte"},
         {"missing file", [](const std::string& d) { return d + "/new"; }, ""},
         {"regular file", [](const std::string& d) { writeFile(d + "/old", "old"); return d + "/old"; }, ""},
-        {"link to a regular file", [](const std::string& d) { writeFile(d + "/old", "old"); fs::create_symlink(d + "/old", d + "/l"); return d + "/l"; },
-         ""},
     };
     for (const Writer& writer : writers()) {
         for (const auto& target : targets) {
@@ -159,7 +159,7 @@ TEST_F(Replacing, OnlyAMissingPathOrARegularFileIsWritten)
                 EXPECT_EQ(after, before);
             } else {
                 EXPECT_TRUE(written) << error;
-                EXPECT_EQ(after.mode, before.exists ? before.mode : after.mode);  // a link stays a link
+                EXPECT_EQ(after.mode, before.exists ? before.mode : after.mode);
                 const std::string contents = readFile(p);
                 EXPECT_GT(contents.size(), 10u);
                 EXPECT_NE(contents, "old");

@@ -354,15 +354,16 @@ TEST_F(VowelFile, AFailedSaveLeavesTheOldFileIntact)
     EXPECT_EQ(doc.GetPathName(), "");
 }
 
-TEST_F(VowelFile, SavingThroughALinkReplacesItsTarget)
+TEST_F(VowelFile, SavingToALinkIsRefusedAndChangesNeitherTheLinkNorItsTarget)
 {
     doc.OnNewDocument();
     writeFile(path("target"), "x");
     std::filesystem::create_symlink(path("target"), path("link"));
     std::string error;
-    ASSERT_TRUE(doc.OnSaveDocument(path("link"), error)) << error;
+    EXPECT_FALSE(doc.OnSaveDocument(path("link"), error));
+    EXPECT_EQ(error, path("link") + ": a symbolic link; no file is written through a link");
     EXPECT_TRUE(std::filesystem::is_symlink(path("link")));
-    EXPECT_EQ(readFile(path("target")).size(), 702u);
+    EXPECT_EQ(readFile(path("target")), "x");
 }
 
 TEST_F(VowelFile, ReaderRejectsEveryTruncationOfAHandMadeFile)

@@ -2,13 +2,15 @@
 never a crash, and they change nothing."""
 
 import os
+import resource
 import stat
+import subprocess
 import threading
 
 import pytest
 
 import nolva
-from conftest import read_bytes
+from conftest import NOLVA_SIM, read_bytes
 
 
 @pytest.fixture
@@ -75,14 +77,20 @@ def test_runner_says_the_same(saved, tmp_path, sim_runner):
     assert str(e.value) == f"{tmp_path}/garbage.vow: Unexpected file format."
 
 
-@pytest.mark.parametrize("write", [
-    lambda s, p: s.save(p),
-    lambda s, p: s.dump(p),
-    lambda s, p: s.measure(p),
-    lambda s, p: s.systems(p),
-    lambda s, p: s.wav(0.5, 0.5, 0.5, p),
-    lambda s, p: s.log(p),
-], ids=["save", "dump", "measure", "systems", "wav", "log"])
+# Every file the module writes, each through the same C++ as the runner.
+WRITERS = {
+    "save": lambda s, p: s.save(p),
+    "dump": lambda s, p: s.dump(p),
+    "measure": lambda s, p: s.measure(p),
+    "systems": lambda s, p: s.systems(p),
+    "vowels": lambda s, p: s.vowels(p),
+    "wav": lambda s, p: s.wav(0.5, 0.5, 0.5, p),
+    "log": lambda s, p: s.log(p),
+}
+
+
+@pytest.mark.parametrize("write", [WRITERS[w] for w in ["save", "dump", "measure", "systems", "wav", "log"]],
+                         ids=["save", "dump", "measure", "systems", "wav", "log"])
 def test_unwritable_places(saved, tmp_path, write):
     s, good = saved
     with pytest.raises(FileNotFoundError):
@@ -105,6 +113,62 @@ def test_unwritable_places(saved, tmp_path, write):
         finally:
             timer.cancel()
     assert s.games_played == 300
+
+
+def _link(d):
+    (d / "precious").write_bytes(b"keep me")
+    os.symlink(d / "precious", d / "out")
+    return d / "out"
+
+
+def _dangling(d):
+    os.symlink(d / "nothing-yet", d / "out")
+    return d / "out"
+
+
+def _fifo(d):
+    os.mkfifo(d / "out")
+    return d / "out"
+
+
+def _folder(d):
+    (d / "out").mkdir()
+    (d / "out" / "inside").write_bytes(b"mine")
+    return d / "out"
+
+
+# Where an output goes, and what the refusal says: the one rule of every
+# program's outputs.
+OUTPUT_PLACES = [
+    ("a link to a regular file", _link, "a symbolic link; no file is written through a link"),
+    ("a dangling link", _dangling, "a dangling symbolic link; no file is written through a link"),
+    ("a FIFO", _fifo, "not a regular file"),
+    ("a device", lambda d: "/dev/null", "not a regular file"),
+    ("a folder", _folder, "Is a directory"),
+]
+
+
+def _entry(p):
+    info = os.lstat(p)
+    return (stat.S_IFMT(info.st_mode), os.readlink(p) if stat.S_ISLNK(info.st_mode) else None,
+            sorted(os.listdir(p)) if stat.S_ISDIR(info.st_mode) else None)
+
+
+@pytest.mark.parametrize("place, make, text", OUTPUT_PLACES, ids=[c[0] for c in OUTPUT_PLACES])
+@pytest.mark.parametrize("write", WRITERS.values(), ids=WRITERS.keys())
+def test_an_output_goes_only_to_a_regular_file_or_nowhere_yet(saved, tmp_path, write, place, make, text):
+    s, _ = saved
+    d = tmp_path / "place"
+    d.mkdir()
+    p = make(d)
+    before = _entry(p), sorted(os.listdir(d))
+    with pytest.raises(OSError) as e:
+        write(s, p)
+    assert str(e.value).endswith(f"{p}: {text}"), str(e.value)
+    assert (_entry(p), sorted(os.listdir(d))) == before
+    if os.path.exists(d / "precious"):
+        assert read_bytes(d / "precious") == b"keep me"
+    assert not os.path.lexists(d / "nothing-yet")
 
 
 def test_a_failed_save_keeps_the_old_file(saved, tmp_path):
@@ -147,16 +211,25 @@ def test_agents_to_remove(saved):
 
 
 def test_a_game_log_that_loses_lines_is_an_error(sim_runner, tmp_path):
-    # The runner fails when the log drops lines; Python says so after the
-    # games, which stay played.
-    if not os.path.exists("/dev/full"):
-        pytest.skip("no /dev/full here")
-    done = sim_runner("--log", "/dev/full", "-e", "log on", "-e", "multiple 10", check=False)
-    assert done.returncode == 1 and b"No space left on device" in done.stderr
+    # The runner fails when the log drops lines (a file-size limit below ten
+    # games' lines stops it); Python says so after the games, which stay played.
+    def small_files():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (50, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+
+    if not NOLVA_SIM:
+        pytest.skip("nolva-sim was not found (set NOLVA_SIM)")
+    done = subprocess.run([NOLVA_SIM, "--quiet", "--log", str(tmp_path / "runner.log"), "-e", "log on",
+                           "-e", "multiple 10"], capture_output=True, timeout=600, preexec_fn=small_files)
+    assert done.returncode == 1 and b"File too large" in done.stderr
     s = nolva.Simulation()
-    s.log("/dev/full")
-    with pytest.raises(OSError, match="No space left on device"):
-        s.play(10)
+    s.log(tmp_path / "module.log")
+    limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+    small_files()
+    try:
+        with pytest.raises(OSError, match="File too large"):
+            s.play(10)
+    finally:
+        resource.setrlimit(resource.RLIMIT_FSIZE, limit)
     assert s.games_played == 10
     s.log(None)
     s.play(5)

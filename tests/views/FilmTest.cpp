@@ -134,7 +134,7 @@ TEST_F(Film, BadPathsAndOptionsAreRefusedAndAnEarlierFileIsKept)
         {"odd width", kept, odd, "even numbers"},
         {"frame rate", kept, slow, "frame rate"},
         {"missing folder", dir.filePath(QStringLiteral("no/such/film.mp4")), FilmOptions{}, "does not exist"},
-        {"a folder", dir.path(), FilmOptions{}, "is a folder"},
+        {"a folder", dir.path(), FilmOptions{}, "Is a directory"},
         {"a device", QStringLiteral("/dev/null"), FilmOptions{}, "not a regular file"},
     };
     for (const auto& c : cases) {

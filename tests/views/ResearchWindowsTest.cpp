@@ -1,12 +1,21 @@
 // The windows a researcher follows a run in (history, vowel system) and the
 // export of plots and tables.
 #include <QChartView>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineSeries>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 
 #include "document/MeasureTable.h"
 #include "model/Simulation.h"
@@ -144,4 +153,73 @@ TEST(Export, PicturesAtTheAskedSizeTablesAsTextAndAFailureKeepsTheOldFile)
     }
     EXPECT_FALSE(exportText(dir.filePath(QStringLiteral("missing/table.tsv")), "x", error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Export, APictureOrTableGoesOnlyToARegularFileOrNowhereYet)
+{
+    Simulation sim;
+    QTemporaryDir dir;
+    CVornixDoc doc{sim};
+    fillPopulation(doc, 6, {{0.2, 0.7, 0.1}});
+    CVornixView view(&doc);
+    const PictureDrawing drawing = plotDrawing([&](PaintSurface& s) { view.OnDraw(s); });
+    const std::string precious = QFile::encodeName(dir.filePath(QStringLiteral("precious"))).toStdString();
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> make;  // gives the path to write
+        std::string says;
+    } places[] = {
+        {"a link to a regular file",
+         [&](const std::string& p) {
+             std::ofstream(precious) << "keep me";
+             std::filesystem::create_symlink(precious, p);
+             return p;
+         },
+         ": a symbolic link; no file is written through a link"},
+        {"a dangling link",
+         [&](const std::string& p) {
+             std::filesystem::create_symlink(precious + "-not-yet", p);
+             return p;
+         },
+         ": a dangling symbolic link; no file is written through a link"},
+        {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); return p; }, ": not a regular file"},
+        // A node of the null device, where this machine lets the test make one.
+        {"a device",
+         [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? p : std::string(); },
+         ": not a regular file"},
+        {"a folder",
+         [](const std::string& p) {
+             std::filesystem::create_directory(p);
+             return p;
+         },
+         ": Is a directory"},
+    };
+    for (const char* name : {"out.png", "out.svg", "out.tsv"}) {
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(name) + " to " + place.name);
+            const std::string target = place.make(QFile::encodeName(dir.filePath(QString::fromLatin1(name))).toStdString());
+            if (target.empty())
+                continue;
+            struct stat before {};
+            ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+            const QString path = QFile::decodeName(QByteArray::fromStdString(target));
+            QString error;
+            const bool written = std::string(name) == "out.tsv" ? exportText(path, "a\n", error)
+                                                                : exportPicture(path, QSize(100, 80), drawing, error);
+            EXPECT_FALSE(written);
+            EXPECT_EQ(error.toStdString(), target + place.says);
+            struct stat after {};
+            ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            if (std::filesystem::exists(precious)) {
+                EXPECT_EQ(fileBytes(QFile::decodeName(QByteArray::fromStdString(precious))), QByteArray("keep me"));
+            }
+            EXPECT_FALSE(std::filesystem::exists(precious + "-not-yet"));
+            std::filesystem::remove_all(target);
+        }
+    }
+    // Nothing but what the test made is left in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("precious")});
 }
