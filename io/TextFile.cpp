@@ -19,6 +19,17 @@ std::string notRegular(const std::string& path)
 // us, then checked again; the descriptor blocks again afterwards.
 int openRegular(const std::string& path, OpenFor how, struct stat& info, std::string& error)
 {
+    if (how == OpenFor::Appending) {
+        // Added to, it is an output: under the rule of every output, which
+        // follows no symbolic link.
+        const int fd = openOutputFile(path, O_APPEND, error);
+        if (fd >= 0 && ::fstat(fd, &info) != 0) {
+            error = pathError(path, errno);
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
     if (!checkPathBytes(path, error))
         return -1;
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {

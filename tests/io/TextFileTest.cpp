@@ -31,7 +31,8 @@ TEST_F(RegularFile, AddingGoesToTheEndOfARegularFileOnly)
         std::string file;   // what it holds afterwards, when it opens
     } cases[] = {
         {path("trace"), "", "first\nadded\n"},
-        {path("link"), "", "first\nadded\nadded\n"},
+        // Added to, a file is an output, and no output goes through a link.
+        {path("link"), path("link") + ": a symbolic link; no file is written through a link", ""},
         {path("new"), "", "added\n"},
         {path("fifo"), path("fifo") + ": not a regular file", ""},
         {"/dev/null", "/dev/null: not a regular file", ""},
@@ -48,6 +49,7 @@ TEST_F(RegularFile, AddingGoesToTheEndOfARegularFileOnly)
         EXPECT_EQ(std::fclose(file), 0);
         EXPECT_EQ(readFile(c.path), c.file) << c.path;
     }
+    EXPECT_EQ(readFile(path("trace")), "first\nadded\n");
     char byte = 0;
     EXPECT_LE(::read(reader, &byte, 1), 0) << "a byte reached the FIFO's reader";
     ::close(reader);
