@@ -103,6 +103,11 @@ public:
     CommandResult afterStep(long long gamesBefore, int done);
     // At the end of a step, done or stopped.
     void finishStep();
+    // Asked after every game of a step: true ends the step there, the
+    // command failing with stoppedMessage (a batch that was told to stop).
+    void setStopRequest(std::function<bool()> asked) { stopRequest = std::move(asked); }
+    bool stopRequested() const { return stopRequest && stopRequest(); }
+    static constexpr const char* stoppedMessage = "stopped";
 
     // A warning of the command that runs: the program reports it with the
     // line and goes on.
@@ -134,6 +139,7 @@ private:
     CommandResult flushLogCopy();
     void closeLogCopy();
 
+    std::function<bool()> stopRequest;
     Simulation& sim;
     ProgressBar bar;
     AppendedFile tracing;

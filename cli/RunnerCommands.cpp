@@ -242,6 +242,11 @@ CommandResult step(Runner& runner, const CommandCall& call)
             runner.progress().finish();
             return error;
         }
+        if (runner.stopRequested()) {
+            runner.finishStep();
+            runner.progress().finish();
+            return std::string(Runner::stoppedMessage);
+        }
     }
     runner.finishStep();
     runner.progress().finish();

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The folders form layers that only point down:
 #
-#   io -> model -> sound -> document -> cli / python / views -> app, plot
+#   io -> model -> sound -> document -> cli / views -> app, plot, python
 #
 # io/ is the file layer: it includes no other folder of the program. plot/
-# (the batch program that draws a sweep's pictures) and app/ (the windowed
-# program) are the two tops: nothing includes them, and neither includes the
-# other.
+# (the batch program that draws a sweep's pictures), app/ (the windowed
+# program) and python/ (which runs batches through the runner and the
+# sweep's results directory) are the tops: nothing includes them, and none
+# includes another.
 #
 # A lower folder never includes a higher one, and the core and the runner
 # never include Qt. Fails, naming each offending line, when one does.
@@ -33,7 +34,7 @@ check python plot app views model document sound cli io
 check plot app views model document sound cli io python
 check app plot views model document sound cli io python
 check views model document sound cli io python
-check cli model document sound views io python
+check cli model document sound views io
 check document model sound io
 check sound model io
 check model io

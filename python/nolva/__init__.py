@@ -40,9 +40,11 @@ except ImportError as e:
 from .sweep import (AGENT_TYPES, CATEGORY_TYPES, MEASUREMENT_TYPES, VOWEL_TYPES, SweepResults,
                     fs_path as _path, parse_table as _parse_table, read_sweep, read_table)
 
+from .batch import batch_run, experiment_text
+
 __version__ = _nolva.__version__
 __all__ = ["Simulation", "Parameters", "open", "read_sweep", "read_table", "SweepResults",
-           "parameter_names"]
+           "parameter_names", "batch_run", "experiment_text"]
 
 def _snake(name):
     return "".join("_" + c.lower() if c.isupper() else c for c in name)

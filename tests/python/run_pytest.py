@@ -30,14 +30,21 @@ class Outcomes:
             self.ran += 1
 
 
-outcomes = Outcomes()
-status = pytest.main(["-p", "no:cacheprovider", "-rs", *sys.argv[1:]], plugins=[outcomes])
-if status == pytest.ExitCode.NO_TESTS_COLLECTED:
-    print("SKIPPED: pytest collected no tests")
-    sys.exit(SKIPPED)
-if status == pytest.ExitCode.OK and outcomes.ran == 0 and outcomes.skips:
-    print("SKIPPED: every test skipped itself:")
-    for line in outcomes.skips:
-        print("  " + line)
-    sys.exit(SKIPPED)
-sys.exit(int(status))
+def main():
+    outcomes = Outcomes()
+    status = pytest.main(["-p", "no:cacheprovider", "-rs", *sys.argv[1:]], plugins=[outcomes])
+    if status == pytest.ExitCode.NO_TESTS_COLLECTED:
+        print("SKIPPED: pytest collected no tests")
+        sys.exit(SKIPPED)
+    if status == pytest.ExitCode.OK and outcomes.ran == 0 and outcomes.skips:
+        print("SKIPPED: every test skipped itself:")
+        for line in outcomes.skips:
+            print("  " + line)
+        sys.exit(SKIPPED)
+    sys.exit(int(status))
+
+
+# A process a test starts by spawning (a Dask worker, a pool's process)
+# imports this file again as its main module: it must not run the tests.
+if __name__ == "__main__":
+    main()
