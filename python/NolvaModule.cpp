@@ -119,7 +119,8 @@ PYBIND11_MODULE(_nolva, m)
     defineCall(m, "dump", &PySimulation::dump, py::arg("path"));
     defineCall(m, "set_logging", &PySimulation::setLogging, py::arg("on"));
     defineCall(m, "log_to", &PySimulation::logTo, py::arg("path"));
-    defineCall(m, "play", &PySimulation::play, py::arg("games"));
+    defineCall(m, "play", &PySimulation::play, py::arg("games"), py::arg("every"), py::arg("systems"),
+               py::arg("agents"), py::arg("vowels"));
     defineCall(m, "single", &PySimulation::single);
     defineCall(m, "step", &PySimulation::step, py::arg("steps"));
     defineCall(m, "add_agent", &PySimulation::addAgent);

@@ -80,6 +80,42 @@ struct Engine {
     std::string lostReason;
 };
 
+// What the runner's traces would write during a play, kept as text: the
+// measurement's row every `every` games (`trace`), and when asked the
+// categories (`trace-systems`), the agents and the vowels of the same
+// moment, each row led by the games played.
+struct PlayRecord {
+    PlayRecord(long long every, bool systems, bool agents, bool vowels)
+        : every(every), systems(systems), agents(agents), vowels(vowels)
+    {
+        trace = measurementHeader() + '\n';
+        categories = "games\t" + categoryHeader() + '\n';
+        agentTable = "games\t" + agentHeader() + '\n';
+        vowelTable = "games\t" + vowelHeader() + '\n';
+    }
+
+    void afterGame(const CVornixDoc& doc)
+    {
+        if (++since < every)
+            return;
+        since = 0;
+        const VowelSystemMeasurement m = doc.measure();
+        trace += measurementRow(m) + '\n';
+        const std::string games = std::to_string(doc.gamesPlayed) + '\t';
+        if (systems)
+            categories += categoryRows(m, games);
+        if (agents)
+            agentTable += agentRows(doc.population().agents(), games);
+        if (vowels)
+            vowelTable += vowelRows(doc.population().agents(), m, games);
+    }
+
+    long long every;
+    bool systems, agents, vowels;
+    long long since = 0;
+    std::string trace, categories, agentTable, vowelTable;
+};
+
 // Python's Simulation: one document on an engine.
 class PySimulation {
 public:
@@ -162,19 +198,29 @@ public:
 
     // Plays `games` games as one batch of Games > Multiple (the runner's
     // `multiple`) with the interpreter free for other threads. Ctrl-C ends
-    // the batch after the game being played; the games played stay.
-    long long play(const py::int_& count)
+    // the batch after the game being played; the games played stay. With
+    // `every` above 0, gathers what the runner's traces started just before
+    // would write meanwhile (PlayRecord); gives the games played and the
+    // four tables' texts, None for those not asked.
+    py::tuple play(const py::int_& count, const py::int_& everyCount, bool systems, bool agents, bool vowels)
     {
         idle();
         const long long games = countArgument(count, "games");
+        PlayRecord record(countArgument(everyCount, "games between measurements"), systems, agents, vowels);
         BusyGuard guard(*engine);
         long long played = 0;
         bool interrupted = false;
         {
             py::gil_scoped_release release;
             int done = 0;
+            long long seenGames = doc->gamesPlayed;
             doc->batchProgress = [&](int gamesDone, int) {
                 done = gamesDone;
+                // Only a game played counts, as it does for the runner's traces.
+                if (record.every > 0 && doc->gamesPlayed != seenGames) {
+                    seenGames = doc->gamesPlayed;
+                    record.afterGame(*doc);
+                }
                 if (gamesDone % checkSignalsEvery == 0 && signalled()) {
                     interrupted = true;
                     doc->stopBatch();
@@ -194,7 +240,13 @@ public:
         if (interrupted)
             throw py::error_already_set();
         checkLog();
-        return played;
+        if (record.every == 0)
+            return py::make_tuple(played, py::none(), py::none(), py::none(), py::none());
+        const auto text = [](bool asked, const std::string& table) -> py::object {
+            return asked ? py::object(py::str(table)) : py::object(py::none());
+        };
+        return py::make_tuple(played, py::str(record.trace), text(systems, record.categories),
+                              text(agents, record.agentTable), text(vowels, record.vowelTable));
     }
 
     void single()

@@ -44,7 +44,7 @@ from .batch import batch_run, experiment_text
 
 __version__ = _nolva.__version__
 __all__ = ["Simulation", "Parameters", "open", "read_sweep", "read_table", "SweepResults",
-           "parameter_names", "batch_run", "experiment_text"]
+           "parameter_names", "batch_run", "experiment_text", "Collected"]
 
 def _snake(name):
     return "".join("_" + c.lower() if c.isupper() else c for c in name)
@@ -129,6 +129,13 @@ class Parameters(collections.abc.MutableMapping):
 
     def __repr__(self):
         return repr(dict(self))
+
+
+class Collected(collections.namedtuple("Collected", "trace categories agents vowels")):
+    """What Simulation.play(games, measure_every=K, ...) collected: the
+    trace, and the categories, agents and vowels at each measurement (None
+    for those not asked), each a DataFrame led by `games`."""
+    __slots__ = ()
 
 
 class Simulation:
@@ -241,16 +248,53 @@ class Simulation:
 
     # -- playing -----------------------------------------------------------
 
-    def play(self, games=None):
+    def play(self, games=None, measure_every=None, *, categories=False, agents=False, vowels=False):
         """Plays `games` games as one batch (Games > Multiple, the runner's
         `multiple`); by default number_of_cycles games. Other Python threads
         run meanwhile. Ctrl-C (KeyboardInterrupt) stops a play in the main
-        thread after the game being played; the games played so far stay."""
+        thread after the game being played; the games played so far stay
+        (and what was being collected is lost).
+
+        With measure_every=K, gives the trace of the play: the measurement
+        after every K games of it, as the runner's `trace PATH K` started
+        just before writes it (a DataFrame with the columns of measure(),
+        no row before K games). With categories, agents or vowels True as
+        well, gives a Collected instead, whose `trace` is that DataFrame and
+        whose `categories` (the runner's `trace-systems`), `agents` and
+        `vowels` hold the tables of systems(), agents and vowels() at each
+        measurement, each led by a `games` column. Measuring draws no
+        random number: the games are those of play(games).
+
+        TypeError for a count that is no whole number (or categories,
+        agents or vowels without measure_every); ValueError for a negative
+        count or a measure_every below 1."""
         if games is None:
             games = self.parameters["number_of_cycles"]
         if isinstance(games, bool) or not isinstance(games, numbers.Integral):
             raise TypeError("games must be a whole number")
-        _nolva.play(self._core, int(games))
+        extras = bool(categories) or bool(agents) or bool(vowels)
+        if measure_every is None:
+            if extras:
+                raise TypeError("categories, agents and vowels are collected at each measurement: "
+                                "give measure_every too")
+            _nolva.play(self._core, int(games), 0, False, False, False)
+            return None
+        if isinstance(measure_every, bool) or not isinstance(measure_every, numbers.Integral):
+            raise TypeError("measure_every must be a whole number")
+        if measure_every < 1:
+            raise ValueError(f"measure_every must be at least 1, not {measure_every}")
+        _, trace, systems, agent_table, vowel_table = _nolva.play(
+            self._core, int(games), int(measure_every), bool(categories), bool(agents), bool(vowels))
+        trace = _parse_table(trace, MEASUREMENT_TYPES, "trace")
+        if not extras:
+            return trace
+
+        def led_by_games(text, types, name):
+            return None if text is None else _parse_table(text, {"games": "int", **types}, name)
+
+        return Collected(trace, led_by_games(systems, CATEGORY_TYPES, "categories"),
+                         led_by_games(agent_table, AGENT_TYPES, "agents"),
+                         led_by_games(vowel_table, VOWEL_TYPES, "vowels"))
 
     def single(self):
         """Plays one game (Games > Single, the runner's `single`)."""
