@@ -13,6 +13,7 @@
 
 #include "document/ParameterTable.h"
 #include "python/BatchModule.h"
+#include "python/ModelModule.h"
 #include "python/PySimulation.h"
 #include "python/TableModule.h"
 
@@ -138,4 +139,5 @@ PYBIND11_MODULE(_nolva, m)
     defineCall(m, "path", &PySimulation::path);
     defineTableCalls(m);
     defineBatchCalls(m);
+    defineModelCalls(m);
 }

@@ -41,10 +41,12 @@ from .sweep import (AGENT_TYPES, CATEGORY_TYPES, MEASUREMENT_TYPES, VOWEL_TYPES,
                     fs_path as _path, parse_table as _parse_table, read_sweep, read_table)
 
 from .batch import batch_run, experiment_text
+from .model import distance, formants, percept, prototypes, symbol
 
 __version__ = _nolva.__version__
 __all__ = ["Simulation", "Parameters", "open", "read_sweep", "read_table", "SweepResults",
-           "parameter_names", "batch_run", "experiment_text", "Collected"]
+           "parameter_names", "batch_run", "experiment_text", "Collected",
+           "formants", "percept", "distance", "symbol", "prototypes"]
 
 def _snake(name):
     return "".join("_" + c.lower() if c.isupper() else c for c in name)
