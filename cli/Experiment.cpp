@@ -32,12 +32,28 @@ double tiedValue(double factor, double value)
 
 namespace {
 
-constexpr long long defaultMeasurements = 20;
 constexpr long long mostGames = 2147483647;  // what one `step` plays at most
 // A range's last value is taken when it lies within this fraction of a step
 // of `to`, so that 0.05..0.2 by 0.05 ends at 0.2 despite rounding.
 constexpr double rangeTolerance = 1e-9;
 constexpr std::size_t mostRuns = 1000000;
+constexpr long long defaultFounders = 20;  // a new document's
+
+// The founders of a new population are no parameter, but an experiment
+// varies, ties and fixes them as one, checked as the runner's `new N` is
+// (at least two, so that the runs play).
+const ParameterInfo foundersInfo{"agents", "founders", ParameterKind::Integer, 2, 5000, false, false, nullptr, nullptr};
+
+VariedParameter founders(std::vector<std::string> values)
+{
+    VariedParameter v;
+    v.name = foundersInfo.name;
+    // Not "agents": final.tsv has that column already, the agents at the end.
+    v.column = "founders";
+    v.values = std::move(values);
+    v.isFounders = true;
+    return v;
+}
 
 class Reader {
 public:
@@ -45,7 +61,7 @@ public:
 
     bool read(const toml::table& root)
     {
-        static const std::set<std::string> known = {"name", "games", "measure_every", "seeds",
+        static const std::set<std::string> known = {"name", "games", "games_per_agent", "measure_every", "seeds",
                                                     "start", "checkpoint_every", "vary", "tie", "fixed"};
         for (const auto& [key, node] : root)
             if (!known.count(std::string(key.str())))
@@ -68,18 +84,15 @@ public:
         }
 
         const auto* games = root.get("games");
-        if (!games)
-            return failAtFile("games", "missing (the games of each run)");
-        if (!readCount(*games, "games", 1, mostGames, e.games))
+        const auto* perAgent = root.get("games_per_agent");
+        if (!games && !perAgent)
+            return failAtFile("games", "missing (the games of each run, or games_per_agent)");
+        if (games && perAgent)
+            return fail(*perAgent, "games_per_agent", "either games or games_per_agent, not both");
+        if (games && !readCount(*games, "games", 1, mostGames, e.games))
             return false;
-        e.measureEvery = std::max(1LL, e.games / defaultMeasurements);
-        if (const auto* every = root.get("measure_every"))
-            if (!readCount(*every, "measure_every", 1, e.games, e.measureEvery))
-                return false;
-
-        if (const auto* every = root.get("checkpoint_every"))
-            if (!readCount(*every, "checkpoint_every", 1, e.games, e.checkpointEvery))
-                return false;
+        if (perAgent && !readCount(*perAgent, "games_per_agent", 1, mostGames, e.gamesPerAgent))
+            return false;
 
         if (!readSeeds(root.get("seeds")))
             return false;
@@ -119,9 +132,7 @@ public:
             if (!table)
                 return fail(*vary, "vary", "expected a table of parameters");
             for (const auto& [key, node] : inFileOrder(*table)) {
-                VariedParameter p;
-                p.name = key;
-                p.column = snakeCase(key);
+                VariedParameter p = key == foundersInfo.name ? founders({}) : VariedParameter{key, snakeCase(key)};
                 if (!readValues(*node, "vary." + key, p.values))
                     return false;
                 e.varied.push_back(p);
@@ -148,9 +159,25 @@ public:
                 std::string value;
                 if (!readValue(*node, where, value))
                     return false;
-                e.fixed.emplace_back(key, value);
+                if (key == foundersInfo.name)
+                    e.varied.push_back(founders({value}));
+                else
+                    e.fixed.emplace_back(key, value);
             }
         }
+
+        if (!readFounders(root, perAgent))
+            return false;
+        // Bounds for every run: those of the run with the fewest games.
+        e.measureEvery = std::max(1LL, e.games / defaultMeasurements);
+        if (const auto* every = root.get("measure_every"))
+            if (!readCount(*every, "measure_every", 1, e.games, e.measureEvery))
+                return false;
+        if (!root.get("measure_every") && e.gamesPerAgent > 0)
+            e.measureEvery = 0;
+        if (const auto* every = root.get("checkpoint_every"))
+            if (!readCount(*every, "checkpoint_every", 1, e.games, e.checkpointEvery))
+                return false;
 
         std::size_t runs = e.seeds.size();
         for (const VariedParameter& v : e.varied) {
@@ -191,6 +218,47 @@ private:
     {
         error = path + ": " + key + ": " + why;
         return false;
+    }
+
+    // The founders against a start file, and the games of each run when
+    // they are counted per agent.
+    bool readFounders(const toml::table& root, const toml::node* perAgent)
+    {
+        const auto found = std::find_if(e.varied.begin(), e.varied.end(),
+                                        [](const VariedParameter& v) { return v.isFounders; });
+        const bool startFile = !e.start.empty() || (!e.varied.empty() && e.varied[0].isFile);
+        if (found != e.varied.end() && startFile)
+            return fail(*root.get("start"), "agents",
+                        "a start file brings its own population; agents makes a new one (give one of the two)");
+        if (!perAgent)
+            return true;
+        if (startFile)
+            return fail(*perAgent, "games_per_agent",
+                        "counts games by the founders of a new population (agents), not by a start file");
+        // The founders' values, or a new document's.
+        std::vector<long long> counts;
+        if (found == e.varied.end())
+            counts.push_back(defaultFounders);
+        else if (found->tiedTo < 0 || !found->values.empty())
+            for (const std::string& v : found->values)
+                counts.push_back(std::atoll(v.c_str()));
+        else
+            for (const std::string& v : e.varied[static_cast<std::size_t>(found->tiedTo)].values)
+                if (double value = 0.0; readTsvNumber(v, value))
+                    counts.push_back(static_cast<long long>(tiedValue(found->factor, value)));
+        const long long fewest = *std::min_element(counts.begin(), counts.end());
+        const long long most = *std::max_element(counts.begin(), counts.end());
+        if (e.gamesPerAgent > mostGames / most)
+            return fail(*perAgent, "games_per_agent",
+                        "times " + std::to_string(most) + " founders is more than " + std::to_string(mostGames) +
+                            " games");
+        e.games = e.gamesPerAgent * fewest;
+        VariedParameter recorded;
+        recorded.name = recorded.column = "games_per_agent";
+        recorded.values = {std::to_string(e.gamesPerAgent)};
+        recorded.isRecord = true;
+        e.varied.push_back(recorded);
+        return true;
     }
 
     bool readCount(const toml::node& node, const std::string& key, long long lowest, long long highest,
@@ -238,7 +306,7 @@ private:
     const ParameterInfo* parameter(const toml::node& node, const std::string& key)
     {
         const std::string name = key.substr(key.find('.') + 1);
-        const ParameterInfo* p = findParameter(name);
+        const ParameterInfo* p = name == foundersInfo.name ? &foundersInfo : findParameter(name);
         if (!p)
             fail(node, key,
                  name == "start" ? "not a parameter; several start populations are start = [\"FILE\", ...] at the top"
@@ -353,9 +421,7 @@ private:
         });
         if (found == e.varied.end())
             return fail(node, key, "'" + printableText(source, 60) + "' is not a parameter of [vary]");
-        VariedParameter tied;
-        tied.name = name;
-        tied.column = snakeCase(name);
+        VariedParameter tied = name == foundersInfo.name ? founders({}) : VariedParameter{name, snakeCase(name)};
         tied.tiedTo = static_cast<int>(found - e.varied.begin());
         tied.factor = factor;
         if (list) {

@@ -11,7 +11,8 @@
 // small TOML file:
 //
 //   name = "noise"
-//   games = 20000
+//   games = 20000                 # or games_per_agent = 1000: games are
+//                                 # that times the run's founders
 //   measure_every = 1000          # optional, default games / 20
 //   seeds = 8                     # seeds 1..8, or a list: [1, 5, 9]
 //   start = "population.nolva"    # optional, relative to this file; a
@@ -29,6 +30,8 @@
 //
 //   [fixed]
 //   probCleanUp = 0.2
+//   agents = 50                   # founders of the new population (2..5000;
+//                                 # also in [vary] and [tie], column founders)
 //
 // Parameter names are those `set` accepts, values what their dialogs accept.
 
@@ -43,6 +46,11 @@ struct VariedParameter {
     double factor = 1.0;
     // The start population varied: values are the files' absolute paths.
     bool isFile = false;
+    // The founders of the new population (`agents`), fixed or varied: made
+    // by `new N` instead of set.
+    bool isFounders = false;
+    // A value the tables record, which no command sets (games_per_agent).
+    bool isRecord = false;
 };
 
 // A start file as the experiment read it, once: every run starts from these
@@ -59,8 +67,11 @@ struct Experiment {
     std::string path;
     std::string text;  // the file as read
     std::string name;
+    // The games of each run; with gamesPerAgent, those of the run with the
+    // fewest founders (each run plays gamesPerAgent times its founders).
     long long games = 0;
-    long long measureEvery = 0;
+    long long gamesPerAgent = 0;  // 0: every run plays games
+    long long measureEvery = 0;   // 0: each run's games / 20
     long long checkpointEvery = 0;  // 0: no checkpoints
     std::vector<std::uint32_t> seeds;
     std::string start;  // absolute, or empty (also when varied)
@@ -109,6 +120,9 @@ std::string scriptTemplate(const Experiment& experiment);
 // One run's script from the template; false when the template is damaged.
 bool fillScript(const std::string& pattern, const std::string& runId, const std::string& runDir,
                 const std::vector<std::string>& values, std::string& script);
+
+// Each run is measured this many times unless measure_every says otherwise.
+inline constexpr long long defaultMeasurements = 20;
 
 // An experiment file is a few lines; anything far larger is not one.
 inline constexpr std::size_t largestExperimentBytes = 1 << 20;

@@ -239,8 +239,15 @@ int dryRun(const Experiment& e, const SweepDirectory& sweep)
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         fatal(std::string("standard output: ") + std::strerror(errno));
-    note(std::to_string(runs.size()) + " runs of " + std::to_string(e.games) + " games, measured every " +
-         std::to_string(e.measureEvery) + "; nothing run");
+    if (e.gamesPerAgent > 0)
+        note(std::to_string(runs.size()) + " runs of " + std::to_string(e.gamesPerAgent) +
+             " games per founder, measured " +
+             (e.measureEvery > 0 ? "every " + std::to_string(e.measureEvery) + " games"
+                                 : std::to_string(defaultMeasurements) + " times") +
+             "; nothing run");
+    else
+        note(std::to_string(runs.size()) + " runs of " + std::to_string(e.games) + " games, measured every " +
+             std::to_string(e.measureEvery) + "; nothing run");
     return 0;
 }
 

@@ -13,6 +13,9 @@ constexpr char markRunId = '\x01';
 constexpr char markRunDir = '\x02';
 constexpr char markValue = '\x03';  // followed by the value's index and markEnd
 constexpr char markEnd = '\x04';
+// A count of games from the founders: followed by "K G D" and markEnd, it
+// stands for value K times G divided by D, at least 1.
+constexpr char markGames = '\x05';
 
 }  // namespace
 
@@ -39,14 +42,33 @@ std::string scriptTemplate(const Experiment& e)
     std::string name = e.name;
     std::replace_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
     std::string script = "# " + name + ", run " + markRunId + "\n";
-    std::string settings, start = e.start;
+    std::string settings, start = e.start, founders;
+    // The games of each run and how often it is measured, when they follow
+    // its founders.
+    std::string games = std::to_string(e.games);
+    std::string every = std::to_string(e.measureEvery);
     for (std::size_t k = 0; k < e.varied.size(); ++k) {
         const std::string value = markValue + std::to_string(k) + markEnd;
-        if (e.varied[k].isFile)
+        if (e.varied[k].isFile) {
             start = value;
-        else
+        } else if (e.varied[k].isFounders) {
+            founders = value;
+            if (e.gamesPerAgent > 0) {
+                const auto scaled = [&](int divisor) {
+                    return markGames + std::to_string(k) + " " + std::to_string(e.gamesPerAgent) + " " +
+                           std::to_string(divisor) + markEnd;
+                };
+                games = scaled(1);
+                if (e.measureEvery == 0)
+                    every = scaled(defaultMeasurements);
+            }
+        } else if (!e.varied[k].isRecord) {
             settings += "set " + e.varied[k].name + " " + value + "\n";
+        }
     }
+    // Games per agent of a new document's founders.
+    if (e.measureEvery == 0 && founders.empty())
+        every = std::to_string(std::max(1LL, e.games / defaultMeasurements));
     for (const auto& [parameter, value] : e.fixed)
         settings += "set " + parameter + " " + value + "\n";
     if (!start.empty()) {
@@ -54,20 +76,19 @@ std::string scriptTemplate(const Experiment& e)
         // same run. A vowel-system file holds no generator, so it is opened
         // as it always was.
         script += (startsFromCheckpoint(e) ? "start-from " : "open ") + start + "\n" + settings;
-    } else if (!settings.empty()) {
+    } else if (!settings.empty() || !founders.empty()) {
         // The founders take some parameters (their step size, for one) when
         // the population is made, so it is made again once every value is in
         // effect; making it puts six parameters back to their start-up
         // values, so all are set once more.
-        script += settings + "new\n" + settings;
+        script += settings + (founders.empty() ? "new" : "new " + founders) + "\n" + settings;
     }
-    const std::string every = std::to_string(e.measureEvery);
     script += "trace " + output("trace.tsv") + " " + every + "\n";
     script += "trace-systems " + output("categories.tsv") + " " + every + "\n";
     if (e.checkpointEvery > 0)
         script += "checkpoint-every " + std::string(1, markRunDir) + "/" + runCheckpoint + " " +
                   std::to_string(e.checkpointEvery) + "\n";
-    script += "step " + std::to_string(e.games) + "\n";
+    script += "step " + games + "\n";
     if (e.checkpointEvery > 0)
         script += "checkpoint-every off\n";
     script += "trace off\n";
@@ -91,6 +112,22 @@ bool fillScript(const std::string& pattern, const std::string& runId, const std:
             script += runId;
         } else if (c == markRunDir) {
             script += runDir;
+        } else if (c == markGames) {
+            // The founders' value times the games per agent, over the divisor.
+            const std::size_t end = pattern.find(markEnd, i);
+            if (end == std::string::npos)
+                return false;
+            char* after = nullptr;
+            const unsigned long long k = std::strtoull(pattern.c_str() + i + 1, &after, 10);
+            const long long perAgent = std::strtoll(after, &after, 10);
+            const long long divisor = std::strtoll(after, &after, 10);
+            if (k >= values.size() || perAgent < 1 || divisor < 1 || after != pattern.c_str() + end)
+                return false;
+            const long long founders = std::atoll(values[k].c_str());
+            if (founders < 1 || founders > 5000)
+                return false;
+            script += std::to_string(std::max(1LL, founders * perAgent / divisor));
+            i = end;
         } else if (c == markValue) {
             const std::size_t end = pattern.find(markEnd, i);
             if (end == std::string::npos)

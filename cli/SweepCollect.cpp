@@ -39,6 +39,15 @@ void appendPrefixed(std::string& out, const std::string& prefix, std::string_vie
     }
 }
 
+// The games a script's step plays, as it writes them; NA without a step.
+std::string stepCount(const std::string& script)
+{
+    const std::size_t step = script.find("\nstep ");
+    if (step == std::string::npos)
+        return std::string(tsvMissing);
+    return script.substr(step + 6, script.find('\n', step + 1) - step - 6);
+}
+
 }  // namespace
 
 long long SweepDirectory::startGames(const RunEntry& run, std::map<std::string, long long>& known) const
@@ -78,9 +87,9 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
                                     prefixHeader + "\t" + categoryHeader() + "\n"};
     // The games every run was asked to play (its script's step): a run
     // whose population fell below two agents played fewer, and says so.
-    std::string gamesAsked = std::string(tsvMissing);
-    if (const std::size_t step = pattern.find("\nstep "); step != std::string::npos)
-        gamesAsked = pattern.substr(step + 6, pattern.find('\n', step + 1) - step - 6);
+    // Runs whose games follow their founders are each asked their own.
+    std::string gamesAsked = stepCount(pattern);
+    const bool gamesOfEachRun = !gamesAsked.empty() && (gamesAsked[0] < '0' || gamesAsked[0] > '9');
     // Written run by run, so that merging a large sweep needs no more memory
     // than its largest run.
     FileReplacement merged[3];
@@ -97,7 +106,7 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
         return false;
     const std::string experimentCell = tsvEscape(list.experiment);
     summary = Summary();
-    summary.gamesAsked = gamesAsked;
+    summary.gamesAsked = gamesOfEachRun ? std::string() : gamesAsked;
     std::string table, rows;
     std::map<std::string, long long> startFiles;
     for (const RunEntry& run : list.runs) {
@@ -132,6 +141,8 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
         }
         // A failure recorded before the run finished says nothing any more.
         ::unlink((rd + "/failed.txt").c_str());
+        if (std::string script; gamesOfEachRun)
+            gamesAsked = scriptOf(run, script) ? stepCount(script) : std::string(tsvMissing);
         std::string prefix = experimentCell + "\t" + run.id + "\t" + std::to_string(run.seed);
         for (const std::string& v : run.values)
             prefix += "\t" + v;

@@ -158,8 +158,9 @@ int collectAndReport(const SweepDirectory& sweep, const RunList& list)
             runs += (k ? ", " : "") + summary.shortRuns[k];
         if (summary.shortRuns.size() > 10)
             runs += ", ...";
-        note(std::to_string(summary.shortRuns.size()) + " run(s) played fewer than the " + summary.gamesAsked +
-             " games asked (fewer than two agents were left): " + runs + "; see games and games_asked in final.tsv");
+        note(std::to_string(summary.shortRuns.size()) + " run(s) played fewer than the " +
+             (summary.gamesAsked.empty() ? std::string() : summary.gamesAsked + " ") +
+             "games asked (fewer than two agents were left): " + runs + "; see games and games_asked in final.tsv");
     }
     note(std::to_string(summary.finished) + " of " + std::to_string(list.runs.size()) + " runs finished" +
          (summary.failures.empty() ? "" : ", " + std::to_string(summary.failures.size()) + " failed") +
