@@ -23,15 +23,19 @@ namespace {
 // The dialog shows the values of the simulation the document plays in (every
 // document of the window shares them); OK writes them all back at once and,
 // unless they travel in no file, marks this document modified.
-template <class Dialog>
-void editParameters(CVornixDoc& doc, QWidget* owner)
+// extra(dialog, false) before it shows, extra(dialog, true) after OK: for
+// the fields that are no parameters.
+template <class Dialog, class Extra = void (*)(Dialog&, bool)>
+void editParameters(CVornixDoc& doc, QWidget* owner, Extra extra = [](Dialog&, bool) {})
 {
     Dialog dlg(owner);
     Parameters& params = doc.simulation().params;
     dlg.loadParameters(params);
+    extra(dlg, false);
     if (runModal(dlg) != QDialog::Accepted)
         return;
     dlg.storeParameters(params);
+    extra(dlg, true);
     if (dlg.marksModified())
         doc.SetModifiedFlag(true);
 }
@@ -62,7 +66,18 @@ void OnParametersAgent(CVornixDoc& doc, QWidget* owner)
 
 void OnParametersSimulation(CVornixDoc& doc, QWidget* owner)
 {
-    editParameters<CSimulPar>(doc, owner);
+    int founders = CVornixDoc::newDocumentAgents;
+    OnParametersSimulation(doc, owner, founders);
+}
+
+void OnParametersSimulation(CVornixDoc& doc, QWidget* owner, int& founders)
+{
+    editParameters<CSimulPar>(doc, owner, [&](CSimulPar& dlg, bool accepted) {
+        if (accepted)
+            founders = dlg.newDocumentAgents;
+        else
+            dlg.newDocumentAgents = founders;
+    });
 }
 
 void OnParametersSynthesise(CVornixDoc& doc, QWidget* owner)

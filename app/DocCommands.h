@@ -13,6 +13,9 @@ void OnAgentAdd(CVornixDoc& doc);
 void OnAgentRemove(CVornixDoc& doc, QWidget* owner);
 void OnParametersAgent(CVornixDoc& doc, QWidget* owner);
 void OnParametersSimulation(CVornixDoc& doc, QWidget* owner);
+// The same with the founders of the next new document, which the dialog
+// also shows and sets.
+void OnParametersSimulation(CVornixDoc& doc, QWidget* owner, int& founders);
 void OnParametersSynthesise(CVornixDoc& doc, QWidget* owner);
 void OnParametersDistance(CVornixDoc& doc, QWidget* owner);
 void OnParametersStatistics(CVornixDoc& doc, QWidget* owner);

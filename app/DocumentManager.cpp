@@ -106,7 +106,7 @@ CDocWindow* DocumentManager::createWindow(CVornixDoc* doc)
 CVornixDoc* DocumentManager::newDocument()
 {
     auto doc = std::make_unique<CVornixDoc>(sim);
-    if (!doc->OnNewDocument())
+    if (!doc->OnNewDocument(newDocumentAgents))
         return nullptr;
     CVornixDoc* raw = adopt(std::move(doc));
     createWindow(raw);

@@ -32,8 +32,10 @@ public:
     std::vector<CDocWindow*> windowsOf(const CVornixDoc* doc) const;
     bool anyWindow() const;
 
-    // A new document in a new window; null if it could not be made.
+    // A new document in a new window, of newDocumentAgents founders (as
+    // Parameters > Simulation last set it); null if it could not be made.
     CVornixDoc* newDocument();
+    int newDocumentAgents = 20;  // a new document's, as the runner makes it
     // Opens a file as a new document in a new window; a file already open is
     // only brought to the front. On failure the message has been shown,
     // nothing else changed, and the result is null.

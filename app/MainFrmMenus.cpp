@@ -3,6 +3,7 @@
 // the menus, the toolbar and the status bar.
 
 #include "app/MainFrm.h"
+#include "app/DocumentManager.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -131,7 +132,7 @@ void CMainFrame::createActions()
         onActiveDocument([this](CVornixDoc& d) { DocCommands::OnParametersAgent(d, this); });
     });
     on(ID_PARAMETERS_SIMULATION, [this] {
-        onActiveDocument([this](CVornixDoc& d) { DocCommands::OnParametersSimulation(d, this); });
+        onActiveDocument([this](CVornixDoc& d) { DocCommands::OnParametersSimulation(d, this, docs->newDocumentAgents); });
     });
     on(ID_PARAMETERS_STATISTICS, [this] {
         onActiveDocument([this](CVornixDoc& d) { DocCommands::OnParametersStatistics(d, this); });

@@ -6,6 +6,8 @@ CSimulPar::CSimulPar(QWidget* parent) : CFieldDialog(tr("Simulation parameters")
     addParameterField(1005, &Parameters::qualityLimit, &qualityLimit);
     addParameterField(1006, &Parameters::probNewPhoneme, &probNewPhoneme);
     addParameterField(1011, &Parameters::probCleanUp, &probCleanUp);
-    setValidationOrder({1004, 1006, 1005, 1011});
-    finish(ButtonPlace::TopRight, 187, 80);
+    addGap();
+    addIntegerField(1040, tr("Agents of a new document"), &newDocumentAgents, 0, 5000);
+    setValidationOrder({1004, 1006, 1005, 1011, 1040});
+    finish(ButtonPlace::TopRight, 187, 96);
 }

@@ -12,4 +12,6 @@ public:
     double qualityLimit = 0.0;
     double probNewPhoneme = 0.0;
     double probCleanUp = 0.0;
+    // The founders of the next new document; no parameter of the games.
+    int newDocumentAgents = 20;
 };

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/Vornix.h"
+#include "app/FieldDialog.h"
 #include "app/FilePaths.h"
 #include "document/Checkpoint.h"
 #include "document/Nolvadoc.h"
@@ -433,3 +435,27 @@ TEST_F(MainFrameTest, ALongBatchShowsItsProgressAndLeavesReadyBehind)
             << shown[i].toStdString();
 }
 
+
+TEST_F(MainFrameTest, TheSimulationDialogSetsTheFoundersOfTheNextNewDocument)
+{
+    CVornixDoc* first = frame->OnFileNew();
+    ASSERT_EQ(first->population().getCount(), 20);
+    script.then(ModalScript::fill({{1040, "7"}}));
+    trigger(ID_PARAMETERS_SIMULATION);
+    // The document open keeps its agents; the next one has seven.
+    EXPECT_EQ(first->population().getCount(), 20);
+    EXPECT_EQ(frame->OnFileNew()->population().getCount(), 7);
+
+    // The dialog shows the choice again, and Cancel keeps it.
+    QString shown;
+    script.then([&](QDialog& d) {
+        auto& f = dynamic_cast<CFieldDialog&>(d);
+        f.show();
+        shown = f.field(1040)->text();
+        f.field(1040)->setText(QStringLiteral("3"));
+        return int(QDialog::Rejected);
+    });
+    trigger(ID_PARAMETERS_SIMULATION);
+    EXPECT_EQ(shown, QStringLiteral("7"));
+    EXPECT_EQ(frame->OnFileNew()->population().getCount(), 7);
+}
