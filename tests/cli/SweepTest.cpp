@@ -284,7 +284,7 @@ TEST_F(Sweep, BadExperimentFilesAreRefusedBeforeAnythingRuns)
         {"parameter both varied and fixed", "games = 10\n[vary]\nlambda = [0.1]\n[fixed]\nlambda = 0.2\n",
          ":5: fixed.lambda: is also varied"},
         {"unknown key", "games = 10\ngamez = 3\n", ":2: gamez: unknown key"},
-        {"no games", "seeds = 3\n", ": games: missing (the games of each run)"},
+        {"no games", "seeds = 3\n", ": games: missing (the games of each run, or games_per_agent)"},
         {"zero games", "games = 0\n", ":1: games: expected a whole number from 1 to 2147483647"},
         {"measuring beyond the run", "games = 10\nmeasure_every = 11\n",
          ":2: measure_every: expected a whole number from 1 to 10"},
