@@ -18,6 +18,7 @@
 #include "document/FieldParser.h"
 #include "document/FilmSnapshots.h"
 #include "io/TextFile.h"
+#include "plot/StopSignals.h"
 #include "views/FilmRenderer.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +57,14 @@ bool readSize(const std::string& text, QSize& size)
     return true;
 }
 
-int drawFilm(const std::string& snapshots, const std::string& out, const FilmOptions& options)
+// What a stopped film says as the program goes: 128 and the signal.
+int stopped(const std::string& what)
+{
+    std::fprintf(stderr, "%s: %s; %s\n", programName, StopSignals::stoppedBy(), what.c_str());
+    return 128 + StopSignals::caught();
+}
+
+int drawFilm(const std::string& snapshots, const std::string& out, const FilmOptions& options, StopSignals& stops)
 {
     std::vector<FilmSnapshot> frames;
     std::string error;
@@ -69,13 +77,25 @@ int drawFilm(const std::string& snapshots, const std::string& out, const FilmOpt
         return failed(snapshots + ": no snapshots to draw");
     FilmEncoder encoder;
     QString message;
+    // A stop kills ffmpeg, which fails whatever waits on it; the encoder
+    // then removes the film's temporary file as it ends.
+    const auto failedOrStopped = [&](const QString& why) {
+        encoder.cancel();
+        return StopSignals::caught() ? stopped(out + " was not written") : failed(why.toStdString());
+    };
+    if (StopSignals::caught())
+        return stopped(out + " was not written");
     if (!encoder.start(QFile::decodeName(QByteArray::fromStdString(out)), options, message))
-        return failed(message.toStdString());
+        return failedOrStopped(message);
+    const pid_t ffmpeg = static_cast<pid_t>(encoder.processId());
+    stops.watch(ffmpeg);
     for (const FilmSnapshot& s : frames)
-        if (!encoder.addFrame(drawFilmFrame(s, options), message))
-            return failed(message.toStdString());
-    if (!encoder.finish(message))
-        return failed(message.toStdString());
+        if (StopSignals::caught() || !encoder.addFrame(drawFilmFrame(s, options), message))
+            return failedOrStopped(message);
+    const bool finished = encoder.finish(message);
+    stops.forget(ffmpeg);
+    if (!finished)
+        return failedOrStopped(message);
     std::printf("%s\n", out.c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -121,17 +141,19 @@ int readFilmOptions(int argc, char** argv, FilmOptions& options, std::vector<std
 
 int filmCommand(int argc, char** argv)
 {
+    StopSignals stops;
     std::vector<std::string> positional;
     FilmOptions options;
     if (const int status = readFilmOptions(argc, argv, options, positional, false))
         return status;
     if (positional.size() != 2)
         return usageError("film needs the snapshot file and the film to write");
-    return drawFilm(positional[0], positional[1], options);
+    return drawFilm(positional[0], positional[1], options, stops);
 }
 
 int sweepFilmCommand(int argc, char** argv)
 {
+    StopSignals stops;
     std::vector<std::string> positional;
     FilmOptions options;
     if (const int status = readFilmOptions(argc, argv, options, positional, true))
@@ -171,7 +193,12 @@ int sweepFilmCommand(int argc, char** argv)
     sim.start(simulator, arguments);
     if (!sim.waitForStarted(10000))
         return failed(simulator.toStdString() + ": " + sim.errorString().toStdString());
+    const pid_t player = static_cast<pid_t>(sim.processId());
+    stops.watch(player);
     sim.waitForFinished(-1);
+    stops.forget(player);
+    if (StopSignals::caught())
+        return stopped("run " + run->id + " was not played again to its end, and no film was written");
     if (sim.exitStatus() != QProcess::NormalExit || sim.exitCode() != 0)
         return failed("playing run " + run->id + " again for its film failed");
     const std::string dir = sweep.path() + "/plots";
@@ -179,5 +206,5 @@ int sweepFilmCommand(int argc, char** argv)
     fs::create_directories(dir, ec);
     if (ec)
         return failed(dir + ": " + ec.message());
-    return drawFilm(replay.snapshots, dir + "/film_" + run->id + ".mp4", options);
+    return drawFilm(replay.snapshots, dir + "/film_" + run->id + ".mp4", options, stops);
 }
