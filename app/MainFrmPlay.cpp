@@ -31,6 +31,9 @@ namespace {
 constexpr qint64 progressIntervalMs = 250;
 // A pass of paced continuous play gives the window back after this long.
 constexpr auto passBudget = std::chrono::milliseconds(15);
+// At the fastest pace a pass is shorter, so the plots still move at about the
+// screen's frame rate.
+constexpr auto fastestPassBudget = std::chrono::milliseconds(8);
 // How long the last game stays marked after play has stopped.
 constexpr int markFadeMs = 1500;
 
@@ -140,7 +143,13 @@ int CMainFrame::continuousPass()
         return 0;
     Pacer& pacer = paceControl->pacer();
     if (!pacer.paced()) {
-        doc->continuousStep();
+        // As fast as it goes: games for a slice of time, then the window
+        // paints and reads its input. A pass per game would spend more time
+        // in the event loop than in the games.
+        const auto start = Pacer::Clock::now();
+        do
+            doc->continuousStep();
+        while (Pacer::Clock::now() - start < fastestPassBudget);
         paceControl->playing(doc->gamesPlayed);
         return 0;
     }

@@ -1,26 +1,31 @@
 #include "document/GameHistory.h"
 
+#include <algorithm>
+
 #include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
 
 GameHistory::GameHistory(std::size_t maxSamples, double timeShare)
     : maxSamples(maxSamples < 2 ? 2 : maxSamples), timeShare(timeShare),
-      started(std::chrono::steady_clock::now())
+      lastGame(std::chrono::steady_clock::now())
 {
 }
 
 void GameHistory::gamePlayed(const CVornixDoc& doc)
 {
+    // The share is of the time spent playing: a pause between games (the
+    // document waiting to be played, a slow pace) adds no more than a game's
+    // usual gap, so the games after it are not measured one by one.
+    const auto now = std::chrono::steady_clock::now();
+    playing += std::min<std::chrono::steady_clock::duration>(now - lastGame, idleGap);
+    lastGame = now;
     // A new or reopened document counts its games from 0 again.
     if (!points.empty() && doc.gamesPlayed < points.back().games)
         points.clear();
     if (!points.empty() && doc.gamesPlayed - points.back().games < every)
         return;
-    if (!points.empty()) {
-        const auto elapsed = std::chrono::steady_clock::now() - started;
-        if (measuring.count() > timeShare * static_cast<double>(elapsed.count()))
-            return;
-    }
+    if (!points.empty() && measuring.count() > timeShare * static_cast<double>(playing.count()))
+        return;
     sample(doc);
 }
 

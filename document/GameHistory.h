@@ -14,7 +14,8 @@ class CVornixDoc;
 // Memory stays bounded on the longest run: when more than maxSamples points
 // are kept, every other one goes and the interval doubles. Measuring is also
 // held to a share of the time spent playing (a large population measures
-// slowly), so that recording never slows play much. Recording reads the
+// slowly; pauses between games do not count), so that recording never slows
+// play much. Recording reads the
 // document only; the games are played exactly as without it.
 class GameHistory {
 public:
@@ -40,6 +41,9 @@ private:
     double timeShare;
     long long every = 1;
     std::vector<VowelSystemMeasurement> points;
-    std::chrono::steady_clock::time_point started;
+    // Time between games counts as playing up to this gap.
+    static constexpr std::chrono::steady_clock::duration idleGap = std::chrono::milliseconds(50);
+    std::chrono::steady_clock::time_point lastGame;
+    std::chrono::steady_clock::duration playing{};
     std::chrono::steady_clock::duration measuring{};
 };

@@ -9,6 +9,7 @@
 #include "document/Checkpoint.h"
 #include "document/DocumentBase.h"
 #include "document/GameState.h"
+#include "document/LatestMeasurement.h"
 #include "model/Agent.h"
 #include "model/Population.h"
 #include "model/Simulation.h"
@@ -104,6 +105,9 @@ public:
     // The vowel system of the population now, with the games played and the
     // average success. Draws nothing and changes nothing.
     VowelSystemMeasurement measure(const MeasureOptions& options = {}) const;
+    // The one measurement that the front end's plots, tables and status line
+    // show, measured again as often as its time share allows.
+    LatestMeasurement& latestMeasurement() const { return shown; }
 
     // Agent > Add: a new agent of the simulation (two position draws);
     // Agent > Remove once its dialog ended with OK.
@@ -168,6 +172,8 @@ private:
     bool batchStopRequested = false;
     bool fromCheckpoint = false;
     std::unique_ptr<GameHistory> historyRecord;
+    // What the views show; keeping it changes nothing of the document.
+    mutable LatestMeasurement shown;
 };
 
 // agentSpaceSize above it, 0.0 below 0, otherwise x: keeps a scattered agent

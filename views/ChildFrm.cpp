@@ -6,6 +6,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
+
 #include "document/Nolvadoc.h"
 #include "views/Nolvaview.h"
 #include "views/SpaceView.h"
@@ -19,6 +22,8 @@ constexpr int paneHeight = 220;
 constexpr int splitterBarWidth = 6;
 // When the screen does not say how often it shows a frame.
 constexpr double defaultFrameRate = 60.0;
+// The most of the time that painting the panes takes while the games go on.
+constexpr double paintShare = 0.15;
 
 } // namespace
 
@@ -95,6 +100,15 @@ bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
         setActiveView(static_cast<QWidget*>(watched));
+    if (event->type() == QEvent::Paint) {
+        // The pane paints here, timed, so that the frames can be spaced out
+        // when painting many agents takes long.
+        QElapsedTimer painting;
+        painting.start();
+        watched->event(event);
+        paintNs += painting.nsecsElapsed();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -117,7 +131,10 @@ void CChildFrame::updateViews()
     double rate = screen() ? screen()->refreshRate() : defaultFrameRate;
     if (!(rate >= 1.0))
         rate = defaultFrameRate;
-    const qint64 frameMs = static_cast<qint64>(1000.0 / rate);
+    // Painting a large population takes milliseconds: the frames come no
+    // closer than painting them leaves most of the time to the games.
+    const qint64 frameMs = std::max(static_cast<qint64>(1000.0 / rate),
+                                    static_cast<qint64>(static_cast<double>(lastPaintNs) / paintShare / 1e6));
     const qint64 since = sinceRepaint.isValid() ? sinceRepaint.elapsed() : frameMs;
     if (since >= frameMs) {
         repaintViews();
@@ -133,8 +150,26 @@ void CChildFrame::updateViews()
 void CChildFrame::repaintViews()
 {
     sinceRepaint.start();
+    // What the panes took to paint since the last repaint was asked for.
+    lastPaintNs = paintNs;
+    paintNs = 0;
     space->update();
     vowelsTop->update();
     vowelsBottom->update();
     text->update();
+    // Labelled by category, the plots show the last measurement until a new
+    // one is due; when it is, they are drawn again, so that what stays on
+    // screen after the last game is measured from it.
+    if (!document || vowelLabels() == VowelLabels::AgentLetter || measurePending)
+        return;
+    LatestMeasurement& latest = document->latestMeasurement();
+    const auto wait = latest.untilDue(LatestMeasurement::Clock::now());
+    if (wait == LatestMeasurement::Clock::duration::zero() || !latest.outOfDate(*document))
+        return;
+    measurePending = true;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    QTimer::singleShot(static_cast<int>(std::min<long long>(ms, 2000)), this, [this] {
+        measurePending = false;
+        repaintViews();
+    });
 }

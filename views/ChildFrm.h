@@ -63,4 +63,8 @@ private:
     int viewListener = 0;
     QElapsedTimer sinceRepaint;
     bool repaintPending = false;
+    qint64 paintNs = 0;
+    qint64 lastPaintNs = 0;
+    // A repaint waits for the next measurement the category labels need.
+    bool measurePending = false;
 };

@@ -104,12 +104,20 @@ CHistoryView::CHistoryView(CVornixDoc* doc, QWidget* parent) : QWidget(parent), 
         catchUp = new QTimer(this);
         catchUp->setSingleShot(true);
         catchUp->setInterval(static_cast<int>(redrawIntervalMs));
+        // While the games go on the sampler keeps the chart; only once they
+        // have stopped (no update for a while) is the last game measured.
         connect(catchUp, &QTimer::timeout, this, [this] {
+            if (updatedSince) {
+                updatedSince = false;
+                catchUp->start();
+                return;
+            }
             if (history().samples().empty() || history().samples().back().games != document->gamesPlayed)
                 refresh();
         });
         viewListener = document->addViewListener([this] {
-            if (!catchUp->isActive())
+            updatedSince = catchUp->isActive();
+            if (!updatedSince)
                 catchUp->start();
         });
     }
@@ -180,10 +188,17 @@ void CHistoryView::redraw()
     // The axis ends at the data, with ticks at distinct round numbers.
     const double end = std::max(last, first + 1.0);
     const double step = roundTickStep(end - first);
-    gamesAxis->setRange(first, end);
+    // The interval goes first: a range many times wider than the last one,
+    // laid out with the last interval, would make a tick for every game.
     gamesAxis->setTickType(QValueAxis::TicksDynamic);
     gamesAxis->setTickAnchor(0.0);
-    gamesAxis->setTickInterval(step);
+    if (step > gamesAxis->tickInterval()) {
+        gamesAxis->setTickInterval(step);
+        gamesAxis->setRange(first, end);
+    } else {
+        gamesAxis->setRange(first, end);
+        gamesAxis->setTickInterval(step);
+    }
     countAxis->setRange(0.0, std::ceil(most * 1.1));
     countAxis->applyNiceNumbers();
 }

@@ -61,6 +61,8 @@ private:
     QValueAxis* successAxis = nullptr;
     QElapsedTimer sinceRedraw;
     QTimer* catchUp = nullptr;
+    // The document asked its views to redraw while catchUp ran.
+    bool updatedSince = false;
     int gameListener = 0;
     int viewListener = 0;
 };

@@ -36,32 +36,6 @@ namespace {
 
 VowelLabels labelsChosen = VowelLabels::AgentLetter;
 
-// The categories of the population now, measured once for both vowel plots
-// of every window until the population changes.
-const VowelSystemMeasurement& categoriesOf(const CVornixDoc& doc)
-{
-    struct Cache {
-        const CVornixDoc* doc = nullptr;
-        long long games = -1;
-        int agents = -1;
-        long long vowels = -1;
-        VowelSystemMeasurement m;
-    };
-    static Cache cache;
-    long long vowels = 0;
-    for (int i = 0; i < doc.population().getCount(); ++i)
-        vowels = vowels * 31 + doc.population().at(i).phonemeCount();
-    if (cache.doc != &doc || cache.games != doc.gamesPlayed || cache.agents != doc.population().getCount() ||
-        cache.vowels != vowels) {
-        cache.m = doc.measure();
-        cache.doc = &doc;
-        cache.games = doc.gamesPlayed;
-        cache.agents = doc.population().getCount();
-        cache.vowels = vowels;
-    }
-    return cache.m;
-}
-
 // Categories, most shared first, in colours apart from each other; a vowel
 // the measurement left out (a sampled population) in grey.
 QColor categoryColour(int category)
@@ -216,7 +190,12 @@ void CVornixView::OnDraw(PaintSurface& surface)
         for (int i = first; i < end; ++i)
             document->showAgent(i, [&](Agent& agent) { drawPhonemes(agent, surface, frame, agentLetter(i)); });
     } else {
-        const VowelSystemMeasurement& m = categoriesOf(*document);
+        // While the games go on, the measurement may be a few games old: an
+        // agent whose vowels have changed since is drawn without categories
+        // until the next one.
+        const VowelSystemMeasurement& m =
+            document->latestMeasurement().get(*document, LatestMeasurement::Clock::now());
+        const bool sameAgents = m.categoryOfVowel.size() == static_cast<std::size_t>(document->population().getCount());
         if (labelsChosen == VowelLabels::CategorySymbol)
             surface.selectFont(PaintSurface::makeFont(
                 {QStringLiteral("Doulos SIL"), QStringLiteral("Charis SIL"), QStringLiteral("DejaVu Sans")},
@@ -224,11 +203,11 @@ void CVornixView::OnDraw(PaintSurface& surface)
         static const std::vector<int> none;
         for (int i = first; i < end; ++i)
             document->showAgent(i, [&](Agent& agent) {
-                drawCategories(agent,
-                               i < static_cast<int>(m.categoryOfVowel.size())
-                                   ? m.categoryOfVowel[static_cast<std::size_t>(i)]
-                                   : none,
-                               m, surface, frame, labelsChosen == VowelLabels::CategoryDots);
+                const std::vector<int>* categories = &none;
+                if (sameAgents && m.categoryOfVowel[static_cast<std::size_t>(i)].size() ==
+                                      static_cast<std::size_t>(agent.phonemeCount()))
+                    categories = &m.categoryOfVowel[static_cast<std::size_t>(i)];
+                drawCategories(agent, *categories, m, surface, frame, labelsChosen == VowelLabels::CategoryDots);
             });
     }
     drawGameMarkVowels(surface, frame, document, first, end);

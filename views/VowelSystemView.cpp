@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "document/MeasureTable.h"
@@ -20,10 +21,9 @@
 
 namespace {
 
-// Measuring a large population takes a while; the window never spends more
-// than about a tenth of the time measuring, and refreshes at most this often.
+// The table is rebuilt at most this often; the measurement it shows comes
+// as often as the document's time share for measuring allows.
 constexpr qint64 minimumRefreshMs = 250;
-constexpr qint64 measureTimeFactor = 10;
 
 QString symbolText(char code)
 {
@@ -137,17 +137,17 @@ void CVowelSystemView::viewsChanged()
 {
     if (pending->isActive())
         return;
-    const qint64 wait = std::max(minimumRefreshMs, measureMs * measureTimeFactor);
-    const qint64 since = sinceMeasured.isValid() ? sinceMeasured.elapsed() : wait;
-    pending->start(static_cast<int>(std::max<qint64>(0, wait - since)));
+    const qint64 since = sinceMeasured.isValid() ? sinceMeasured.elapsed() : minimumRefreshMs;
+    const qint64 due = document ? std::chrono::ceil<std::chrono::milliseconds>(
+                                      document->latestMeasurement().untilDue(LatestMeasurement::Clock::now()))
+                                      .count()
+                                : 0;
+    pending->start(static_cast<int>(std::min<qint64>(2000, std::max(minimumRefreshMs - since, due))));
 }
 
 void CVowelSystemView::refresh()
 {
-    QElapsedTimer timer;
-    timer.start();
-    current = document ? document->measure() : VowelSystemMeasurement{};
-    measureMs = timer.elapsed();
+    current = document ? document->latestMeasurement().fresh(*document) : VowelSystemMeasurement{};
     sinceMeasured.start();
 
     categories->setRowCount(static_cast<int>(current.categories.size()));

@@ -74,6 +74,5 @@ private:
     QLabel* worldCaption = nullptr;
     QTimer* pending = nullptr;
     QElapsedTimer sinceMeasured;
-    qint64 measureMs = 0;
     int viewListener = 0;
 };

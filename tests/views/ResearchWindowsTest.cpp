@@ -1,5 +1,6 @@
 // The windows a researcher follows a run in (history, vowel system) and the
 // export of plots and tables.
+#include <QApplication>
 #include <QChartView>
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <QLineSeries>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QValueAxis>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -20,6 +23,7 @@
 #include "document/MeasureTable.h"
 #include "model/Simulation.h"
 #include "model/VowelSymbol.h"
+#include "views/ChildFrm.h"
 #include "views/Export.h"
 #include "views/HistoryView.h"
 #include "views/Nolvaview.h"
@@ -110,6 +114,54 @@ TEST(HistoryWindow, FollowsABatchWhileItRuns)
     const std::string tsv = window.history().tsv();
     EXPECT_EQ(tsv.substr(0, tsv.find('\n')), measurementHeader());
     EXPECT_EQ(std::count(tsv.begin(), tsv.end(), '\n'), static_cast<long>(points.size()) + 1);
+}
+
+TEST(HistoryWindow, LaysOutARunManyTimesLongerThanItsLastRedraw)
+{
+    Simulation sim;
+    sim.params = Parameters{};
+    CVornixDoc doc{sim};
+    doc.OnNewDocument();
+    CHistoryView window(&doc);
+    window.resize(600, 400);
+    window.show();
+    playGames(doc, 10);
+    window.refresh();
+    QApplication::processEvents();
+    // Laid out with the interval of 10 games, this run would get a tick for
+    // every game (and the window would hang making them).
+    playGames(doc, 400000);
+    window.refresh();
+    const auto* games = qobject_cast<QValueAxis*>(window.chartView()->chart()->axes(Qt::Horizontal).front());
+    ASSERT_NE(games, nullptr);
+    EXPECT_EQ(games->max(), 400010.0);
+    EXPECT_GE(games->tickInterval(), 50000.0);
+}
+
+TEST(VowelPlots, LabelledByCategoryTheyShowTheLastGameOnceItsMeasurementIsDue)
+{
+    // Measuring 100 agents takes long enough that a repaint right after a
+    // game comes before the next measurement is due.
+    Simulation sim;
+    sim.params = Parameters{};
+    CVornixDoc doc{sim};
+    doc.OnNewDocument();
+    for (int i = 0; i < 80; ++i)
+        doc.OnAgentAdd();
+    playGames(doc, 2000);
+    setVowelLabels(VowelLabels::CategoryDots);
+    {
+        CChildFrame frame(&doc);
+        frame.resize(600, 490);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.latestMeasurement().outOfDate(doc); }, 10000));
+        const long long made = doc.latestMeasurement().count();
+        doc.OnGamesSingle();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.latestMeasurement().outOfDate(doc); }, 10000));
+        EXPECT_EQ(doc.latestMeasurement().get(doc, LatestMeasurement::Clock::now()).games, 2001);
+        EXPECT_EQ(doc.latestMeasurement().count(), made + 1);
+    }
+    setVowelLabels(VowelLabels::AgentLetter);
 }
 
 TEST(Export, PicturesAtTheAskedSizeTablesAsTextAndAFailureKeepsTheOldFile)
