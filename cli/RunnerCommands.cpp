@@ -283,9 +283,6 @@ CommandResult addAgent(Runner& runner, const CommandCall& call)
     return std::nullopt;
 }
 
-// Every parameter with its value, as a table: the rows `set` knows, in its
-// order, then the four that no command sets but that shape the run all the
-// same. Values in their shortest exact form, so `set` takes them back.
 CommandResult checkpointEvery(Runner& runner, const CommandCall& call)
 {
     if (call.arguments() == 1 && call.argument(0) == "off") {
@@ -419,19 +416,7 @@ CommandResult traceSystems(Runner& runner, const CommandCall& call)
 
 CommandResult parametersCommand(Runner& runner, const CommandCall& call)
 {
-    const Parameters& params = runner.simulation().params;
-    std::string table = "parameter\tvalue\n";
-    const auto row = [&table](const std::string& name, const std::string& value) {
-        table += name + '\t' + value + '\n';
-    };
-    for (const ParameterInfo& p : parameterTable())
-        row(p.name, p.kind == ParameterKind::Integer ? std::to_string(static_cast<long long>(p.get(params)))
-                                                     : tsvNumber(p.get(params)));
-    row("cleanUpMinUses", std::to_string(params.cleanUpMinUses));
-    row("randomPhonemeTrials", std::to_string(params.randomPhonemeTrials));
-    row("reservedRate", tsvNumber(params.reservedRate));
-    row("imitationMaxPasses", std::to_string(params.imitationMaxPasses));
-    return writeMeasurement(table, call.rest);
+    return writeMeasurement(parameterValueTable(runner.simulation().params), call.rest);
 }
 
 constexpr int any = RunnerCommand::anyNumber;

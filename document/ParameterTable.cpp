@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "document/FieldParser.h"
+#include "io/Tsv.h"
 
 namespace {
 
@@ -114,4 +115,20 @@ std::string formatParameterValue(const ParameterInfo& parameter, double value)
 {
     return parameter.kind == ParameterKind::Integer ? formatIntegerField((long long)value)
                                                     : formatNumberField(value);
+}
+
+std::string parameterValueTable(const Parameters& params)
+{
+    std::string table = "parameter\tvalue\n";
+    const auto row = [&table](const std::string& name, const std::string& value) {
+        table += name + '\t' + value + '\n';
+    };
+    for (const ParameterInfo& p : parameterTable())
+        row(p.name, p.kind == ParameterKind::Integer ? std::to_string(static_cast<long long>(p.get(params)))
+                                                     : tsvNumber(p.get(params)));
+    row("cleanUpMinUses", std::to_string(params.cleanUpMinUses));
+    row("randomPhonemeTrials", std::to_string(params.randomPhonemeTrials));
+    row("reservedRate", tsvNumber(params.reservedRate));
+    row("imitationMaxPasses", std::to_string(params.imitationMaxPasses));
+    return table;
 }

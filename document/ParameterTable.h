@@ -56,6 +56,12 @@ bool readParameterValue(const ParameterInfo& parameter, std::string_view text, d
 // The value as the parameter's dialog field shows it.
 std::string formatParameterValue(const ParameterInfo& parameter, double value);
 
+// Every parameter with its value as a table (parameter, value): the rows
+// `set` knows, in its order, then the four that no command sets but that
+// shape the run all the same. Values in their shortest exact form, so that
+// `set` takes them back.
+std::string parameterValueTable(const Parameters& params);
+
 // The agent to delete is no parameter, but the runner's remove-agent reads it
 // with the range of the Agent deletion dialog's field.
 inline constexpr int agentToDeleteLowest = 0;

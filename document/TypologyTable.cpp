@@ -25,10 +25,10 @@ std::string qualities(int n)
 
 }  // namespace
 
-std::optional<WorldInventories> loadWorldInventories(std::string& error)
+std::optional<WorldInventories> loadWorldInventories(std::string& error, std::string_view dataDir)
 {
     std::string tried;
-    const std::optional<std::string> path = findDataFile(worldInventoriesFile, &tried);
+    const std::optional<std::string> path = findDataFile(worldInventoriesFile, &tried, dataDir);
     if (!path) {
         while (!tried.empty() && tried.back() == '\n')
             tried.pop_back();

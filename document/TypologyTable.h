@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/Typology.h"
 
@@ -10,8 +11,9 @@
 
 // Finds the world's vowel inventories among the program's data files
 // (io/DataFiles.h) and reads them. On failure nullopt and a message that names
-// the file and where it was looked for.
-std::optional<WorldInventories> loadWorldInventories(std::string& error);
+// the file and where it was looked for. dataDir is one more place to look
+// (findDataFile's `besides`).
+std::optional<WorldInventories> loadWorldInventories(std::string& error, std::string_view dataDir = {});
 
 // "i e ɐ o u: 75 of the 131 languages with 5 vowel qualities (57.3%)", and
 // the like for the sizes no language has.

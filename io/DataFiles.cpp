@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> findDataFile(std::string_view name, std::string* tried)
+std::optional<std::string> findDataFile(std::string_view name, std::string* tried, std::string_view besides)
 {
     std::vector<fs::path> places;
     if (const char* dir = std::getenv("NOLVA_DATA_DIR"); dir && *dir)
@@ -20,6 +20,8 @@ std::optional<std::string> findDataFile(std::string_view name, std::string* trie
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (!ec)
         places.push_back(self.parent_path().parent_path() / "share" / "nolva");
+    if (!besides.empty())
+        places.push_back(fs::path(std::string(besides)));
     places.push_back(fs::path(NOLVA_INSTALL_DATA_DIR));
 
     if (tried)

@@ -102,18 +102,19 @@ PYBIND11_MODULE(_nolva, m)
     // a crash waiting for the first call.
     m.def("make_simulation",
           [](std::optional<std::uint32_t> seed, py::object share, std::optional<std::string> openPath,
-             int founders) {
+             int founders, bool asStart) {
               std::shared_ptr<Engine> engine;
               if (!share.is_none())
                   engine = simulationIn(share).sharedEngine();
-              auto made = std::make_unique<PySimulation>(seed, engine, openPath, founders);
+              auto made = std::make_unique<PySimulation>(seed, engine, openPath, founders, asStart);
               py::capsule core(made.get(), capsuleName, [](PyObject* c) {
                   delete static_cast<PySimulation*>(PyCapsule_GetPointer(c, capsuleName));
               });
               made.release();
               return core;
           },
-          py::arg("seed"), py::arg("share"), py::arg("open_path"), py::arg("agents") = CVornixDoc::newDocumentAgents);
+          py::arg("seed"), py::arg("share"), py::arg("open_path"), py::arg("agents") = CVornixDoc::newDocumentAgents,
+          py::arg("as_start") = false);
     defineCall(m, "new", &PySimulation::newDocument, py::arg("agents"));
     defineCall(m, "open", &PySimulation::open, py::arg("path"));
     defineCall(m, "save", &PySimulation::save, py::arg("path"));
@@ -124,7 +125,9 @@ PYBIND11_MODULE(_nolva, m)
                py::arg("agents"), py::arg("vowels"));
     defineCall(m, "single", &PySimulation::single);
     defineCall(m, "step", &PySimulation::step, py::arg("steps"));
-    defineCall(m, "add_agent", &PySimulation::addAgent);
+    defineCall(m, "add_agents", &PySimulation::addAgents, py::arg("count"));
+    defineCall(m, "start_from", &PySimulation::startFrom, py::arg("path"));
+    defineCall(m, "checkpoint", &PySimulation::checkpoint, py::arg("path"));
     defineCall(m, "remove_agent", &PySimulation::removeAgent, py::arg("index"));
     defineCall(m, "set_parameter", &PySimulation::setParameter, py::arg("name"), py::arg("text"));
     defineCall(m, "parameter", &PySimulation::parameter, py::arg("name"));
@@ -132,7 +135,7 @@ PYBIND11_MODULE(_nolva, m)
                py::arg("path"));
     defineCall(m, "state", &PySimulation::state);
     defineCall(m, "stats", &PySimulation::stats);
-    defineCall(m, "table", &PySimulation::table, py::arg("kind"), py::arg("path"));
+    defineCall(m, "table", &PySimulation::table, py::arg("kind"), py::arg("path"), py::arg("data_dir"));
     defineCall(m, "games_played", &PySimulation::gamesPlayed);
     defineCall(m, "agent_count", &PySimulation::agentCount);
     defineCall(m, "modified", &PySimulation::modified);

@@ -19,6 +19,7 @@
 #include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
 #include "document/ParameterTable.h"
+#include "document/TypologyTable.h"
 #include "document/VowelFile.h"
 #include "io/FileReplacement.h"
 #include "io/GameLog.h"
@@ -26,6 +27,7 @@
 #include "model/Parameters.h"
 #include "model/Simulation.h"
 #include "model/Synthesiser.h"
+#include "model/Typology.h"
 #include "model/VowelSymbol.h"
 #include "python/Failure.h"
 #include "sound/WavFile.h"
@@ -121,14 +123,17 @@ class PySimulation {
 public:
     // A new document, or the file at openPath as the first document, as the
     // runner starts with `new` or with `open`.
+    // With asStart, the file is opened as `start-from` opens it.
     PySimulation(std::optional<std::uint32_t> seed, const std::shared_ptr<Engine>& sharedEngine,
-                 std::optional<std::string> openPath, int founders)
+                 std::optional<std::string> openPath, int founders, bool asStart = false)
         : engine(sharedEngine ? sharedEngine : std::make_shared<Engine>())
     {
         idle();
         if (seed)
             engine->sim.random.setState(*seed);
-        if (openPath)
+        if (openPath && asStart)
+            startFrom(*openPath);
+        else if (openPath)
             open(*openPath);
         else
             newDocument(founders);
@@ -155,6 +160,28 @@ public:
         if (!fresh->OnOpenDocument(path, error))
             throwReadFailure(path, error);
         adopt(std::move(fresh));
+    }
+
+    // A run's start from a checkpoint (the runner's `start-from`):
+    // everything but the random generator, which goes on as it is; a
+    // vowel-system file opens as open() opens it.
+    void startFrom(const std::string& path)
+    {
+        idle();
+        auto fresh = std::make_unique<CVornixDoc>(engine->sim);
+        std::string error;
+        if (!fresh->OnOpenDocument(path, error, CVornixDoc::Generator::KeepOwn))
+            throwReadFailure(path, error);
+        adopt(std::move(fresh));
+    }
+
+    // Everything a run needs to go on exactly (the runner's `checkpoint`).
+    void checkpoint(const std::string& path)
+    {
+        idle();
+        std::string error;
+        if (!doc->OnSaveCheckpoint(path, error))
+            throwFailure(error);
     }
 
     void save(const std::string& path)
@@ -276,10 +303,17 @@ public:
         checkLog();
     }
 
-    void addAgent()
+    // As many as the agent commands can address, as `add-agent N` takes.
+    void addAgents(const py::int_& number)
     {
         idle();
-        doc->OnAgentAdd();
+        long long count = 0;
+        bool above = false;
+        if (!toLongLong(number, count, above) || count < 0 || count > agentToDeleteHighest)
+            throw py::value_error("the number of agents to add must be 0 to " + std::to_string(agentToDeleteHighest) +
+                                  ", not " + std::string(py::str(static_cast<py::handle>(number))));
+        for (long long i = 0; i < count; ++i)
+            doc->OnAgentAdd();
     }
 
     // Any index that names no agent, however far out, is the same IndexError.
@@ -381,7 +415,8 @@ public:
     // One of the runner's tables as text: `measure PATH`, `systems`,
     // `agents` or `vowels`; with a path also written there, replacing the
     // file as the runner does.
-    std::string table(const std::string& kind, const std::optional<std::string>& path) const
+    std::string table(const std::string& kind, const std::optional<std::string>& path,
+                      const std::string& dataDir) const
     {
         idle();
         std::string text;
@@ -391,6 +426,15 @@ public:
             text = categoryHeader() + '\n' + categoryRows(doc->measure());
         } else if (kind == "agents") {
             text = agentHeader() + '\n' + agentRows(doc->population().agents());
+        } else if (kind == "params") {
+            text = parameterValueTable(engine->sim.params);
+        } else if (kind == "typology") {
+            std::string error;
+            const std::optional<WorldInventories> world = loadWorldInventories(error, dataDir);
+            if (!world)
+                throwFailure(error);
+            text = typologyHeader() + '\n' +
+                   typologyRows(systemVowels(doc->measure()), *world, engine->sim.params.lambda);
         } else if (kind == "vowels") {
             text = vowelHeader() + '\n' + vowelRows(doc->population().agents(), doc->measure());
         } else {

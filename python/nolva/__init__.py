@@ -45,7 +45,7 @@ from .model import distance, formants, percept, prototypes, symbol
 
 __version__ = _nolva.__version__
 __all__ = ["Simulation", "Parameters", "open", "read_sweep", "read_table", "SweepResults",
-           "parameter_names", "batch_run", "experiment_text", "Collected",
+           "parameter_names", "batch_run", "experiment_text", "Collected", "start_from",
            "formants", "percept", "distance", "symbol", "prototypes"]
 
 def _snake(name):
@@ -224,6 +224,22 @@ class Simulation:
         The file is replaced only once the new one is complete."""
         _nolva.save(self._core, _path(path))
 
+    def checkpoint(self, path):
+        """Saves everything the run needs to go on exactly (the runner's
+        `checkpoint PATH`): the population, the parameters, the random
+        generator and the counters. nolva.open(path) goes on from it as if
+        never stopped; start_from(path) takes all but the generator. The
+        file is replaced only once the new one is complete."""
+        _nolva.checkpoint(self._core, _path(path))
+
+    def start_from(self, path):
+        """Replaces the document by a run's start (the runner's
+        `start-from`): a checkpoint's population, parameters and counters
+        with this simulation's own random generator going on, so that runs
+        of several seeds from one checkpoint differ; a vowel-system file
+        opens as open() opens it. OSError or ValueError as for open()."""
+        _nolva.start_from(self._core, _path(path))
+
     def dump(self, path):
         """Writes every agent's vowels to path as text (the runner's `dump`)."""
         _nolva.dump(self._core, _path(path))
@@ -309,9 +325,13 @@ class Simulation:
             raise TypeError("steps must be a whole number")
         _nolva.step(self._core, int(steps))
 
-    def add_agent(self):
-        """Adds a new agent (Agent > Add): no vowels, a random place."""
-        _nolva.add_agent(self._core)
+    def add_agent(self, count=1):
+        """Adds `count` new agents (Agent > Add, the runner's `add-agent N`),
+        each with no vowels at a random place. ValueError for a count
+        outside 0..5000."""
+        if isinstance(count, bool) or not isinstance(count, numbers.Integral):
+            raise TypeError("the number of agents is a whole number")
+        _nolva.add_agents(self._core, int(count))
 
     def remove_agent(self, index):
         """Removes agent `index` (0 is the first); IndexError when there is
@@ -380,15 +400,39 @@ class Simulation:
         success_ratio. With a path, also writes the runner's table there."""
         return self._table("systems", path)
 
+    def params(self, path=None):
+        """Every parameter and its value, the runner's `params` table, as a
+        DataFrame of parameter (the runner's spelling) and value (float64;
+        whole-number parameters hold whole values), in the order of the
+        parameter set, then the four no command sets. With a path, also
+        writes the runner's table there."""
+        return self._table("params", path)
+
+    def typology(self, path=None):
+        """The vowel system beside the world's languages (the runner's
+        `typology PATH`): one row per language, closest first, with the
+        system's size and configuration, the language's inventory and its
+        distance in Bark at this simulation's lambda. With a path, also
+        writes the runner's table there. OSError when the world's
+        inventories cannot be read."""
+        return self._table("typology", path)
+
     def _table(self, kind, path=None):
         # The very text the runner writes, read back as read_table reads it:
         # the same columns, every number the same double.
-        text = _nolva.table(self._core, kind, None if path is None else _path(path))
+        text = _nolva.table(self._core, kind, None if path is None else _path(path), _BUILD_DATA_DIR)
         return _parse_table(text, _TABLE_TYPES[kind], kind)
 
 
+# The data files of the build tree the package was built in (build/python/nolva
+# beside build/share/nolva); an installed package finds the installed ones.
+_BUILD_DATA_DIR = os.fsencode(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share", "nolva"))
+
 _TABLE_TYPES = {"measure": MEASUREMENT_TYPES, "systems": CATEGORY_TYPES, "agents": AGENT_TYPES,
-                "vowels": VOWEL_TYPES}
+                "vowels": VOWEL_TYPES, "params": {"parameter": "text", "value": "float"},
+                "typology": {"system_size": "int", "system_configuration": "text", "rank": "int", "language": "text",
+                             "upsid_number": "int", "iso639_3": "text", "vowel_qualities": "int",
+                             "configuration": "text", "distance_bark": "float"}}
 
 
 def _seed_and_share(seed, share):
@@ -426,4 +470,18 @@ def open(path, seed=None, *, share=None):
     seed, share = _seed_and_share(seed, share)
     simulation = Simulation.__new__(Simulation)
     simulation._core = _nolva.make_simulation(seed, share, _path(path))
+    return simulation
+
+
+def start_from(path, seed=None, *, share=None):
+    """A Simulation whose first document is a run's start from the file at
+    path (the runner's `nolva-sim --seed SEED -e 'start-from PATH'`): a
+    checkpoint's population, parameters and counters, with the random
+    generator in state `seed` (default 1) rather than the checkpoint's, so
+    that several seeds from one checkpoint are several runs; a
+    vowel-system file as open() opens it. OSError or ValueError as for
+    open()."""
+    seed, share = _seed_and_share(seed, share)
+    simulation = Simulation.__new__(Simulation)
+    simulation._core = _nolva.make_simulation(seed, share, _path(path), as_start=True)
     return simulation
