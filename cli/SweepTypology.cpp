@@ -104,7 +104,10 @@ std::string sweepTypologyHeader(const RunList& list)
     return header +
            "\tsystem_size\tconfiguration\tsame_size_languages\tsame_configuration_languages\tconfiguration_share\t"
            "most_common_configuration\tmost_common_languages\tdistance_to_most_common_bark\tclosest_language\t"
-           "closest_iso639_3\tclosest_distance_bark";
+           "closest_iso639_3\tclosest_distance_bark\tarticulated_configuration\tsame_articulated_languages\t"
+           "articulated_share\tfront_periphery\tback_periphery\tcentral\theights\tsame_structure_languages\tstructure_share\tdispersion\t"
+           "median_dispersion_same_size\tfront_gap_bark\tback_gap_bark\tclosest_normalised_language\t"
+           "closest_normalised_iso639_3\tclosest_normalised_distance_bark";
 }
 
 bool writeSweepTypology(const SweepDirectory& sweep, const RunList& list, const WorldInventories& world,
@@ -131,6 +134,16 @@ bool writeSweepTypology(const SweepDirectory& sweep, const RunList& list, const 
                std::to_string(c.mostCommonLanguages) + "\t" + tsvNumber(c.distanceToMostCommon);
         const WorldLanguage& closest = world.languages()[c.closest.front().language];
         row += "\t" + text(closest.name) + "\t" + text(closest.iso639_3) + "\t" + tsvNumber(c.closest.front().distance);
+        row += "\t" + text(configurationText(c.articulatedConfiguration)) + "\t" +
+               std::to_string(c.sameArticulatedLanguages) + "\t" + tsvNumber(c.articulatedShare) + "\t" +
+               std::to_string(c.structure.front) + "\t" + std::to_string(c.structure.back) + "\t" +
+               std::to_string(c.structure.central) + "\t" + std::to_string(c.structure.heights) + "\t" +
+               std::to_string(c.sameStructureLanguages) + "\t" + tsvNumber(c.structureShare) + "\t" +
+               tsvNumber(c.dispersion) + "\t" + tsvNumber(c.worldDispersion) + "\t" + tsvNumber(c.gaps.front) +
+               "\t" + tsvNumber(c.gaps.back);
+        const WorldLanguage& normalised = world.languages()[c.closestNormalised.front().language];
+        row += "\t" + text(normalised.name) + "\t" + text(normalised.iso639_3) + "\t" +
+               tsvNumber(c.closestNormalised.front().distance);
         out += row + "\n";
         ++runs;
     }

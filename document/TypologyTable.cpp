@@ -5,6 +5,7 @@
 #include "io/NumberText.h"
 #include "io/TextFile.h"
 #include "io/Tsv.h"
+#include "model/VowelSymbol.h"
 
 namespace {
 
@@ -16,6 +17,17 @@ std::string fixed(double value, int decimals)
 std::string vowels(int n)
 {
     return std::to_string(n) + (n == 1 ? " vowel" : " vowels");
+}
+
+// Pads by characters, not bytes: the symbols are not ASCII.
+std::string padded(std::string text, std::size_t width)
+{
+    std::size_t characters = 0;
+    for (unsigned char ch : text)
+        characters += (ch & 0xC0) != 0x80;
+    if (characters < width)
+        text.append(width - characters, ' ');
+    return text;
 }
 
 std::string qualities(int n)
@@ -64,27 +76,68 @@ std::string languageDistanceText(const WorldInventories& world, const LanguageDi
     return l.name + (l.iso639_3.empty() ? "" : " (" + l.iso639_3 + ")") + " " + fixed(d.distance, 2);
 }
 
+std::string repeatedRegionsText(const Configuration& configuration)
+{
+    std::string out;
+    for (std::size_t i = 0; i < configuration.size(); ++i)
+        if (i + 1 < configuration.size() && configuration[i] == configuration[i + 1] &&
+            (i == 0 || configuration[i - 1] != configuration[i]))
+            out += (out.empty() ? "" : ", ") + vowelSymbolUtf8(configuration[i]);
+    return out.empty() ? out : out + " more than once: two categories sound nearest to one region's prototype";
+}
+
+std::string structureShareText(const TypologyComparison& c)
+{
+    std::string text = structureText(c.structure) + " (front, back, central), " + std::to_string(c.structure.heights) +
+                       (c.structure.heights == 1 ? " height" : " heights");
+    if (c.sameSizeLanguages == 0)
+        return text;
+    return text + ": " + std::to_string(c.sameStructureLanguages) + " of the " + std::to_string(c.sameSizeLanguages) +
+           " languages (" + fixed(100.0 * c.structureShare, 1) + "%)";
+}
+
 std::string typologyText(const TypologyComparison& c, const WorldInventories& world)
 {
     std::string out;
     out += "system            " + vowels(c.systemSize) +
-           (c.configuration.empty() ? "" : ": " + configurationText(c.configuration)) + '\n';
+           (c.configuration.empty() ? "" : ": " + configurationText(c.configuration) + " (by sound)") + '\n';
+    if (!c.articulatedConfiguration.empty())
+        out += "by articulation   " + configurationText(c.articulatedConfiguration) + '\n';
+    const std::string repeated = repeatedRegionsText(c.configuration);
+    if (!repeated.empty())
+        out += "                  " + repeated + '\n';
     out += "in the world      " + configurationShareText(c) + '\n';
+    if (c.sameSizeLanguages > 0 && !c.articulatedConfiguration.empty())
+        out += "by articulation   " + std::to_string(c.sameArticulatedLanguages) + " of the " +
+               std::to_string(c.sameSizeLanguages) + " (" + fixed(100.0 * c.articulatedShare, 1) + "%)\n";
+    out += "structure         " + structureShareText(c) + '\n';
+    out += "dispersion        " + fixed(c.dispersion, 2) + " (sum of 1/d^2; languages of this size: median " +
+           fixed(c.worldDispersion, 2) + ")\n";
+    out += "edge gaps         front " + fixed(c.gaps.front, 2) + ", back " + fixed(c.gaps.back, 2) +
+           " Bark of F2' at the outermost vowels' F1\n";
     if (!c.mostCommonConfiguration.empty())
         out += "most common       " + configurationText(c.mostCommonConfiguration) + " (" +
                std::to_string(c.mostCommonLanguages) + (c.mostCommonLanguages == 1 ? " language" : " languages") +
                "), at " + fixed(c.distanceToMostCommon, 2) + " Bark\n";
+    const auto list = [&](const std::vector<LanguageDistance>& closest) {
+        for (const LanguageDistance& d : closest) {
+            const WorldLanguage& l = world.languages()[d.language];
+            std::string name = "  " + l.name + (l.iso639_3.empty() ? "" : " (" + l.iso639_3 + ")");
+            out += padded(name, 32) + " " + fixed(d.distance, 2) + "  " + configurationText(l.configuration) + '\n';
+        }
+    };
     out += "closest languages (perceptual distance in Bark):\n";
-    for (const LanguageDistance& d : c.closest) {
-        const WorldLanguage& l = world.languages()[d.language];
-        std::string name = "  " + l.name + (l.iso639_3.empty() ? "" : " (" + l.iso639_3 + ")");
-        // Pad by characters, not bytes: names are ASCII, but be safe.
-        std::size_t width = 0;
-        for (unsigned char ch : name)
-            width += (ch & 0xC0) != 0x80;
-        if (width < 32)
-            name.append(32 - width, ' ');
-        out += name + " " + fixed(d.distance, 2) + "  " + configurationText(l.configuration) + '\n';
+    list(c.closest);
+    out += "closest after normalising both (Lobanov, to the world's average extent):\n";
+    list(c.closestNormalised);
+    if (c.systemSize > 0) {
+        out += "vowels            by sound  by articulation  F1     F2'    inside the edge\n";
+        for (std::size_t i = 0; i < c.vowels.size(); ++i) {
+            const TypologyVowel& v = c.vowels[i];
+            out += "                  " + padded(vowelSymbolUtf8(v.soundRegion), 10) +
+                   padded(vowelSymbolUtf8(v.articulatedRegion), 17) + padded(fixed(v.percept.f1, 2), 7) +
+                   padded(fixed(v.percept.f2Prime, 2), 7) + fixed(v.edgeDistance, 2) + '\n';
+        }
     }
     const std::size_t languages = world.languages().size();
     out += "(" + std::to_string(languages) + (languages == 1 ? " language" : " languages") +
@@ -95,12 +148,17 @@ std::string typologyText(const TypologyComparison& c, const WorldInventories& wo
 std::string typologyHeader()
 {
     return "system_size\tsystem_configuration\trank\tlanguage\tupsid_number\tiso639_3\tvowel_qualities\t"
-           "configuration\tsame_configuration\tdistance_bark";
+           "configuration\tsame_configuration\tdistance_bark\tfront_periphery\tback_periphery\tcentral\theights\tsame_structure\t"
+           "normalised_distance_bark";
 }
 
 std::string typologyRows(const SystemVowels& system, const WorldInventories& world, double lambda)
 {
-    const Configuration mine = configurationOf(system.regions);
+    const Configuration mine = soundConfiguration(system.percepts, lambda);
+    const VowelStructure structure = vowelStructure(mine);
+    std::vector<double> normalised(world.languages().size(), 0.0);
+    for (const LanguageDistance& d : distancesToWorld(system, world, lambda, true))
+        normalised[d.language] = d.distance;
     // A system without vowels has no configuration: NA, as in the sweep's table.
     const std::string prefix = std::to_string(mine.size()) + '\t' +
                                (mine.empty() ? std::string(tsvMissing) : tsvEscape(configurationText(mine))) + '\t';
@@ -111,7 +169,12 @@ std::string typologyRows(const SystemVowels& system, const WorldInventories& wor
         out += prefix + std::to_string(++rank) + '\t' + tsvEscape(l.name) + '\t' + std::to_string(l.upsidNumber) +
                '\t' + (l.iso639_3.empty() ? std::string(tsvMissing) : tsvEscape(l.iso639_3)) + '\t' +
                std::to_string(l.configuration.size()) + '\t' + tsvEscape(configurationText(l.configuration)) + '\t' +
-               (l.configuration == mine ? "1" : "0") + '\t' + tsvNumber(d.distance) + '\n';
+               (l.configuration == mine ? "1" : "0") + '\t' + tsvNumber(d.distance) + '\t';
+        const VowelStructure theirs = vowelStructure(l.configuration);
+        out += std::to_string(theirs.front) + '\t' + std::to_string(theirs.back) + '\t' +
+               std::to_string(theirs.central) + '\t' + std::to_string(theirs.heights) + '\t' +
+               (theirs == structure && l.configuration.size() == mine.size() ? "1" : "0") + '\t' +
+               tsvNumber(normalised[d.language]) + '\n';
     }
     return out;
 }

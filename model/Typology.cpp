@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "io/Tsv.h"
@@ -172,6 +173,58 @@ Percept prototypePercept(char code)
     return perceive(articulationToFormants(p->position, p->height, p->rounding));
 }
 
+char soundRegion(const Percept& vowel, double lambda)
+{
+    if (std::isnan(vowel.f1) || std::isnan(vowel.f2Prime))
+        return 0;
+    char best = 0;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const RegionPrototype& p : prototypes) {
+        const double d = pairDistance(vowel, prototypePercept(p.code), lambda);
+        if (d < bestDistance) {
+            best = p.code;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+Configuration soundConfiguration(const std::vector<Percept>& percepts, double lambda)
+{
+    std::vector<char> codes;
+    for (const Percept& p : percepts)
+        if (const char code = soundRegion(p, lambda))
+            codes.push_back(code);
+    return configurationOf(std::move(codes));
+}
+
+VowelStructure vowelStructure(const Configuration& configuration)
+{
+    VowelStructure s;
+    // The prototypes' heights are the bands' own: 1, 0.625, 0.5, 0.375, 0.
+    std::set<double> heights;
+    for (char code : configuration) {
+        const RegionPrototype* p = regionPrototype(code);
+        if (!p)
+            continue;
+        if (p->position == 0.0 && p->rounding == 0.0)
+            ++s.front;
+        else if (p->position == 1.0)
+            ++s.back;
+        else
+            ++s.central;
+        heights.insert(p->height);
+    }
+    s.heights = static_cast<int>(heights.size());
+    return s;
+}
+
+std::string structureText(const VowelStructure& structure)
+{
+    return std::to_string(structure.front) + "+" + std::to_string(structure.back) + "+" +
+           std::to_string(structure.central);
+}
+
 Configuration configurationOf(std::vector<char> codes)
 {
     std::stable_sort(codes.begin(), codes.end(), writtenLess);
@@ -290,6 +343,39 @@ WorldInventories::WorldInventories(std::vector<WorldLanguage> languages) : langu
     percepts_.reserve(languages_.size());
     for (const WorldLanguage& language : languages_)
         percepts_.push_back(prototypeVowels(language.configuration).percepts);
+    // Summed in the table's order, so the average is the same for the same table.
+    PerceptExtent sum;
+    for (const std::vector<Percept>& vowels : percepts_) {
+        const PerceptExtent e = perceptExtent(vowels);
+        sum.f1Mean += e.f1Mean;
+        sum.f1Spread += e.f1Spread;
+        sum.f2PrimeMean += e.f2PrimeMean;
+        sum.f2PrimeSpread += e.f2PrimeSpread;
+    }
+    const double n = static_cast<double>(percepts_.size());
+    averageExtent_ = PerceptExtent{sum.f1Mean / n, sum.f1Spread / n, sum.f2PrimeMean / n, sum.f2PrimeSpread / n};
+    for (const std::vector<Percept>& vowels : percepts_)
+        normalised_.push_back(normalisedPercepts(vowels, averageExtent_));
+}
+
+int WorldInventories::languagesWithStructure(const VowelStructure& structure, int size) const
+{
+    return static_cast<int>(std::count_if(languages_.begin(), languages_.end(), [&](const WorldLanguage& l) {
+        return static_cast<int>(l.configuration.size()) == size && vowelStructure(l.configuration) == structure;
+    }));
+}
+
+double WorldInventories::medianDispersion(int size, double lambda) const
+{
+    std::vector<double> energies;
+    for (std::size_t i = 0; i < languages_.size(); ++i)
+        if (static_cast<int>(languages_[i].configuration.size()) == size)
+            energies.push_back(dispersionEnergy(percepts_[i], lambda));
+    if (energies.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    std::sort(energies.begin(), energies.end());
+    const std::size_t middle = energies.size() / 2;
+    return energies.size() % 2 == 1 ? energies[middle] : (energies[middle - 1] + energies[middle]) / 2.0;
 }
 
 int WorldInventories::languagesOfSize(int size) const
@@ -390,12 +476,15 @@ std::optional<WorldInventories> parseWorldInventories(std::string_view text, std
 }
 
 std::vector<LanguageDistance> distancesToWorld(const SystemVowels& system, const WorldInventories& world,
-                                               double lambda)
+                                               double lambda, bool normalised)
 {
     std::vector<LanguageDistance> distances;
     distances.reserve(world.languages().size());
+    const std::vector<Percept> mine =
+        normalised ? normalisedPercepts(system.percepts, world.averageExtent()) : system.percepts;
     for (std::size_t i = 0; i < world.languages().size(); ++i)
-        distances.push_back({i, systemDistance(system.percepts, world.percepts(i), lambda)});
+        distances.push_back(
+            {i, systemDistance(mine, normalised ? world.normalised(i) : world.percepts(i), lambda)});
     const auto& languages = world.languages();
     std::stable_sort(distances.begin(), distances.end(), [&](const LanguageDistance& a, const LanguageDistance& b) {
         return std::make_tuple(a.distance, languages[a.language].upsidNumber) <
@@ -408,14 +497,30 @@ TypologyComparison compareWithWorld(const SystemVowels& system, const WorldInven
                                     int closestCount)
 {
     TypologyComparison c;
-    c.systemSize = static_cast<int>(system.regions.size());
-    c.configuration = configurationOf(system.regions);
+    c.systemSize = static_cast<int>(system.percepts.size());
+    c.configuration = soundConfiguration(system.percepts, lambda);
     c.sameSizeLanguages = world.languagesOfSize(c.systemSize);
     c.sameConfigurationLanguages = world.languagesWith(c.configuration);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    c.configurationShare = c.sameSizeLanguages > 0 ? static_cast<double>(c.sameConfigurationLanguages) /
-                                                         static_cast<double>(c.sameSizeLanguages)
-                                                   : nan;
+    const auto share = [&](int languages) {
+        return c.sameSizeLanguages > 0 ? static_cast<double>(languages) / static_cast<double>(c.sameSizeLanguages)
+                                       : nan;
+    };
+    c.configurationShare = share(c.sameConfigurationLanguages);
+    c.articulatedConfiguration = configurationOf(system.regions);
+    c.sameArticulatedLanguages = world.languagesWith(c.articulatedConfiguration);
+    c.articulatedShare = share(c.sameArticulatedLanguages);
+    c.structure = vowelStructure(c.configuration);
+    c.sameStructureLanguages = world.languagesWithStructure(c.structure, c.systemSize);
+    c.structureShare = share(c.sameStructureLanguages);
+    c.dispersion = dispersionEnergy(system.percepts, lambda);
+    c.worldDispersion = world.medianDispersion(c.systemSize, lambda);
+    for (std::size_t i = 0; i < system.percepts.size(); ++i) {
+        const Percept& p = system.percepts[i];
+        c.vowels.push_back(TypologyVowel{p, soundRegion(p, lambda), i < system.regions.size() ? system.regions[i] : '\0',
+                                         world.reachableSpace().edgeDistance(p, lambda)});
+    }
+    c.gaps = edgeGaps(system.percepts, world.reachableSpace());
     c.mostCommonConfiguration = world.mostCommonConfiguration(c.systemSize);
     c.mostCommonLanguages = world.languagesWith(c.mostCommonConfiguration);
     c.distanceToMostCommon =
@@ -423,7 +528,9 @@ TypologyComparison compareWithWorld(const SystemVowels& system, const WorldInven
             ? nan
             : systemDistance(system.percepts, prototypeVowels(c.mostCommonConfiguration).percepts, lambda);
     c.closest = distancesToWorld(system, world, lambda);
-    if (closestCount >= 0 && c.closest.size() > static_cast<std::size_t>(closestCount))
-        c.closest.resize(static_cast<std::size_t>(closestCount));
+    c.closestNormalised = distancesToWorld(system, world, lambda, true);
+    for (std::vector<LanguageDistance>* closest : {&c.closest, &c.closestNormalised})
+        if (closestCount >= 0 && closest->size() > static_cast<std::size_t>(closestCount))
+            closest->resize(static_cast<std::size_t>(closestCount));
     return c;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/Synthesiser.h"
+#include "model/VowelShape.h"
 
 struct VowelSystemMeasurement;
 
@@ -42,6 +43,11 @@ const RegionPrototype* regionPrototype(char code);
 // The noise-free percept of a region's prototype.
 Percept prototypePercept(char code);
 
+// The region a vowel sounds like: the one whose prototype's percept is
+// nearest to it in the perceptual distance at this lambda; of equally near
+// ones the first in the written order. 0 for a vowel without a percept.
+char soundRegion(const Percept& vowel, double lambda);
+
 // A configuration: region codes in the written order (front and central
 // columns from high to low, then the back columns from low to high; unrounded
 // before rounded), a region as often as the system has vowels in it.
@@ -56,12 +62,36 @@ std::string configurationText(const Configuration& configuration);
 // Reads configurationText back; nullopt when a word is not a region's symbol.
 std::optional<Configuration> parseConfiguration(std::string_view text);
 
-// A system's vowels as the comparison sees them: the region of each and its
-// percept (Bark), in matching order.
+// A system's vowels as the comparison sees them: the region of each (of its
+// mean articulation, for a population's category; of the language's
+// description, for a language) and its percept (Bark), in matching order.
 struct SystemVowels {
     std::vector<char> regions;
     std::vector<Percept> percepts;
 };
+
+// The regions the vowels sound like (soundRegion), as a configuration.
+Configuration soundConfiguration(const std::vector<Percept>& percepts, double lambda);
+
+// A system's structure as typologists describe it: how many of its vowels lie
+// on the front periphery (the front unrounded regions i e ɛ a), on the back
+// periphery (the back regions, rounded or not), and off both (the front
+// rounded and the central regions, the central low /a/ among them), and how
+// many heights it tells apart (the five bands of the regions: high, higher
+// mid, mid, lower mid, low).
+struct VowelStructure {
+    int front = 0;
+    int back = 0;
+    int central = 0;
+    int heights = 0;
+
+    friend bool operator==(const VowelStructure&, const VowelStructure&) = default;
+};
+
+VowelStructure vowelStructure(const Configuration& configuration);
+
+// "2+2+1" (front, back, central).
+std::string structureText(const VowelStructure& structure);
 
 // The categories that count towards the system size (shared by at least the
 // measurement's share of agents): the region of their mean articulation and
@@ -105,6 +135,18 @@ public:
 
     const std::vector<WorldLanguage>& languages() const { return languages_; }
     const std::vector<Percept>& percepts(std::size_t language) const { return percepts_[language]; }
+    // The language's percepts normalised to the world's average extent.
+    const std::vector<Percept>& normalised(std::size_t language) const { return normalised_[language]; }
+    // The average over the languages of each one's extent: where the
+    // normalisation puts every system.
+    const PerceptExtent& averageExtent() const { return averageExtent_; }
+    // The space the synthesiser reaches, measured once with the world.
+    const ReachableSpace& reachableSpace() const { return space_; }
+
+    int languagesWithStructure(const VowelStructure& structure, int size) const;
+    // The median dispersion energy of the languages of this size at this
+    // lambda; NaN when no language has this size.
+    double medianDispersion(int size, double lambda) const;
 
     int languagesOfSize(int size) const;
     int languagesWith(const Configuration& configuration) const;
@@ -116,6 +158,9 @@ public:
 private:
     std::vector<WorldLanguage> languages_;
     std::vector<std::vector<Percept>> percepts_;
+    std::vector<std::vector<Percept>> normalised_;
+    PerceptExtent averageExtent_;
+    ReachableSpace space_;
 };
 
 // The table as text (TSV with the header language, upsid_number, iso639_3,
@@ -132,25 +177,56 @@ struct LanguageDistance {
 };
 
 // Every language by its distance to the system, smallest first; equal
-// distances in the order of the UPSID numbers.
+// distances in the order of the UPSID numbers. Normalised: both the system
+// and the languages normalised to the world's average extent first.
 std::vector<LanguageDistance> distancesToWorld(const SystemVowels& system, const WorldInventories& world,
-                                               double lambda);
+                                               double lambda, bool normalised = false);
+
+// One vowel of a compared system: its percept, the region it sounds like and
+// the region of its articulation, and how far inside the reachable space's
+// outline it lies (ReachableSpace::edgeDistance at the comparison's lambda).
+struct TypologyVowel {
+    Percept percept;
+    char soundRegion = 0;
+    char articulatedRegion = 0;
+    double edgeDistance = 0.0;
+};
 
 struct TypologyComparison {
     int systemSize = 0;
+    // The system's vowels named by how they sound (soundRegion), the
+    // comparison's configuration; two vowels may sound like one region.
     Configuration configuration;
     int sameSizeLanguages = 0;
     int sameConfigurationLanguages = 0;
     // sameConfigurationLanguages / sameSizeLanguages; NaN when no language
     // has this many vowel qualities.
     double configurationShare = 0.0;
+    // The same by the regions of the vowels' articulations.
+    Configuration articulatedConfiguration;
+    int sameArticulatedLanguages = 0;
+    double articulatedShare = 0.0;
+    // The structure of the configuration by sound, and the languages of the
+    // same size that share it (count and share; NaN share as above).
+    VowelStructure structure;
+    int sameStructureLanguages = 0;
+    double structureShare = 0.0;
+    // Dispersion energy of the system and the median of the languages of its
+    // size, at the comparison's lambda.
+    double dispersion = 0.0;
+    double worldDispersion = 0.0;
+    // The system's vowels in its own order, and its front and back gaps.
+    std::vector<TypologyVowel> vowels;
+    EdgeGaps gaps;
     // Empty, with 0 languages and a NaN distance, when no language has this
     // size.
     Configuration mostCommonConfiguration;
     int mostCommonLanguages = 0;
     double distanceToMostCommon = 0.0;
-    // The closest languages, at most as many as asked for.
+    // The closest languages, at most as many as asked for, raw and after
+    // both sides are normalised.
     std::vector<LanguageDistance> closest;
+    std::vector<LanguageDistance> closestNormalised;
 };
 
 TypologyComparison compareWithWorld(const SystemVowels& system, const WorldInventories& world, double lambda,

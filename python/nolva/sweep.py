@@ -62,6 +62,22 @@ TYPOLOGY_TYPES = {
     "closest_language": _TEXT,
     "closest_iso639_3": _TEXT,
     "closest_distance_bark": _FLOAT,
+    "articulated_configuration": _TEXT,
+    "same_articulated_languages": _INT,
+    "articulated_share": _FLOAT,
+    "front_periphery": _INT,
+    "back_periphery": _INT,
+    "central": _INT,
+    "heights": _INT,
+    "same_structure_languages": _INT,
+    "structure_share": _FLOAT,
+    "dispersion": _FLOAT,
+    "median_dispersion_same_size": _FLOAT,
+    "front_gap_bark": _FLOAT,
+    "back_gap_bark": _FLOAT,
+    "closest_normalised_language": _TEXT,
+    "closest_normalised_iso639_3": _TEXT,
+    "closest_normalised_distance_bark": _FLOAT,
 }
 
 # A column no table above names is real when its name says it holds a

@@ -27,7 +27,10 @@ const char* const experiment = "name = \"typology\"\n"
 const char* const header =
     "experiment\trun_id\tseed\tlambda\tsystem_size\tconfiguration\tsame_size_languages\tsame_configuration_languages\t"
     "configuration_share\tmost_common_configuration\tmost_common_languages\tdistance_to_most_common_bark\t"
-    "closest_language\tclosest_iso639_3\tclosest_distance_bark";
+    "closest_language\tclosest_iso639_3\tclosest_distance_bark\tarticulated_configuration\t"
+    "same_articulated_languages\tarticulated_share\tfront_periphery\tback_periphery\tcentral\theights\tsame_structure_languages\tstructure_share\t"
+    "dispersion\tmedian_dispersion_same_size\tfront_gap_bark\tback_gap_bark\tclosest_normalised_language\t"
+    "closest_normalised_iso639_3\tclosest_normalised_distance_bark";
 
 class SweepTypology : public ScratchDirectoryTest {
 protected:
@@ -75,6 +78,17 @@ TEST_F(SweepTypology, GivesEachRunsSystemBesideTheWorld)
         ASSERT_GT(languages.size(), 1u);
         EXPECT_EQ(languages[1][3], row[12]);
         EXPECT_EQ(languages[1][9], row[14]);
+        // And the same structure and normalised closest distance.
+        double nearest = 1e300;
+        int sameStructure = 0;
+        for (std::size_t k = 1; k < languages.size(); ++k) {
+            nearest = std::min(nearest, std::stod(languages[k][15]));
+            sameStructure += languages[k][14] == "1";
+        }
+        EXPECT_EQ(std::stod(row[30]), nearest);
+        EXPECT_EQ(row[22], std::to_string(sameStructure));
+        if (sameSize > 0)
+            EXPECT_DOUBLE_EQ(std::stod(row[23]), sameStructure / sameSize);
     }
 
     // Again by itself, byte for byte.

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* typologyHeader =
     "system_size\tsystem_configuration\trank\tlanguage\tupsid_number\tiso639_3\tvowel_qualities\t"
-    "configuration\tsame_configuration\tdistance_bark";
+    "configuration\tsame_configuration\tdistance_bark\tfront_periphery\tback_periphery\tcentral\theights\tsame_structure\tnormalised_distance_bark";
 
 class TypologyCommand : public ScratchDirectoryTest {
 protected:
@@ -53,6 +53,10 @@ TEST_F(TypologyCommand, WritesEveryLanguageByItsDistance)
         EXPECT_EQ(row[8], row[7] == row[1] ? "1" : "0") << row[3];
         sameSize += row[6] == size;
         same += row[8] == "1";
+        // A language of another size never shares the system's structure.
+        if (row[6] != size)
+            EXPECT_EQ(row[14], "0") << row[3];
+        EXPECT_GE(std::stod(row[15]), 0.0) << row[3];
     }
     EXPECT_GT(sameSize, 0);
     EXPECT_LE(same, sameSize);
@@ -75,9 +79,21 @@ TEST_F(TypologyCommand, PrintsTheSystemBesideTheWorldForPeople)
     EXPECT_NE(r.out.find("\nin the world      "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" languages with "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nclosest languages (perceptual distance in Bark):\n  "), std::string::npos) << r.out;
-    // Ten languages, then the note on the source.
+    for (const char* line : {"\nby articulation   ", "\nstructure         ", "\ndispersion        ",
+                             "\nedge gaps         front ", "\nvowels            by sound  by articulation"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    // Ten languages raw, ten normalised.
     const std::size_t list = r.out.find("Bark):\n");
-    EXPECT_EQ(std::count(r.out.begin() + static_cast<long>(list), r.out.end(), '\n'), 12) << r.out;
+    const std::size_t normalised = r.out.find("\nclosest after normalising both");
+    ASSERT_NE(normalised, std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin() + static_cast<long>(list), r.out.begin() + static_cast<long>(normalised), '\n'),
+              10)
+        << r.out;
+    const std::size_t vowels = r.out.find("\nvowels ");
+    EXPECT_EQ(std::count(r.out.begin() + static_cast<long>(normalised) + 1, r.out.begin() + static_cast<long>(vowels),
+                         '\n'),
+              10)
+        << r.out;
 
     // A population without agents has no vowels, which no language has.
     const Result empty = run({"-e", "remove-agent 0", "-e", "set chanceOfNewAgent 0", "-e", "typology"});
