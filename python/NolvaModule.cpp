@@ -128,6 +128,8 @@ PYBIND11_MODULE(_nolva, m)
     defineCall(m, "add_agents", &PySimulation::addAgents, py::arg("count"));
     defineCall(m, "start_from", &PySimulation::startFrom, py::arg("path"));
     defineCall(m, "checkpoint", &PySimulation::checkpoint, py::arg("path"));
+    defineCall(m, "start_film", &PySimulation::startFilm, py::arg("path"), py::arg("every"));
+    defineCall(m, "stop_film", &PySimulation::stopFilm);
     defineCall(m, "remove_agent", &PySimulation::removeAgent, py::arg("index"));
     defineCall(m, "set_parameter", &PySimulation::setParameter, py::arg("name"), py::arg("text"));
     defineCall(m, "parameter", &PySimulation::parameter, py::arg("name"));

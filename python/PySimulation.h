@@ -30,6 +30,7 @@
 #include "model/Typology.h"
 #include "model/VowelSymbol.h"
 #include "python/Failure.h"
+#include "python/PyFilm.h"
 #include "sound/WavFile.h"
 
 namespace py = pybind11;
@@ -243,6 +244,7 @@ public:
             long long seenGames = doc->gamesPlayed;
             doc->batchProgress = [&](int gamesDone, int) {
                 done = gamesDone;
+                film.afterGame(*doc);
                 // Only a game played counts, as it does for the runner's traces.
                 if (record.every > 0 && doc->gamesPlayed != seenGames) {
                     seenGames = doc->gamesPlayed;
@@ -267,6 +269,7 @@ public:
         if (interrupted)
             throw py::error_already_set();
         checkLog();
+        checkFilm();
         if (record.every == 0)
             return py::make_tuple(played, py::none(), py::none(), py::none(), py::none());
         const auto text = [](bool asked, const std::string& table) -> py::object {
@@ -280,7 +283,9 @@ public:
     {
         idle();
         doc->OnGamesSingle();
+        film.afterGame(*doc);
         checkLog();
+        checkFilm();
     }
 
     void step(const py::int_& count)
@@ -294,6 +299,7 @@ public:
             py::gil_scoped_release release;
             for (long long i = 1; i <= steps && !interrupted; ++i) {
                 doc->continuousStep();
+                film.afterGame(*doc);
                 if (i % checkSignalsEvery == 0)
                     interrupted = signalled();
             }
@@ -301,6 +307,25 @@ public:
         if (interrupted)
             throw py::error_already_set();
         checkLog();
+        checkFilm();
+    }
+
+    // From now on, a snapshot every `every` games and one at once (the
+    // runner's `film PATH EVERY`); stopFilm ends it.
+    void startFilm(const std::string& path, const py::int_& everyCount)
+    {
+        idle();
+        const long long every = countArgument(everyCount, "games between snapshots");
+        if (every < 1)
+            throw py::value_error("the number of games between snapshots must be at least 1");
+        if (auto refusal = film.start(path, every, *doc))
+            throwFailure(*refusal);
+    }
+
+    void stopFilm()
+    {
+        idle();
+        film.stop();
     }
 
     // As many as the agent commands can address, as `add-agent N` takes.
@@ -514,6 +539,13 @@ private:
         throwFailure("the game log lost lines: " + reason);
     }
 
+    // A snapshot that could not be written stops the film; the games stay.
+    void checkFilm()
+    {
+        if (auto error = film.failure())
+            throwFailure("the film stopped: " + *error);
+    }
+
     void adopt(std::unique_ptr<CVornixDoc> fresh)
     {
         if (doc)
@@ -523,5 +555,6 @@ private:
 
     std::shared_ptr<Engine> engine;
     std::unique_ptr<CVornixDoc> doc;
+    PlayFilm film;
 };
 

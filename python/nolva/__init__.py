@@ -240,6 +240,22 @@ class Simulation:
         opens as open() opens it. OSError or ValueError as for open()."""
         _nolva.start_from(self._core, _path(path))
 
+    def film(self, path, every=None):
+        """From now on, appends a snapshot of every agent's vowels to path
+        at once and every `every` games after (the runner's `film PATH
+        EVERY`), whatever plays them: play(), single() or step();
+        nolva-plot film PATH OUT draws the file as a film. film(None)
+        stops it. The file is one process's at a time; a file that holds
+        something else is refused (OSError), and so is an every below 1
+        (ValueError). A snapshot that cannot be written stops the film and
+        the call that played the game raises OSError; its games stay."""
+        if path is None:
+            _nolva.stop_film(self._core)
+            return
+        if isinstance(every, bool) or not isinstance(every, numbers.Integral):
+            raise TypeError("every is a whole number of games")
+        _nolva.start_film(self._core, _path(path), int(every))
+
     def dump(self, path):
         """Writes every agent's vowels to path as text (the runner's `dump`)."""
         _nolva.dump(self._core, _path(path))

@@ -75,3 +75,27 @@ def test_start_from_a_missing_or_foreign_file(tmp_path):
     assert s.agent_count == 20
     with pytest.raises(OSError):
         s.checkpoint(tmp_path / "no such folder" / "c.nolvack")
+
+
+def test_the_film_is_the_runners(tmp_path, sim_runner):
+    sim_runner("--seed", "6", "-e", "set chanceOfNewAgent 0.02", "-e", f"film {tmp_path}/r.film 300",
+               "-e", "multiple 1000", "-e", "single", "-e", "step 250", "-e", "film off", "-e", "multiple 300")
+    s = nolva.Simulation(seed=6, chance_of_new_agent=0.02)
+    s.film(tmp_path / "p.film", 300)
+    s.parameters["number_of_cycles"] = 1000
+    s.play()
+    s.single()
+    s.step(250)
+    s.film(None)
+    s.play(300)
+    film = read_bytes(tmp_path / "p.film")
+    assert film == read_bytes(tmp_path / "r.film") and len(film) > 1000
+    # A second film of the same file from another simulation would mix them.
+    s.film(tmp_path / "p.film", 10)
+    with pytest.raises(OSError):
+        nolva.Simulation().film(tmp_path / "p.film", 10)
+    (tmp_path / "table.tsv").write_text("games\n1\n")
+    with pytest.raises(OSError, match="something other than film"):
+        nolva.Simulation().film(tmp_path / "table.tsv", 10)
+    with pytest.raises(ValueError):
+        nolva.Simulation().film(tmp_path / "new.film", 0)
