@@ -21,6 +21,7 @@
 #include "app/DocWindow.h"
 #include "app/FilmExport.h"
 #include "app/GameSound.h"
+#include "app/DocumentStatus.h"
 #include "app/KeyIndicators.h"
 #include "app/Pace.h"
 #include "app/PrintSetup.h"
@@ -249,5 +250,6 @@ void CMainFrame::createStatusBar()
     connect(stopButton, &QPushButton::clicked, this, [this] { stopRequested = true; });
     statusBar()->addPermanentWidget(stopButton);
     stopButton->hide();
+    new DocumentStatus(statusBar(), [this] { return activeDocument(); });
     new KeyIndicators(statusBar());
 }

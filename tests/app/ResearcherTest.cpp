@@ -5,12 +5,14 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -365,4 +367,32 @@ TEST_F(ResearcherTest, LabelVowelsByIsKeptInTheSettings)
     }
     labels->actions()[0]->trigger();
     EXPECT_EQ(vowelLabels(), VowelLabels::AgentLetter);
+}
+
+TEST_F(ResearcherTest, TheStatusBarFollowsTheActiveDocumentWhileItPlays)
+{
+    auto* status = frame->statusBar()->findChild<QLabel*>(QStringLiteral("documentStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isHidden());  // no document
+    CVornixDoc* first = frame->OnFileNew();
+    const QString started = QStringLiteral("0 games | 20 agents | system size ");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->isVisible() && status->text().startsWith(started); }, 5000))
+        << status->text().toStdString();
+
+    first->soundOn = 0;
+    sim.params.numberOfCycles = 3000;
+    first->OnGamesMultiple();
+    first->OnAgentAdd();
+    // The size and the success of the population as the Vowel System window
+    // measures it.
+    const VowelSystemMeasurement m = first->measure();
+    const QString expected = QStringLiteral("3000 games | 21 agents | system size %1 | success %2 (about the last 10 games)")
+                                 .arg(m.systemSize)
+                                 .arg(QString::number(first->averageSuccess, 'f', 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == expected; }, 5000)) << status->text().toStdString();
+
+    // Another document active: its own figures.
+    frame->OnFileNew();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(started); }, 5000))
+        << status->text().toStdString();
 }
