@@ -23,13 +23,6 @@
 #include "io/TextFile.h"
 #include "io/Tsv.h"
 
-double tiedValue(double factor, double value)
-{
-    double rounded = 0.0;
-    parseNumberField(formatGeneral(factor * value, 12), rounded);
-    return rounded;
-}
-
 namespace {
 
 constexpr long long mostGames = 2147483647;  // what one `step` plays at most
@@ -62,7 +55,8 @@ public:
     bool read(const toml::table& root)
     {
         static const std::set<std::string> known = {"name", "games", "games_per_agent", "measure_every", "seeds",
-                                                    "start", "checkpoint_every", "vary", "tie", "fixed"};
+                                                    "start", "checkpoint_every", "until", "settle_window",
+                                                    "vary", "tie", "fixed"};
         for (const auto& [key, node] : root)
             if (!known.count(std::string(key.str())))
                 return fail(node, std::string(key.str()), "unknown key");
@@ -179,6 +173,9 @@ public:
             if (!readCount(*every, "checkpoint_every", 1, e.games, e.checkpointEvery))
                 return false;
 
+        if (!readSettling(root))
+            return false;
+
         std::size_t runs = e.seeds.size();
         for (const VariedParameter& v : e.varied) {
             if (v.tiedTo >= 0)
@@ -218,6 +215,27 @@ private:
     {
         error = path + ": " + key + ": " + why;
         return false;
+    }
+
+    // until = "settled" ends each run once its system settled (games are
+    // then a cap); settle_window = K measurements tell it, 5 unless given.
+    // Either has the tables say whether and since when each run settled.
+    bool readSettling(const toml::table& root)
+    {
+        const auto* until = root.get("until");
+        const auto* window = root.get("settle_window");
+        if (until && (!until->as_string() || until->as_string()->get() != "settled"))
+            return fail(*until, "until", "expected \"settled\" (each run plays until its system settled, or its games)");
+        if (until && e.checkpointEvery > 0)
+            return fail(*until, "until",
+                        "cannot go with checkpoint_every: a run resumed from a checkpoint would not know the "
+                        "measurements before it");
+        e.untilSettled = until != nullptr;
+        if (window && !readCount(*window, "settle_window", 1, 1000000, e.settleWindow))
+            return false;
+        if (!window && until)
+            e.settleWindow = defaultSettleWindow;
+        return true;
     }
 
     // The founders against a start file, and the games of each run when
@@ -519,40 +537,6 @@ private:
 };
 
 }  // namespace
-
-std::string plainTextProblem(std::string_view text)
-{
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f) {
-            const char* name = c == '\n' ? "a line break" : c == '\r' ? "a carriage return" : c == '\t' ? "a tab"
-                                                                                                  : "a control character";
-            return std::string("contains ") + name + "; only plain text is allowed";
-        }
-    return {};
-}
-
-std::string scriptPathProblem(std::string_view path)
-{
-    if (std::string why = plainTextProblem(path); !why.empty())
-        return std::string(printableText(path)) + ": " + why + " in a path";
-    if (!path.empty() && (path.front() == ' ' || path.back() == ' '))
-        return "'" + std::string(path) + "': a path that begins or ends with a blank cannot be used";
-    return {};
-}
-
-std::string snakeCase(const std::string& name)
-{
-    std::string out;
-    for (char c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            out += '_';
-            out += static_cast<char>(c - 'A' + 'a');
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 bool parseExperiment(const std::string& path, const std::string& text, Experiment& experiment,
                      std::string& error)

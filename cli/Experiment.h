@@ -19,6 +19,9 @@
 //                                 # checkpoint, or a list of files to vary
 //   checkpoint_every = 100000     # optional: a killed run goes on from its
 //                                 # last checkpoint instead of from the start
+//   until = "settled"             # optional: a run ends once its system
+//                                 # settled, games are then a cap
+//   settle_window = 5             # optional: measurements that tell it
 //
 //   [vary]
 //   formantNoise = { from = 0.05, to = 0.2, step = 0.05 }
@@ -73,6 +76,11 @@ struct Experiment {
     long long gamesPerAgent = 0;  // 0: every run plays games
     long long measureEvery = 0;   // 0: each run's games / 20
     long long checkpointEvery = 0;  // 0: no checkpoints
+    // Whether each run is followed until it settled: over the last
+    // settleWindow measurements (0: not followed), and whether its games
+    // are then only a cap.
+    long long settleWindow = 0;
+    bool untilSettled = false;
     std::vector<std::uint32_t> seeds;
     std::string start;  // absolute, or empty (also when varied)
     std::vector<VariedParameter> varied;
@@ -123,6 +131,9 @@ bool fillScript(const std::string& pattern, const std::string& runId, const std:
 
 // Each run is measured this many times unless measure_every says otherwise.
 inline constexpr long long defaultMeasurements = 20;
+// A run has settled once its system stayed the same over this many
+// measurements, unless settle_window says otherwise.
+inline constexpr long long defaultSettleWindow = 5;
 
 // An experiment file is a few lines; anything far larger is not one.
 inline constexpr std::size_t largestExperimentBytes = 1 << 20;

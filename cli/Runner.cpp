@@ -193,9 +193,12 @@ void Runner::afterGame()
     }
     const bool measurementDue = tracing.isOpen() && ++tracing.since >= tracing.every;
     const bool systemsDue = systemsTracing.isOpen() && ++systemsTracing.since >= systemsTracing.every;
-    if (!measurementDue && !systemsDue)
+    const bool settlingDue = settled.due();
+    if (!measurementDue && !systemsDue && !settlingDue)
         return;
     const VowelSystemMeasurement m = doc->measure();
+    if (settlingDue)
+        settled.observe(m);
     if (measurementDue) {
         tracing.since = 0;
         tracing.write(measurementRow(m) + '\n');

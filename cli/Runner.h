@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/RunnerOutput.h"
+#include "cli/RunnerSettling.h"
 #include "document/Nolvadoc.h"
 
 // What a runner command gives back: nothing when it did what it was asked,
@@ -109,6 +110,11 @@ public:
     bool stopRequested() const { return stopRequest && stopRequest(); }
     static constexpr const char* stoppedMessage = "stopped";
 
+    // Whether the run has settled, measured as the games go (`settle`).
+    Settling& settling() { return settled; }
+    // Whether checkpoints are kept now.
+    bool keepsCheckpoints() const { return kept.active; }
+
     // A warning of the command that runs: the program reports it with the
     // line and goes on.
     void warn(const std::string& message) { warnings.push_back(message); }
@@ -145,6 +151,7 @@ private:
     AppendedFile tracing;
     AppendedFile systemsTracing;
     AppendedFile film;
+    Settling settled;
     KeptCheckpoint kept;
     // The steps this process began while keeping checkpoints in kept.path,
     // in order, as path.step lists them.

@@ -226,6 +226,10 @@ CommandResult step(Runner& runner, const CommandCall& call)
         if (!readIntegerField(call.argument(0), 0, 2147483647, steps, message))
             return message;
     }
+    // A step resumed from a checkpoint would not know the measurements
+    // before it, and could end elsewhere than the run it goes on.
+    if (runner.settling().stopsSteps() && runner.keepsCheckpoints())
+        return "a step that ends once settled cannot keep checkpoints (checkpoint-every off, or settle without stop)";
     const long long before = runner.document().gamesPlayed;
     runner.document().continuousPlay = 1;
     int done = 0;
@@ -233,7 +237,9 @@ CommandResult step(Runner& runner, const CommandCall& call)
     if (auto error = runner.resumeStep(before, steps, done))
         return error;
     CVornixDoc& doc = runner.document();
-    for (int i = done; i < steps; ++i) {
+    Settling& settling = runner.settling();
+    bool bySettling = false;
+    for (int i = done; i < steps && !bySettling; ++i) {
         doc.continuousStep();
         runner.progress().update(i + 1, steps);
         runner.afterGame();
@@ -247,11 +253,33 @@ CommandResult step(Runner& runner, const CommandCall& call)
             runner.progress().finish();
             return std::string(Runner::stoppedMessage);
         }
+        bySettling = settling.stopsSteps() && settling.settled();
     }
     runner.finishStep();
     runner.progress().finish();
-    reportGamesPlayed(runner, steps, before);
+    if (settling.stopsSteps())
+        settling.stepEnded(bySettling);
+    if (!bySettling)
+        reportGamesPlayed(runner, steps, before);
     return runner.traceError();
+}
+
+CommandResult settle(Runner& runner, const CommandCall& call)
+{
+    if (call.arguments() == 1 && call.argument(0) == "off") {
+        runner.settling().stop();
+        return std::nullopt;
+    }
+    if (call.arguments() < 2 || (call.arguments() == 3 && call.argument(2) != "stop"))
+        return call.usage();
+    int every = 0, window = 0;
+    std::string message;
+    if (!readIntegerField(call.argument(0), 1, 2147483647, every, message))
+        return "EVERY: " + message;
+    if (!readIntegerField(call.argument(1), 1, 1000000, window, message))
+        return "K: " + message;
+    runner.settling().start(every, window, call.arguments() == 3);
+    return std::nullopt;
 }
 
 CommandResult set(Runner& runner, const CommandCall& call)
@@ -369,6 +397,13 @@ CommandResult writeMeasurement(const std::string& text, const std::string& path)
 CommandResult measure(Runner& runner, const CommandCall& call)
 {
     const VowelSystemMeasurement m = runner.document().measure();
+    const Settling& settling = runner.settling();
+    // Whether the run settled, while it is followed.
+    if (settling.isOn())
+        return writeMeasurement(call.rest.empty() ? measurementText(m) + settling.text()
+                                                  : measurementHeader() + '\t' + Settling::header() + '\n' +
+                                                        measurementRow(m) + '\t' + settling.row() + '\n',
+                                call.rest);
     return writeMeasurement(call.rest.empty() ? measurementText(m)
                                               : measurementHeader() + '\n' + measurementRow(m) + '\n',
                             call.rest);
@@ -446,6 +481,11 @@ constexpr RunnerCommand commands[] = {
     {"single", "single", "play one game", 0, 0, needsDocument, single},
     {"multiple", "multiple [N]", "play numberOfCycles games (first set it to N)", 0, 1, needsDocument, multiple},
     {"step", "step [N]", "play N continuous steps (default 1, 0 plays none)", 0, 1, needsDocument, step},
+    {"settle", "settle EVERY K [stop] | settle off",
+     "from now on, measure every EVERY games whether the\n"
+     "system has settled (the same over the last K\n"
+     "measurements); measure then says so, and with stop\n"
+     "a step ends once it has", 1, 3, needsDocument, settle},
     {"set", "set NAME VALUE", "set a parameter as its dialog would", 2, 2, needsDocument, set},
     {"params", "params [PATH]", "every parameter and its value, as a table (TSV)", 0, any, needsDocument,
      parametersCommand},

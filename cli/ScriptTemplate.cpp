@@ -85,6 +85,8 @@ std::string scriptTemplate(const Experiment& e)
     }
     script += "trace " + output("trace.tsv") + " " + every + "\n";
     script += "trace-systems " + output("categories.tsv") + " " + every + "\n";
+    if (e.settleWindow > 0)
+        script += "settle " + every + " " + std::to_string(e.settleWindow) + (e.untilSettled ? " stop" : "") + "\n";
     if (e.checkpointEvery > 0)
         script += "checkpoint-every " + std::string(1, markRunDir) + "/" + runCheckpoint + " " +
                   std::to_string(e.checkpointEvery) + "\n";

@@ -82,8 +82,11 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
     std::string prefixHeader = "experiment\trun_id\tseed";
     for (const std::string& c : list.columns)
         prefixHeader += "\t" + c;
+    // Runs followed until they settled say whether they did.
+    const std::string settling =
+        pattern.find("\nsettle ") != std::string::npos ? "\t" + settlingHeader() : std::string();
     const std::string headers[3] = {prefixHeader + "\t" + measurementHeader() + "\n",
-                                    prefixHeader + "\t" + measurementHeader() + "\tgames_asked\n",
+                                    prefixHeader + "\t" + measurementHeader() + settling + "\tgames_asked\n",
                                     prefixHeader + "\t" + categoryHeader() + "\n"};
     // The games every run was asked to play (its script's step): a run
     // whose population fell below two agents played fewer, and says so.
@@ -161,7 +164,12 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
                 TsvTable own;
                 std::string why;
                 const int games = parseTsv(table, rd + "/final.tsv", own, why) ? own.column("games") : -1;
-                if (games >= 0 && !own.rows.empty() && own.rows.back()[static_cast<std::size_t>(games)] != askedCell)
+                // A run that ended once it settled played fewer on purpose.
+                const int end = games >= 0 ? own.column("ended_by") : -1;
+                const bool settled =
+                    end >= 0 && !own.rows.empty() && own.rows.back()[static_cast<std::size_t>(end)] == "settled";
+                if (games >= 0 && !own.rows.empty() && !settled &&
+                    own.rows.back()[static_cast<std::size_t>(games)] != askedCell)
                     summary.shortRuns.push_back(
                         run.id + " (" +
                         std::to_string(std::atoll(own.rows.back()[static_cast<std::size_t>(games)].c_str()) - before) +

@@ -29,6 +29,11 @@ std::string measurementHeader()
            "agents_measured\tcut_bark";
 }
 
+std::string settlingHeader()
+{
+    return "settled\tsettled_since\tended_by";
+}
+
 std::string measurementRow(const VowelSystemMeasurement& m)
 {
     const bool anyAgent = m.agents > 0;

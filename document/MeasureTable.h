@@ -11,6 +11,11 @@
 
 // One row per measurement (the trace and the final state of a run).
 std::string measurementHeader();
+// The columns a measurement gets while the runner follows whether the run
+// has settled: settled (1 or 0), settled_since (the games of the first
+// measurement of the system as it is, NA before any) and ended_by (how the
+// last step that ends once settled ended: settled or games, NA before any).
+std::string settlingHeader();
 std::string measurementRow(const VowelSystemMeasurement& m);
 
 // One row per category, numbered from 1 in the order of the measurement;

@@ -138,4 +138,57 @@ TEST_F(SweepHardening, TiedPairsGoTogetherAcrossTheGrid)
     }
 }
 
+TEST_F(SweepHardening, RunsUntilSettledSayWhichEndedThem)
+{
+    writeFile(path("settle.toml"), "games = 40000\nmeasure_every = 500\nseeds = 2\nuntil = \"settled\"\n"
+                                   "[vary]\nformantNoise = [0.1, 0.3]\n");
+    const Result r = sweep({path("settle.toml"), "-o", path("a")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Runs that ended once settled played fewer games on purpose.
+    EXPECT_EQ(r.err.find("played fewer"), std::string::npos) << r.err;
+    const auto rows = checkTidyTable(path("a/final.tsv"), "experiment\trun_id\tseed\tformant_noise\t" +
+                                                              measurementHeader() + "\t" + settlingHeader() +
+                                                              "\tgames_asked");
+    ASSERT_EQ(rows.size(), 4u);
+    int settled = 0;
+    for (const auto& row : rows) {
+        const long long games = std::stoll(row[4]);
+        EXPECT_EQ(row.back(), "40000");
+        if (row[16] == "settled") {
+            ++settled;
+            EXPECT_EQ(row[14], "1");
+            // Five measurements of one system, the last one at the end.
+            EXPECT_EQ(games, std::stoll(row[15]) + 4 * 500) << row[1];
+        } else {
+            EXPECT_EQ(row[16], "games") << row[1];
+            EXPECT_EQ(games, 40000) << row[1];
+        }
+    }
+    EXPECT_GT(settled, 0);
+
+    // settle_window alone follows the runs and plays every game.
+    writeFile(path("follow.toml"), "games = 2000\nmeasure_every = 500\nsettle_window = 2\n");
+    ASSERT_EQ(sweep({path("follow.toml"), "-o", path("b")}).status, 0);
+    const auto followed = readTable(path("b/final.tsv"));
+    ASSERT_EQ(followed.size(), 2u);
+    EXPECT_EQ(joinColumns({followed[1][3], followed[1][15]}), "2000\tNA");
+
+    const struct {
+        std::string text, message;
+    } refused[] = {
+        {"games = 10\nuntil = \"never\"\n",
+         ":2: until: expected \"settled\" (each run plays until its system settled, or its games)"},
+        {"games = 10\ncheckpoint_every = 5\nuntil = \"settled\"\n",
+         ":3: until: cannot go with checkpoint_every: a run resumed from a checkpoint would not know the measurements "
+         "before it"},
+        {"games = 10\nsettle_window = 0\n", ":2: settle_window: expected a whole number from 1 to 1000000"},
+    };
+    for (const auto& c : refused) {
+        writeFile(path("bad.toml"), c.text);
+        const Result bad = sweep({path("bad.toml"), "-o", path("never")});
+        EXPECT_EQ(bad.status, 1) << c.text;
+        EXPECT_EQ(bad.err, "nolva-sweep: " + path("bad.toml") + c.message + "\n") << c.text;
+    }
+}
+
 }  // namespace
