@@ -202,6 +202,19 @@ class Simulation:
         name = f" {self.path!r}" if self.path else ""
         return f"<nolva.Simulation{name}: {self.agent_count} agents, {self.games_played} games>"
 
+    def plot(self, ax=None):
+        """The vowel space as a matplotlib Figure: every agent's vowels in
+        the F2'/F1 plane (Bark; front to the left, high at the top), each
+        category's symbol at its centre, over the space the synthesiser
+        reaches. Drawn on ax when given. ImportError without matplotlib."""
+        from .drawing import vowel_space
+        return vowel_space(self, ax)
+
+    def _repr_png_(self):
+        # What a notebook shows for a Simulation: plot() as a picture.
+        from .drawing import png
+        return png(self)
+
     # -- the document ------------------------------------------------------
 
     def new(self, agents=20):

@@ -98,3 +98,23 @@ def test_help_and_repr():
     assert "Ctrl-C" in nolva.Simulation.play.__doc__
     assert repr(s) == "<nolva.Simulation: 20 agents, 0 games>"
     assert nolva.__version__
+
+
+def test_a_simulation_draws_its_vowel_space():
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    s = nolva.Simulation(seed=1, formant_noise=0.1)
+    s.play(8000)
+    figure = s.plot()
+    ax = figure.axes[0]
+    # Every vowel is drawn, and every category's symbol.
+    assert sum(len(c.get_offsets()) for c in ax.collections[1:]) == len(s.vowels())
+    assert sorted(t.get_text() for t in ax.texts) == sorted(s.systems().symbol)
+    # Front to the left, high at the top.
+    assert ax.get_xlim()[0] > ax.get_xlim()[1] and ax.get_ylim()[0] > ax.get_ylim()[1]
+    png = s._repr_png_()
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    import matplotlib.pyplot as plt
+    fig, axes = plt.subplots(1, 2)
+    assert s.plot(ax=axes[1]) is fig and axes[1].texts
+    plt.close(fig)
