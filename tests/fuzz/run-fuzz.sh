@@ -36,6 +36,11 @@ if $fresh; then
 fi
 mkdir -p "$work/corpus"
 log="$work/fuzz.log"
+# The files a target writes for each input, in memory where it can, and
+# removed however the run ends.
+scratch=$(mktemp -d /dev/shm/nolva-fuzz.XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
 status=0
 "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$@" \
   -artifact_prefix="$work/" "$work/corpus" "$seeds" >"$log" 2>&1 || status=$?
