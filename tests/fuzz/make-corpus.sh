@@ -45,6 +45,29 @@ start = ["population.nolva", "start.nolvack"]
 [fixed]
 articulatorNoise = 0.05
 TOML
+cat >"$seeds/experiment/founders.toml" <<'TOML'
+name = "founders"
+games_per_agent = 50
+seeds = 2
+
+[vary]
+agents = [10, 20]
+
+[tie]
+formantNoise = { of = "agents", values = [0.1, 0.15] }
+TOML
+cat >"$seeds/experiment/fixed-founders.toml" <<'TOML'
+name = "fixed founders"
+games = 2000
+measure_every = 500
+seeds = [3, 7]
+
+[vary]
+lambda = [0.2, 0.3]
+
+[fixed]
+agents = 12
+TOML
 cat >"$seeds/experiment/checkpoint.toml" <<'TOML'
 name = "from a checkpoint"
 games = 1000
