@@ -68,6 +68,17 @@ lambda = [0.2, 0.3]
 [fixed]
 agents = 12
 TOML
+cat >"$seeds/experiment/settled.toml" <<'TOML'
+name = "settled"
+games = 50000
+measure_every = 1000
+until = "settled"
+settle_window = 5
+seeds = 2
+
+[vary]
+formantNoise = [0.1, 0.15]
+TOML
 cat >"$seeds/experiment/checkpoint.toml" <<'TOML'
 name = "from a checkpoint"
 games = 1000
