@@ -22,7 +22,9 @@ CommandResult typologyCommand(Runner& runner, const CommandCall& call)
     const SystemVowels system = systemVowels(runner.document().measure());
     const double lambda = runner.simulation().params.lambda;
     if (call.rest.empty()) {
-        const std::string text = typologyText(compareWithWorld(system, *world, lambda, closestShown), *world);
+        const TypologyComparison c = compareWithWorld(system, *world, lambda, closestShown);
+        const TypologyBaseline baseline = typologyBaseline(c.systemSize, *world, lambda);
+        const std::string text = typologyText(c, *world, &baseline);
         std::fwrite(text.data(), 1, text.size(), stdout);
         return std::nullopt;
     }

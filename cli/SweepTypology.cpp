@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "cli/SweepEngine.h"
 #include "document/ParameterTable.h"
@@ -107,7 +108,7 @@ std::string sweepTypologyHeader(const RunList& list)
            "closest_iso639_3\tclosest_distance_bark\tarticulated_configuration\tsame_articulated_languages\t"
            "articulated_share\tfront_periphery\tback_periphery\tcentral\theights\tsame_structure_languages\tstructure_share\tdispersion\t"
            "median_dispersion_same_size\tfront_gap_bark\tback_gap_bark\tclosest_normalised_language\t"
-           "closest_normalised_iso639_3\tclosest_normalised_distance_bark";
+           "closest_normalised_iso639_3\tclosest_normalised_distance_bark\t" + baselineHeader();
 }
 
 bool writeSweepTypology(const SweepDirectory& sweep, const RunList& list, const WorldInventories& world,
@@ -115,6 +116,8 @@ bool writeSweepTypology(const SweepDirectory& sweep, const RunList& list, const 
 {
     std::string out = sweepTypologyHeader(list) + "\n";
     runs = 0;
+    // One baseline for each size and lambda the runs have, made once.
+    std::map<std::pair<int, double>, std::string> baselines;
     for (const RunEntry& run : list.runs) {
         if (!sweep.isFinished(run.id))
             continue;
@@ -144,6 +147,11 @@ bool writeSweepTypology(const SweepDirectory& sweep, const RunList& list, const 
         const WorldLanguage& normalised = world.languages()[c.closestNormalised.front().language];
         row += "\t" + text(normalised.name) + "\t" + text(normalised.iso639_3) + "\t" +
                tsvNumber(c.closestNormalised.front().distance);
+        const auto key = std::make_pair(c.systemSize, lambda);
+        auto baseline = baselines.find(key);
+        if (baseline == baselines.end())
+            baseline = baselines.emplace(key, baselineCells(typologyBaseline(c.systemSize, world, lambda))).first;
+        row += "\t" + baseline->second;
         out += row + "\n";
         ++runs;
     }

@@ -96,7 +96,21 @@ std::string structureShareText(const TypologyComparison& c)
            " languages (" + fixed(100.0 * c.structureShare, 1) + "%)";
 }
 
-std::string typologyText(const TypologyComparison& c, const WorldInventories& world)
+std::string baselineText(const TypologyBaseline& b)
+{
+    const auto line = [](const BaselineFigures& f) {
+        return "closest language at a median " + fixed(f.closestDistance, 2) + " Bark (normalised " +
+               fixed(f.closestNormalisedDistance, 2) + "), configuration attested in " + std::to_string(f.attested) +
+               " (mean share " + fixed(100.0 * f.configurationShare, 1) + "%), structure share " +
+               fixed(100.0 * f.structureShare, 1) + "%, dispersion " + fixed(f.dispersion, 2) + ", gaps " +
+               fixed(f.frontGap, 2) + " and " + fixed(f.backGap, 2) + '\n';
+    };
+    return "against chance    " + std::to_string(b.random.systems) + " random systems of " + vowels(b.size) +
+           " (seed " + std::to_string(b.seed) + "): " + line(b.random) + "                  " +
+           std::to_string(b.dispersed.systems) + " dispersed: " + line(b.dispersed);
+}
+
+std::string typologyText(const TypologyComparison& c, const WorldInventories& world, const TypologyBaseline* baseline)
 {
     std::string out;
     out += "system            " + vowels(c.systemSize) +
@@ -115,6 +129,8 @@ std::string typologyText(const TypologyComparison& c, const WorldInventories& wo
            fixed(c.worldDispersion, 2) + ")\n";
     out += "edge gaps         front " + fixed(c.gaps.front, 2) + ", back " + fixed(c.gaps.back, 2) +
            " Bark of F2' at the outermost vowels' F1\n";
+    if (baseline)
+        out += baselineText(*baseline);
     if (!c.mostCommonConfiguration.empty())
         out += "most common       " + configurationText(c.mostCommonConfiguration) + " (" +
                std::to_string(c.mostCommonLanguages) + (c.mostCommonLanguages == 1 ? " language" : " languages") +
@@ -143,6 +159,27 @@ std::string typologyText(const TypologyComparison& c, const WorldInventories& wo
     out += "(" + std::to_string(languages) + (languages == 1 ? " language" : " languages") +
            " of UPSID; their vowels heard at their region's prototype)\n";
     return out;
+}
+
+std::string baselineHeader()
+{
+    std::string header;
+    for (const char* kind : {"random", "dispersed"})
+        for (const char* column : {"configuration_share", "structure_share", "closest_distance_bark",
+                                   "closest_normalised_distance_bark", "dispersion", "front_gap_bark",
+                                   "back_gap_bark"})
+            header += std::string(header.empty() ? "" : "\t") + kind + "_" + column;
+    return header + "\tbaseline_seed";
+}
+
+std::string baselineCells(const TypologyBaseline& b)
+{
+    std::string cells;
+    for (const BaselineFigures* f : {&b.random, &b.dispersed})
+        for (double value : {f->configurationShare, f->structureShare, f->closestDistance,
+                             f->closestNormalisedDistance, f->dispersion, f->frontGap, f->backGap})
+            cells += (cells.empty() ? "" : "\t") + tsvNumber(value);
+    return cells + '\t' + std::to_string(b.seed);
 }
 
 std::string typologyHeader()

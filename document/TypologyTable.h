@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "model/Typology.h"
+#include "model/TypologyBaseline.h"
 
 // The vowel system beside the world's languages, for people and as tidy
 // tables (io/Tsv.h), shared by the runner, the sweep and the window.
@@ -24,7 +25,15 @@ std::string languageDistanceText(const WorldInventories& world, const LanguageDi
 
 // The comparison for people, several lines: the system, how common it is, the
 // most common system of its size, the closest languages.
-std::string typologyText(const TypologyComparison& c, const WorldInventories& world);
+// With a baseline of the system's size, two lines on what chance gives.
+std::string typologyText(const TypologyComparison& c, const WorldInventories& world,
+                         const TypologyBaseline* baseline = nullptr);
+
+std::string baselineText(const TypologyBaseline& b);
+
+// The sweep's columns of a baseline, and their cells.
+std::string baselineHeader();
+std::string baselineCells(const TypologyBaseline& b);
 
 // Every language by its distance to the system, closest first (rank 1), one
 // row each, beside the system's own size and configuration.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,7 +31,11 @@ const char* const header =
     "closest_language\tclosest_iso639_3\tclosest_distance_bark\tarticulated_configuration\t"
     "same_articulated_languages\tarticulated_share\tfront_periphery\tback_periphery\tcentral\theights\tsame_structure_languages\tstructure_share\t"
     "dispersion\tmedian_dispersion_same_size\tfront_gap_bark\tback_gap_bark\tclosest_normalised_language\t"
-    "closest_normalised_iso639_3\tclosest_normalised_distance_bark";
+    "closest_normalised_iso639_3\tclosest_normalised_distance_bark\trandom_configuration_share\t"
+    "random_structure_share\trandom_closest_distance_bark\trandom_closest_normalised_distance_bark\t"
+    "random_dispersion\trandom_front_gap_bark\trandom_back_gap_bark\tdispersed_configuration_share\t"
+    "dispersed_structure_share\tdispersed_closest_distance_bark\tdispersed_closest_normalised_distance_bark\t"
+    "dispersed_dispersion\tdispersed_front_gap_bark\tdispersed_back_gap_bark\tbaseline_seed";
 
 class SweepTypology : public ScratchDirectoryTest {
 protected:
@@ -87,8 +92,24 @@ TEST_F(SweepTypology, GivesEachRunsSystemBesideTheWorld)
         }
         EXPECT_EQ(std::stod(row[30]), nearest);
         EXPECT_EQ(row[22], std::to_string(sameStructure));
-        if (sameSize > 0)
+        if (sameSize > 0) {
             EXPECT_DOUBLE_EQ(std::stod(row[23]), sameStructure / sameSize);
+        }
+    }
+
+    // The baseline is one for a size and lambda, from the programs' seed,
+    // whichever run it stands beside; the dispersed systems are less
+    // crowded than the random ones.
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> baselines;
+    for (const TableRow& row : rows) {
+        const std::vector<std::string> cells(row.begin() + 31, row.end());
+        ASSERT_EQ(cells.size(), 15u);
+        EXPECT_EQ(cells.back(), "1");
+        EXPECT_LT(std::stod(cells[11]), std::stod(cells[4])) << row[1];
+        const auto [at, fresh] = baselines.emplace(std::make_pair(row[4], row[3]), cells);
+        if (!fresh) {
+            EXPECT_EQ(at->second, cells) << row[1];
+        }
     }
 
     // Again by itself, byte for byte.

@@ -54,8 +54,9 @@ TEST_F(TypologyCommand, WritesEveryLanguageByItsDistance)
         sameSize += row[6] == size;
         same += row[8] == "1";
         // A language of another size never shares the system's structure.
-        if (row[6] != size)
+        if (row[6] != size) {
             EXPECT_EQ(row[14], "0") << row[3];
+        }
         EXPECT_GE(std::stod(row[15]), 0.0) << row[3];
     }
     EXPECT_GT(sameSize, 0);
@@ -80,7 +81,9 @@ TEST_F(TypologyCommand, PrintsTheSystemBesideTheWorldForPeople)
     EXPECT_NE(r.out.find(" languages with "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nclosest languages (perceptual distance in Bark):\n  "), std::string::npos) << r.out;
     for (const char* line : {"\nby articulation   ", "\nstructure         ", "\ndispersion        ",
-                             "\nedge gaps         front ", "\nvowels            by sound  by articulation"})
+                             "\nedge gaps         front ", "\nvowels            by sound  by articulation",
+                             "\nagainst chance    50 random systems of ", "(seed 1): closest language at a median ",
+                             "\n                  10 dispersed: closest language at a median "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     // Ten languages raw, ten normalised.
     const std::size_t list = r.out.find("Bark):\n");
