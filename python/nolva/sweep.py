@@ -2,9 +2,10 @@
 
 The tables are tab-separated with a header row, '.' decimals, NA for an
 undefined value and Inf/-Inf for infinities. Every column gets the type its
-values have: whole numbers int64 (the nullable Int64 where a value may be
-NA), real numbers float64 read back to the very double that was written,
-text the pandas string type.
+values have, the same for the same column in every table: whole numbers
+int64 (the nullable Int64 for a column that may hold NA in any table:
+vowels_min, vowels_max, category), real numbers float64 read back to the
+very double that was written, text the pandas string type.
 """
 
 import dataclasses
@@ -127,6 +128,22 @@ PARAMETER_TYPES = {
     _snake(row["name"]): (_INT if row["kind"] == "integer" else _FLOAT) for row in _nolva.parameter_rows()
 }
 
+# The kind of every column any table of the programs has, by its name: a
+# whole-number column that may hold NA in one table (a vowel's category) is
+# nullable in every table, so that the same column has the same dtype
+# wherever it is read from and equal data compare equal.
+_ALL_KINDS = {}
+for _types in (RUN_TYPES, MEASUREMENT_TYPES, CATEGORY_TYPES, TYPOLOGY_TYPES, AGENT_TYPES, VOWEL_TYPES,
+               PARAMETER_TYPES):
+    for _name, _kind in _types.items():
+        if _ALL_KINDS.get(_name) != _INT_OR_NA:
+            _ALL_KINDS[_name] = _kind
+
+
+def _kind_of(name, kind):
+    return _INT_OR_NA if kind == _INT and _ALL_KINDS.get(name) == _INT_OR_NA else kind
+
+
 def fs_path(path):
     """A path as the bytes the system sees (str, bytes or os.PathLike)."""
     encoded = os.fsencode(path)
@@ -158,7 +175,7 @@ def frame(table, types):
     for k, name in enumerate(table.header):
         kind = (types.get(name) or PARAMETER_TYPES.get(name) or (_FLOAT if _REAL_NAME.search(name) else None)
                 or table.guess(k))
-        series.append(_column(table, k, name, kind))
+        series.append(_column(table, k, name, _kind_of(name, kind)))
     return pd.concat(series, axis=1)
 
 
@@ -174,7 +191,7 @@ def read_table(path, types=None):
     fewer fields than the header, a value that does not fit its column)
     raises ValueError naming the file and the line."""
     known = dict(RUN_TYPES)
-    known.update(types if types is not None else {**MEASUREMENT_TYPES, **CATEGORY_TYPES})
+    known.update(types if types is not None else _ALL_KINDS)
     return frame(_nolva.read_table(fs_path(path)), known)
 
 

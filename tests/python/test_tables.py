@@ -144,3 +144,16 @@ def test_text_that_is_no_table(tmp_path, text, words):
     (tmp_path / "t.tsv").write_bytes(text)
     with pytest.raises(ValueError, match=words):
         nolva.read_table(tmp_path / "t.tsv")
+
+
+def test_every_table_reads_back_as_it_was_given(tmp_path):
+    # The same column has the same dtype whether it comes from a call or from
+    # the file the call wrote: equal data compare equal.
+    s = nolva.Simulation(seed=2, formant_noise=0.1)
+    s.play(3000)
+    for name, call in (("vowels", s.vowels), ("systems", s.systems), ("measure", s.measure),
+                       ("params", s.params), ("typology", s.typology)):
+        given = call(tmp_path / f"{name}.tsv")
+        read = nolva.read_table(tmp_path / f"{name}.tsv")
+        assert read.equals(given), (name, read.dtypes.to_dict(), given.dtypes.to_dict())
+    assert s.vowels().category.dtype == s.systems().category.dtype == "Int64"
