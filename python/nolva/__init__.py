@@ -13,6 +13,28 @@ them: the same seed and the same steps give the same bytes.
 
 Results are pandas DataFrames with the runner's column names; a sweep's
 results directory reads with nolva.read_sweep(directory).
+
+What the package offers:
+
+  Simulation(seed, agents=, **parameters)  a population and its games: play
+      (with measure_every= for the trace), single, step, measure, systems,
+      agents, vowels, params, typology, save, checkpoint, start_from, film,
+      dump, wav, add_agent, remove_agent, plot; its parameters a Parameters
+      mapping; what play collects a Collected
+  open(path, seed), start_from(path, seed)  a simulation from a file, as the
+      runner's `open` and `start-from` begin
+  batch_run(vary=, seeds=, games=, ...)    a grid times seeds on threads or any
+      executor, giving nolva-sweep's tables; experiment_text() the file it runs
+  read_sweep(directory), read_table(path)  a sweep's tables (SweepResults),
+      or one table
+  formants, percept, distance, symbol, prototypes   the model's functions
+      over numpy arrays (Hz, Bark), bit for bit the core's
+  parameter_names()                        the settable parameters
+
+Errors are exceptions with the runner's messages: ValueError for a value or
+a file's content the programs refuse, OSError (FileNotFoundError,
+PermissionError...) for what the system refuses, TypeError for an argument
+of the wrong kind, IndexError for an agent that is not there.
 """
 
 import collections.abc
@@ -147,7 +169,8 @@ class Simulation:
     runner does at start-up (`agents` founders, no vowels) with the random
     generator in state `seed`, then sets the parameters given as keywords,
     by either spelling (formant_noise=0.15 or formantNoise=0.15); see
-    nolva.parameter_names().
+    nolva.parameter_names(). A value a parameter's dialog refuses raises
+    ValueError, an unknown keyword TypeError; nothing is made then.
 
     Each simulation owns its parameters, random generator and counters, so
     simulations in different threads run at once (play() lets other Python
@@ -242,7 +265,8 @@ class Simulation:
         `checkpoint PATH`): the population, the parameters, the random
         generator and the counters. nolva.open(path) goes on from it as if
         never stopped; start_from(path) takes all but the generator. The
-        file is replaced only once the new one is complete."""
+        file is replaced only once the new one is complete; OSError when
+        it cannot be written, and the old file stays as it was."""
         _nolva.checkpoint(self._core, _path(path))
 
     def start_from(self, path):

@@ -101,7 +101,10 @@ def experiment_text(vary=None, *, games, seeds=1, measure_every=None, fixed=None
                     checkpoint_every=None, name="batch"):
     """The experiment file (TOML, as nolva-sweep reads it) that batch_run
     runs for these arguments; see batch_run. Parameters may be given in
-    either spelling (formant_noise or formantNoise)."""
+    either spelling (formant_noise or formantNoise). TypeError for a
+    value that is no number, ValueError for one that is not finite or a
+    name that is no text the file can hold; what the experiment itself
+    refuses, batch_run reports."""
     lines = [f"name = {_toml_string(name)}", f"games = {_count('games', games)}"]
     if measure_every is not None:
         lines.append(f"measure_every = {_count('measure_every', measure_every)}")

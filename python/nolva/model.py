@@ -41,7 +41,8 @@ def formants(position, height, rounding):
     them: position (0 front .. 1 back), height (0 low .. 1 high) and
     rounding (0 spread .. 1 rounded), each a number or an array, to an
     array of their broadcast shape plus a last axis of F1, F2, F3, F4 in
-    Hz."""
+    Hz. ValueError for arguments that are no numbers or do not broadcast,
+    TypeError for objects that are no numbers at all."""
     shape, flat = _flat(position, height, rounding)
     return _nolva.formants(*flat).reshape(shape + (4,))
 
@@ -49,7 +50,8 @@ def formants(position, height, rounding):
 def percept(formant_values):
     """What a listener hears of vowels: from formants (a last axis of F1..F4
     in Hz, as formants() gives them) to a last axis of F1 and the effective
-    second formant F2', both in Bark."""
+    second formant F2', both in Bark. ValueError when the last axis does not
+    hold four values."""
     f = _last_axis(formant_values, 4, "formants F1..F4")
     shape, flat = _flat(f[..., 0], f[..., 1], f[..., 2], f[..., 3])
     return _nolva.percepts(*flat).reshape(shape + (2,))
@@ -74,7 +76,8 @@ def symbol(position, height, rounding):
     """The IPA symbol of the region of the articulatory space each
     articulation lies in (as the vowels table and the window name it): a
     str for one articulation, an array of str (None where a value is NaN)
-    of the broadcast shape otherwise."""
+    of the broadcast shape otherwise. ValueError or TypeError as for
+    formants()."""
     shape, flat = _flat(position, height, rounding)
     symbols = _nolva.symbols(*flat)
     if not shape:

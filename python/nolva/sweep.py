@@ -203,7 +203,9 @@ def parse_table(text, types, name="table"):
 
 @dataclasses.dataclass
 class SweepResults:
-    """The tables of a sweep's results directory."""
+    """The tables of a sweep's results directory (read_sweep) or of a batch
+    (batch_run), each a DataFrame; `directory` is None for a batch kept in
+    a temporary directory."""
 
     directory: str
     #: One row per run: experiment, run_id, seed, the varied parameters, the final measurement.
@@ -238,6 +240,10 @@ def read_sweep(directory):
 
         r = nolva.read_sweep("noise-results")
         r.final.groupby("formant_noise").system_size.mean()
+
+    FileNotFoundError when the directory, or its final.tsv (no run
+    collected yet), is missing; NotADirectoryError for a file; ValueError
+    for a table that is damaged, naming the file and the line.
     """
     directory = os.fsdecode(directory)
     if not os.path.isdir(directory):

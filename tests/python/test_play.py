@@ -118,3 +118,20 @@ def test_a_simulation_draws_its_vowel_space():
     fig, axes = plt.subplots(1, 2)
     assert s.plot(ax=axes[1]) is fig and axes[1].texts
     plt.close(fig)
+
+
+def test_help_lists_what_the_package_offers():
+    # help(nolva) shows the package's docstring: every name it exports is
+    # in it, and every call says what it raises.
+    import inspect
+    for name in nolva.__all__:
+        assert name in nolva.__doc__, name
+    calls = [getattr(nolva, n) for n in nolva.__all__ if inspect.isfunction(getattr(nolva, n))]
+    calls += [m for n, m in inspect.getmembers(nolva.Simulation, inspect.isfunction) if not n.startswith("_")]
+    undocumented = [c.__qualname__ for c in calls if not inspect.getdoc(c)]
+    assert not undocumented
+    silent = [c.__qualname__ for c in calls if "Error" not in inspect.getdoc(c)
+              and c.__name__ in ("open", "start_from", "batch_run", "read_table", "read_sweep", "formants",
+                                 "percept", "distance", "symbol", "film", "add_agent", "remove_agent", "play",
+                                 "checkpoint", "typology")]
+    assert not silent
