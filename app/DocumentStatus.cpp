@@ -14,8 +14,10 @@ constexpr int refreshMs = 100;
 QString documentStatusText(long long games, int agents, int systemSize, double averageSuccess)
 {
     const QString size = systemSize >= 0 ? QString::number(systemSize) : QStringLiteral("?");
-    return QObject::tr("%1 games | %2 agents | system size %3 | success %4 (about the last 10 games)")
-        .arg(QString::number(games), QString::number(agents), size, QString::number(averageSuccess, 'f', 2));
+    const QString gamesText = games == 1 ? QObject::tr("1 game") : QObject::tr("%1 games").arg(games);
+    const QString agentsText = agents == 1 ? QObject::tr("1 agent") : QObject::tr("%1 agents").arg(agents);
+    return QObject::tr("%1 | %2 | system size %3 | success %4 (about the last 10 games)")
+        .arg(gamesText, agentsText, size, QString::number(averageSuccess, 'f', 2));
 }
 
 DocumentStatus::DocumentStatus(QStatusBar* bar, std::function<CVornixDoc*()> activeDocument)

@@ -164,4 +164,5 @@ private:
     QTimer* settingsWrite = nullptr;
     static constexpr int settingsRestMs = 500;
     std::vector<QAction*> labelActions;
+    std::vector<QAction*> nameActions;
 };

@@ -31,6 +31,7 @@
 #include "app/UserGuide.h"
 #include "app/WindowList.h"
 #include "document/Nolvadoc.h"
+#include "views/AgentLabel.h"
 #include "views/ChildFrm.h"
 #include "views/Nolvaview.h"
 #include "views/PlotFrame.h"
@@ -206,6 +207,32 @@ void CMainFrame::addLabelMenu(QMenu* view)
         labelActions.push_back(a);
         connect(a, &QAction::triggered, this, [this, chosen = e.labels] {
             setVowelLabels(chosen);
+            writeSettings();
+            for (CVornixDoc* doc : documents())
+                doc->UpdateAllViews();
+        });
+    }
+
+    // How every agent is named, beside how the vowels are labelled.
+    QMenu* names = new QMenu(tr("&Name Agents By"), view);
+    names->menuAction()->setStatusTip(tr("Name the agents by letter, or by number (the runner's agent index)"));
+    view->insertMenu(action(ID_VIEW_HISTORY), names);
+    auto* nameGroup = new QActionGroup(names);
+    const struct {
+        AgentNames names;
+        const char* text;
+    } nameEntries[] = {
+        {AgentNames::Letter, "&Letter"},
+        {AgentNames::Number, "&Number"},
+    };
+    for (const auto& e : nameEntries) {
+        QAction* a = names->addAction(tr(e.text));
+        a->setCheckable(true);
+        a->setChecked(agentNames() == e.names);
+        nameGroup->addAction(a);
+        nameActions.push_back(a);
+        connect(a, &QAction::triggered, this, [this, chosen = e.names] {
+            setAgentNames(chosen);
             writeSettings();
             for (CVornixDoc* doc : documents())
                 doc->UpdateAllViews();

@@ -9,6 +9,7 @@
 #include "app/Pace.h"
 #include "app/PrintSetup.h"
 #include "app/RecentFiles.h"
+#include "views/AgentLabel.h"
 #include "views/Nolvaview.h"
 
 void CMainFrame::readSettings()
@@ -21,6 +22,8 @@ void CMainFrame::readSettings()
     setVowelLabels(labels == 1 ? VowelLabels::CategorySymbol
                    : labels == 2 ? VowelLabels::CategoryDots
                                  : VowelLabels::AgentLetter);
+    setAgentNames(settings.value(QStringLiteral("View/agentNames"), 0).toInt() == 1 ? AgentNames::Number
+                                                                                      : AgentNames::Letter);
     // A slider dragged across the pace changes it many times a second; the
     // settings file is written once it has come to rest (and at closing).
     if (!settingsWrite) {
@@ -39,6 +42,7 @@ void CMainFrame::writeSettings() const
     printing->write(settings);
     paceControl->write(settings);
     settings.setValue(QStringLiteral("View/vowelLabels"), static_cast<int>(vowelLabels()));
+    settings.setValue(QStringLiteral("View/agentNames"), static_cast<int>(agentNames()));
     settings.sync();
 }
 

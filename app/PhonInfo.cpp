@@ -173,7 +173,7 @@ void CPhonInfo::UpdateData(bool saveAndValidate)
     successEdit->setText(formatInteger(successCount));
     QString names;
     if (agentLetterByte != 0)
-        names = QStringLiteral("Agent %1 (number %2)").arg(agentLabelText(agentLetterByte)).arg(agentIndex);
+        names = QStringLiteral("Agent %1").arg(agentFullName(agentIndex));
     if (vowelSymbolCode != 0)
         names += (names.isEmpty() ? QString() : QStringLiteral(", vowel ")) + QString::fromUcs4(&vowelSymbolCode, 1);
     if (hasPercept)

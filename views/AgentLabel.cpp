@@ -1,5 +1,7 @@
 #include "views/AgentLabel.h"
 
+#include "model/Agent.h"
+
 namespace {
 
 // Windows-1252 bytes 128-159, with 0 for the holes that get a stand-in.
@@ -40,4 +42,34 @@ QString agentLabelText(char letter)
     if (code >= 128 && code < 160)
         return QString(QChar(windows1252High[code - 128]));
     return QString(QChar(char16_t(code)));
+}
+
+namespace {
+
+AgentNames namesChosen = AgentNames::Letter;
+
+} // namespace
+
+void setAgentNames(AgentNames names)
+{
+    namesChosen = names;
+}
+
+AgentNames agentNames()
+{
+    return namesChosen;
+}
+
+QString agentName(int index)
+{
+    if (namesChosen == AgentNames::Number)
+        return QString::number(index);
+    return agentLabelText(agentLetter(index));
+}
+
+QString agentFullName(int index)
+{
+    if (namesChosen == AgentNames::Number)
+        return QString::number(index);
+    return QStringLiteral("%1 (number %2)").arg(agentLabelText(agentLetter(index))).arg(index);
 }

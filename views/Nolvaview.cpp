@@ -130,7 +130,7 @@ PhonemePick pickNearestPhoneme(const Array<Agent>& population, double f2Prime, d
     return pick;
 }
 
-void drawPhonemes(Agent& agent, PaintSurface& surface, const PlotFrame& frame, char label)
+void drawPhonemes(Agent& agent, PaintSurface& surface, const PlotFrame& frame, const QString& label)
 {
     const QColor previous = surface.setTextColour(QColor(0, 0, 0));
     for (int j = 0; j < agent.phonemeCount(); ++j) {
@@ -188,7 +188,7 @@ void CVornixView::OnDraw(PaintSurface& surface)
     coveredAgents(first, end);
     if (labelsChosen == VowelLabels::AgentLetter) {
         for (int i = first; i < end; ++i)
-            document->showAgent(i, [&](Agent& agent) { drawPhonemes(agent, surface, frame, agentLetter(i)); });
+            document->showAgent(i, [&](Agent& agent) { drawPhonemes(agent, surface, frame, agentName(i)); });
     } else {
         // While the games go on, the measurement may be a few games old: an
         // agent whose vowels have changed since is drawn without categories
@@ -222,9 +222,9 @@ QString CVornixView::caption() const
     if (end <= first)
         return tr("%1: no agents").arg(half);
     if (end - first == 1)
-        return tr("%1: agent %2").arg(half, agentLabelText(agentLetter(first)));
+        return tr("%1: agent %2").arg(half, agentName(first));
     return tr("%1: agents %2 to %3 (%4)")
-        .arg(half, agentLabelText(agentLetter(first)), agentLabelText(agentLetter(end - 1)))
+        .arg(half, agentName(first), agentName(end - 1))
         .arg(end - first);
 }
 
@@ -307,10 +307,12 @@ QString CVornixView::vowelToolTip(const PhonemePick& pick) const
     const Phoneme& phoneme = agent.phonemes.at(pick.phoneme);
     const FormantVector& formants = agent.formants.at(pick.phoneme);
     const char32_t symbol = vowelSymbolUnicode(vowelSymbol(phoneme));
-    QString text = QStringLiteral("Agent %1 (%2), vowel %3")
-                       .arg(agentLabelText(agentLetter(pick.agent)))
-                       .arg(pick.agent)
-                       .arg(pick.phoneme);
+    QString text = agentNames() == AgentNames::Number
+                       ? QStringLiteral("Agent %1, vowel %2").arg(pick.agent).arg(pick.phoneme)
+                       : QStringLiteral("Agent %1 (%2), vowel %3")
+                             .arg(agentLabelText(agentLetter(pick.agent)))
+                             .arg(pick.agent)
+                             .arg(pick.phoneme);
     if (symbol != 0)
         text += QStringLiteral(": ") + QString::fromUcs4(&symbol, 1);
     text += QStringLiteral("\nF1 %1 Bark, F2' %2 Bark")

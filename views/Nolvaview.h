@@ -47,7 +47,7 @@ VowelLabels vowelLabels();
 
 // Draws an agent's phonemes as its letter at (F2', F1) in the colours of their
 // new and used flags, and clears both flags.
-void drawPhonemes(Agent& agent, PaintSurface& surface, const PlotFrame& frame, char label);
+void drawPhonemes(Agent& agent, PaintSurface& surface, const PlotFrame& frame, const QString& label);
 
 // The vowels of one half of the population in the F2'/F1 plane (Bark): the
 // first half when the view's instance number is odd, the second when it is

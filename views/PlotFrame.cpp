@@ -125,12 +125,19 @@ void PlotFrame::drawMarker(PaintSurface& surface, double worldX, double worldY, 
 {
     if (c == 0)
         return;
+    drawMarker(surface, worldX, worldY, agentLabelText(c));
+}
+
+void PlotFrame::drawMarker(PaintSurface& surface, double worldX, double worldY, const QString& text) const
+{
+    if (text.isEmpty())
+        return;
     int x = 0;
     int y = 0;
     if (!markerPoint(worldX, worldY, x, y))
         return;
     const BackgroundMode previous = surface.setBackgroundMode(BackgroundMode::Transparent);
-    surface.textOut(x, y, agentLabelText(c));
+    surface.textOut(x, y, text);
     surface.setBackgroundMode(previous);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 class PaintSurface;
+class QString;
 class QWidget;
 struct Placement;
 
@@ -43,6 +44,8 @@ public:
     // corner at the world point, on a transparent background, not clipped to
     // the frame. Code 0, or a point markerPoint cannot place, draws nothing.
     void drawMarker(PaintSurface& surface, double worldX, double worldY, char c) const;
+    // The same with any text (an agent's number); an empty text draws nothing.
+    void drawMarker(PaintSurface& surface, double worldX, double worldY, const QString& text) const;
     // A logical point back to world values; -1.0 for a coordinate outside the
     // rectangle (the edges count as inside).
     void deviceToWorld(double x, double y, double& worldX, double& worldY) const;

@@ -149,7 +149,7 @@ void CTextView::OnDraw(PaintSurface& surface, QSizeF pane)
         const auto gameLine = [&](int y, int index, int phonemes) {
             pieces.push_back({leftMargin, y,
                               QStringLiteral("Agent-%1 (%2 phoneme(s)) said:")
-                                  .arg(agentLabelText(agentLetter(index)), integerText(phonemes)),
+                                  .arg(agentName(index), integerText(phonemes)),
                               false});
         };
         gameLine(300, doc.speakerIndex, doc.speakerPhonemeCount);

@@ -67,6 +67,7 @@ const std::vector<std::string> documentMenu = {
     "  -",
     "  Actual Si&ze|Draw the plots in their true size instead of filling their panes",
     "  &Label Vowels By|Label the vowels by agent, by category symbol, or as dots coloured by category",
+    "  &Name Agents By|Name the agents by letter, or by number (the runner's agent index)",
     "  &History|Follow average success, vowels, agents and the vowel system over the games",
     "  &Vowel System|Show the categories the population's vowels fall into",
     "&Window",

@@ -36,6 +36,7 @@
 #include "app/Resource.h"
 #include "document/Nolvadoc.h"
 #include "model/Parameters.h"
+#include "views/AgentLabel.h"
 #include "views/ChildFrm.h"
 #include "views/HistoryView.h"
 #include "views/VowelSystemView.h"
@@ -395,4 +396,31 @@ TEST_F(ResearcherTest, TheStatusBarFollowsTheActiveDocumentWhileItPlays)
     frame->OnFileNew();
     EXPECT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(started); }, 5000))
         << status->text().toStdString();
+}
+
+TEST_F(ResearcherTest, NameAgentsByIsKeptInTheSettings)
+{
+    frame->OnFileNew();
+    QMenu* view = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->text() == QStringLiteral("&View"))
+            view = top->menu();
+    ASSERT_NE(view, nullptr);
+    QMenu* names = nullptr;
+    for (QAction* a : view->actions())
+        if (a->menu() && a->text() == QStringLiteral("&Name Agents By"))
+            names = a->menu();
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->actions().size(), 2);
+    EXPECT_TRUE(names->actions()[0]->isChecked());
+    names->actions()[1]->trigger();
+    EXPECT_EQ(agentNames(), AgentNames::Number);
+    // A program started later names by number from the start.
+    setAgentNames(AgentNames::Letter);
+    {
+        CMainFrame later(sim);
+        EXPECT_EQ(agentNames(), AgentNames::Number);
+    }
+    names->actions()[0]->trigger();
+    EXPECT_EQ(agentNames(), AgentNames::Letter);
 }
