@@ -1,13 +1,14 @@
 #include "document/GameHistory.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
 
-GameHistory::GameHistory(std::size_t maxSamples, double timeShare)
-    : maxSamples(maxSamples < 2 ? 2 : maxSamples), timeShare(timeShare),
-      lastGame(std::chrono::steady_clock::now())
+GameHistory::GameHistory(std::size_t maxSamples, double timeShare, Clock clock)
+    : maxSamples(maxSamples < 2 ? 2 : maxSamples), timeShare(timeShare), clock(std::move(clock)),
+      lastGame(this->clock())
 {
 }
 
@@ -16,7 +17,7 @@ void GameHistory::gamePlayed(const CVornixDoc& doc)
     // The share is of the time spent playing: a pause between games (the
     // document waiting to be played, a slow pace) adds no more than a game's
     // usual gap, so the games after it are not measured one by one.
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock();
     playing += std::min<std::chrono::steady_clock::duration>(now - lastGame, idleGap);
     lastGame = now;
     // A new or reopened document counts its games from 0 again.
@@ -33,11 +34,11 @@ void GameHistory::sample(const CVornixDoc& doc)
 {
     if (!points.empty() && doc.gamesPlayed < points.back().games)
         points.clear();
-    const auto before = std::chrono::steady_clock::now();
+    const auto before = clock();
     VowelSystemMeasurement m = doc.measure();
     m.categories.clear();
     m.categories.shrink_to_fit();
-    measuring += std::chrono::steady_clock::now() - before;
+    measuring += clock() - before;
     if (!points.empty() && points.back().games == m.games)
         points.back() = std::move(m);
     else

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,12 @@ class CVornixDoc;
 // document only; the games are played exactly as without it.
 class GameHistory {
 public:
-    explicit GameHistory(std::size_t maxSamples = 1000, double timeShare = 0.05);
+    // What the share of time is kept by: the steady clock, or, in a test, a
+    // clock that only moves when the test says.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static std::chrono::steady_clock::time_point steadyNow() { return std::chrono::steady_clock::now(); }
+
+    explicit GameHistory(std::size_t maxSamples = 1000, double timeShare = 0.05, Clock clock = steadyNow);
 
     // After each game: measures when a point is due.
     void gamePlayed(const CVornixDoc& doc);
@@ -39,6 +45,7 @@ private:
 
     std::size_t maxSamples;
     double timeShare;
+    Clock clock;
     long long every = 1;
     std::vector<VowelSystemMeasurement> points;
     // Time between games counts as playing up to this gap.

@@ -15,11 +15,13 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "document/GameHistory.h"
 #include "document/MeasureTable.h"
 #include "model/Simulation.h"
 #include "model/VowelSymbol.h"
@@ -99,16 +101,28 @@ TEST(HistoryWindow, FollowsABatchWhileItRuns)
     sim.random.setState(3);
     CVornixDoc doc{sim};
     doc.OnNewDocument();
+    // The document's history on a clock that stands still: measuring never
+    // uses up its share of the time, so every point that is due is measured,
+    // however slowly a loaded machine measures.
+    doc.keepHistory();
+    *doc.history() = GameHistory(1000, 0.05, [] { return std::chrono::steady_clock::time_point{}; });
     CHistoryView window(&doc);
     ASSERT_EQ(window.history().samples().size(), 1u);
     std::size_t duringBatch = 0;
+    long long newestDuringBatch = -1;
+    long long intervalDuringBatch = 0;
     doc.batchProgress = [&](int done, int) {
-        if (done == 1500)
+        if (done == 1500) {
             duringBatch = window.history().samples().size();
+            newestDuringBatch = window.history().samples().back().games;
+            intervalDuringBatch = window.history().interval();
+        }
     };
     playGames(doc, 3000);
     window.refresh();
     EXPECT_GT(duringBatch, 2u);
+    // Halfway through, the history is no more than one interval behind.
+    EXPECT_GT(newestDuringBatch, 1500 - intervalDuringBatch);
     const auto& points = window.history().samples();
     EXPECT_EQ(points.back().games, 3000);
     const std::string tsv = window.history().tsv();
