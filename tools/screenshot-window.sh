@@ -8,7 +8,8 @@
 #
 # Writes window.png, dialog.png, expect.txt (what the dialog must show) and
 # shown.txt (what it showed) into the output directory (default
-# /tmp/nolva-window). NOLVA_WINDOW_DEMO names an already built demo program.
+# /tmp/nolva-window). NOLVA_WINDOW_DEMO names an already built demo program;
+# NOLVA_WINDOW_WAIT is how many seconds all waits together may take (90).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
@@ -35,9 +36,30 @@ QT_QPA_PLATFORM=xcb "$demo" --games "$games" >"$out/demo.out" 2>"$out/demo.err" 
 demo_pid=$!
 nolva_pids+=("$demo_pid")
 
-timeout 30 xdotool search --sync --onlyvisible --name 'Nolva window demo' >/dev/null
-for _ in $(seq 200); do grep -q '^click' "$out/demo.out" && break; sleep 0.1; done
-sleep 0.5
+# Each step waits for what it needs (a window shown, a line of the demo),
+# however long a loaded machine takes; a demo that has ended, or a limit far
+# beyond any normal wait, is a failure with what the demo said.
+deadline=$((SECONDS + ${NOLVA_WINDOW_WAIT:-90}))
+give_up() {
+  echo "$1" >&2
+  cat "$out/demo.err" >&2
+  kill "$demo_pid" 2>/dev/null || true
+  exit 1
+}
+still_running() {
+  kill -0 "$demo_pid" 2>/dev/null || give_up "the window demo ended while waiting for: $1"
+  [ "$SECONDS" -lt "$deadline" ] || give_up "waited ${NOLVA_WINDOW_WAIT:-90} s in vain for: $1"
+  sleep 0.1
+}
+wait_for_window() {
+  until xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do still_running "window '$1'"; done
+}
+wait_for_line() {
+  until grep -q "^$1" "$out/demo.out"; do still_running "line '$1' from the demo"; done
+}
+
+wait_for_window 'Nolva window demo'
+wait_for_line click
 import -window root -crop 820x560+0+0 "$out/window.png"
 
 status=0
@@ -48,11 +70,10 @@ if [ "$x" = none ]; then
 else
   grep '^expect' "$out/demo.out" | sed 's/^expect //' >"$out/expect.txt"
   xdotool mousemove "$x" "$y" click 1
-  timeout 20 xdotool search --sync --onlyvisible --name 'Phoneme Information' >/dev/null || true
-  for _ in $(seq 100); do grep -q '^shown' "$out/demo.out" && break; sleep 0.1; done
-  sleep 0.5
+  wait_for_line shown
+  wait_for_window 'Phoneme Information'
   import -window root -crop 820x560+0+0 "$out/dialog.png"
-  grep '^shown' "$out/demo.out" | sed 's/^shown //' >"$out/shown.txt" || true
+  grep '^shown' "$out/demo.out" | sed 's/^shown //' >"$out/shown.txt"
   if ! diff -u "$out/expect.txt" "$out/shown.txt"; then
     echo "the dialog did not show the vowel under the click" >&2
     status=1

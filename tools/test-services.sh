@@ -9,25 +9,42 @@ export XDG_RUNTIME_DIR="$nolva_services_dir"
 nolva_pids=()
 
 nolva_stop_services() {
+  # Stopping decides nothing about the tests: the script keeps the status it
+  # ended with, whatever fails here.
+  set +e
+  local pulse_pid=""
+  [ -r "$nolva_services_dir/pulse/pid" ] && pulse_pid=$(cat "$nolva_services_dir/pulse/pid")
   if command -v pulseaudio >/dev/null 2>&1; then
-    HOME="$nolva_services_dir" pulseaudio --kill >/dev/null 2>&1 || true
+    HOME="$nolva_services_dir" pulseaudio --kill >/dev/null 2>&1
   fi
-  for pid in "${nolva_pids[@]}"; do kill "$pid" >/dev/null 2>&1 || true; done
+  for pid in "${nolva_pids[@]}"; do kill "$pid" >/dev/null 2>&1; done
+  for pid in "${nolva_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  # The sound server is a daemon, no child to wait for, and goes on writing
+  # its files for a moment after it is told to stop: the folder is removed
+  # once it has gone.
+  if [ -n "$pulse_pid" ]; then
+    for _ in $(seq 100); do kill -0 "$pulse_pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$pulse_pid" 2>/dev/null && kill -KILL "$pulse_pid" 2>/dev/null
+  fi
   rm -rf "$nolva_services_dir"
 }
 trap nolva_stop_services EXIT
 
-# X display.
+# X display. Xvfb takes the first free display number itself and writes it
+# once it accepts connections: a test started at the same moment (here or by
+# another user of the machine) can never get the same display, and nothing
+# waits a guessed time for the server to come up. An Xvfb that fails to start
+# closes the pipe without a number and leaves DISPLAY as it was.
 if command -v Xvfb >/dev/null 2>&1; then
-  for n in $(seq 90 130); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >"$nolva_services_dir/xvfb.log" 2>&1 &
-      nolva_pids+=($!)
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-      break
-    fi
-  done
+  mkfifo "$nolva_services_dir/xvfb.display"
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$nolva_services_dir/xvfb.display" \
+    >"$nolva_services_dir/xvfb.log" 2>&1 &
+  nolva_pids+=($!)
+  if read -r nolva_display <"$nolva_services_dir/xvfb.display" && [ -n "$nolva_display" ]; then
+    export DISPLAY=":$nolva_display"
+  else
+    echo "Xvfb did not start: $(tail -n 3 "$nolva_services_dir/xvfb.log")" >&2
+  fi
 fi
 
 # Sound server with a null sink whose monitor the tests record from.
