@@ -20,6 +20,12 @@ std::optional<WorldInventories> loadWorldInventories(std::string& error, std::st
 // the like for the sizes no language has.
 std::string configurationShareText(const TypologyComparison& c);
 
+// "2+2+1 (front, back, central), 3 heights: 60 of the 131 languages (45.8%)".
+std::string structureShareText(const TypologyComparison& c);
+
+// "ɐ more than once: ..." when two categories sound like one region; "" else.
+std::string repeatedRegionsText(const Configuration& configuration);
+
 // "Spanish (spa) 0.00": a language and its distance in Bark.
 std::string languageDistanceText(const WorldInventories& world, const LanguageDistance& d);
 

@@ -13,6 +13,7 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QHorizontalBarSeries>
 #include <QtCharts/QLegend>
+#include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 
@@ -283,6 +284,16 @@ bool plotChart(int size, const std::vector<Run>& runs, const std::map<std::strin
                                              .arg(world.languagesWith(common))
                                              .arg(world.languagesOfSize(size)));
 
+    // Where the synthesiser's vowels end, so that a gap to the edge is seen.
+    auto* edge = new QLineSeries;
+    edge->setName("the edge of the space the synthesiser reaches");
+    edge->setPen(QPen(QColor(0x55, 0x55, 0x55), 1.5, Qt::DashLine));
+    const std::vector<Percept>& outline = world.reachableSpace().outline();
+    for (const Percept& p : outline)
+        edge->append(p.f2Prime, p.f1);
+    if (!outline.empty())
+        edge->append(outline.front().f2Prime, outline.front().f1);
+
     QChart* chart = newChart(QString("Systems of %1 vowels: category means of the runs, the world's most common").arg(size));
     auto* x = titled(new QValueAxis, "F2' (Bark)");
     auto* y = titled(new QValueAxis, "F1 (Bark)");
@@ -298,7 +309,7 @@ bool plotChart(int size, const std::vector<Run>& runs, const std::map<std::strin
     y->setLabelFormat("%.0f");
     chart->addAxis(x, Qt::AlignTop);
     chart->addAxis(y, Qt::AlignRight);
-    for (QScatterSeries* s : {means, prototypes}) {
+    for (QXYSeries* s : std::initializer_list<QXYSeries*>{edge, means, prototypes}) {
         chart->addSeries(s);
         s->attachAxis(x);
         s->attachAxis(y);

@@ -159,6 +159,14 @@ TEST_F(SweepTypology, DrawsTheSizesAndEverySizesConfigurationsAndChart)
         EXPECT_NE(readFile(results + "/plots/" + name + ".svg").find("<svg"), std::string::npos);
     }
     EXPECT_NE(readFile(results + "/plots/typology_sizes.svg").find("world's languages (UPSID, 451)"), std::string::npos);
+    // Every vowel chart draws the edge of the reachable space.
+    for (const std::string& size : sizes)
+        if (size != "0") {
+            EXPECT_NE(readFile(results + "/plots/typology_chart_" + size + ".svg")
+                          .find("the edge of the space the synthesiser reaches"),
+                      std::string::npos)
+                << size;
+        }
 
     // Without the world's table the other pictures are still drawn, and the
     // program says why these are not.

@@ -32,6 +32,13 @@ TEST(VowelSystemWindow, SaysHowCommonTheSystemIsAndWhichLanguagesAreClosest)
     ASSERT_EQ(c.closest.size(), 3u);
     for (const LanguageDistance& d : c.closest)
         EXPECT_TRUE(text.contains(QString::fromStdString(languageDistanceText(*world, d)))) << text.toStdString();
+    // Its structure, and the languages closest once both are normalised.
+    EXPECT_TRUE(text.contains("Structure: " + QString::fromStdString(structureShareText(c)) + "."))
+        << text.toStdString();
+    ASSERT_EQ(c.closestNormalised.size(), 3u);
+    EXPECT_TRUE(text.contains("; normalised: " +
+                              QString::fromStdString(languageDistanceText(*world, c.closestNormalised.front()))))
+        << text.toStdString();
 
     // It follows the document: a new one has no vowels, which no language has.
     doc.OnNewDocument();
