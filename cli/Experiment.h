@@ -109,6 +109,11 @@ std::vector<SweepRun> sweepRuns(const Experiment& experiment);
 // The same one run at a time, without holding them all.
 void forEachRun(const Experiment& experiment, const std::function<void(const SweepRun&)>& visit);
 
+// The varied parameters that cannot act under the other values of every
+// run (speedOfAging while stepSizeYoung equals stepSizeOld), each as a
+// sentence saying why; empty when all can.
+std::vector<std::string> idleParameters(const Experiment& experiment);
+
 // What a run leaves in its directory, in the order in which they are kept:
 // final.tsv last, since it marks a finished run. The runner writes each under
 // its name with ".part" added.

@@ -1,6 +1,9 @@
 #include "cli/Experiment.h"
 
+#include <set>
+
 #include "io/Tsv.h"
+#include "model/Parameters.h"
 
 void forEachRun(const Experiment& e, const std::function<void(const SweepRun&)>& visit)
 {
@@ -52,4 +55,50 @@ std::vector<SweepRun> sweepRuns(const Experiment& e)
     std::vector<SweepRun> runs;
     forEachRun(e, [&](const SweepRun& run) { runs.push_back(run); });
     return runs;
+}
+
+std::vector<std::string> idleParameters(const Experiment& e)
+{
+    // The speed of aging moves an agent's step size from stepSizeYoung
+    // towards stepSizeOld: where the two are equal it changes nothing.
+    const auto indexOf = [&](const std::string& name) -> int {
+        for (std::size_t k = 0; k < e.varied.size(); ++k)
+            if (e.varied[k].name == name)
+                return static_cast<int>(k);
+        return -1;
+    };
+    const int aging = indexOf("speedOfAging");
+    if (aging < 0)
+        return {};
+    const bool fromFile = !e.start.empty() || (!e.varied.empty() && e.varied[0].isFile);
+    const Parameters startup;
+    // A step size in a run: varied, fixed, or (without a start file, whose
+    // own it would be) the start-up value.
+    const auto stepSize = [&](const SweepRun& run, const std::string& name, double startupValue,
+                              double& value) {
+        if (const int k = indexOf(name); k >= 0)
+            return readTsvNumber(run.values[static_cast<std::size_t>(k)], value);
+        for (const auto& [parameter, text] : e.fixed)
+            if (parameter == name)
+                return readTsvNumber(text, value);
+        value = startupValue;
+        return !fromFile;
+    };
+    bool idle = true;
+    std::set<std::string> agingValues;
+    std::string equal;
+    forEachRun(e, [&](const SweepRun& run) {
+        double young = 0.0, old = 0.0;
+        agingValues.insert(run.values[static_cast<std::size_t>(aging)]);
+        if (!stepSize(run, "stepSizeYoung", startup.stepSizeYoung, young) ||
+            !stepSize(run, "stepSizeOld", startup.stepSizeOld, old) || young != old)
+            idle = false;
+        else
+            equal = tsvNumber(young);
+    });
+    if (!idle || agingValues.size() < 2)
+        return {};
+    return {"speedOfAging is varied but cannot act: stepSizeYoung equals stepSizeOld (" + equal +
+            ") in every run, so no agent's step size ever changes and its values give the same runs; "
+            "set stepSizeOld apart from stepSizeYoung"};
 }

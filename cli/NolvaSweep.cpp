@@ -282,6 +282,8 @@ int main(int argc, char** argv)
     std::string error;
     if (!loadExperiment(o.experiment, e, error))
         fatal(error);
+    for (const std::string& idle : idleParameters(e))
+        note("warning: " + idle);
     SweepDirectory sweep(o.dir);
     // The directory's path goes into every run's script, one command a line.
     if (const std::string why = scriptPathProblem(sweep.path()); !why.empty())

@@ -136,12 +136,17 @@ QImage drawFilmFrame(const FilmSnapshot& s, const FilmOptions& o)
     p.setPen(Qt::black);
     p.drawText(QRectF(textPx * 0.5, textPx * 0.3, o.size.width() - textPx, textPx * 1.5),
                Qt::AlignLeft | Qt::AlignTop,
-               QStringLiteral("Game %1    System size %2    Success %3")
-                   .arg(groupedNumber(s.games))
-                   .arg(s.systemSize)
-                   .arg(QString::number(s.averageSuccess, 'f', 2)));
+               filmCaption(s));
     p.end();
     return image;
+}
+
+QString filmCaption(const FilmSnapshot& s)
+{
+    return QStringLiteral("Game %1    System size %2    Success %3")
+        .arg(groupedNumber(s.games))
+        .arg(s.systemSize)
+        .arg(s.games > 0 ? QString::number(s.averageSuccess, 'f', 2) : QStringLiteral("\u2013"));
 }
 
 FilmEncoder::FilmEncoder() = default;

@@ -34,6 +34,9 @@ QString checkFilmOptions(const FilmOptions& options);
 // agent's vowels as dots in the agent's own colour, and the games played and
 // the system size in the top-left corner.
 QImage drawFilmFrame(const FilmSnapshot& snapshot, const FilmOptions& options);
+// The corner's text: the games, the system size and the success, which
+// before the first game is none (a dash, not the running average's 1).
+QString filmCaption(const FilmSnapshot& snapshot);
 
 // Writes frames into a film with FFmpeg's command-line program, started
 // without a shell with its arguments as a list: MP4 (H.264) or, for a name

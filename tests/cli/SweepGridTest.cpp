@@ -191,4 +191,16 @@ TEST_F(SweepHardening, RunsUntilSettledSayWhichEndedThem)
     }
 }
 
+TEST_F(SweepHardening, AParameterThatCannotActIsToldBeforeAnythingRuns)
+{
+    writeFile(path("aging.toml"), "games = 100\n[vary]\nspeedOfAging = [0.01, 0.02]\n");
+    const Result r = sweep({path("aging.toml"), "-o", path("a"), "--dry-run"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("nolva-sweep: warning: speedOfAging is varied but cannot act: stepSizeYoung equals "
+                          "stepSizeOld (0.03) in every run",
+                          0),
+              0u)
+        << r.err;
+}
+
 }  // namespace

@@ -113,6 +113,16 @@ TEST_F(Film, AFrameShowsTheVowelsAndTheGameCount)
     EXPECT_EQ(first, drawFilmFrame(snapshots.front(), options));
 }
 
+// Before the first game there is no success to show.
+TEST_F(Film, TheCornerShowsNoSuccessBeforeTheFirstGame)
+{
+    EXPECT_EQ(filmCaption(snapshots.front()), QStringLiteral("Game 0    System size 0    Success \u2013"));
+    const QString later = filmCaption(snapshots.back());
+    EXPECT_TRUE(later.startsWith(QStringLiteral("Game 1\u2009800    System size "))) << later.toStdString();
+    EXPECT_FALSE(later.endsWith(QStringLiteral("\u2013"))) << later.toStdString();
+    EXPECT_EQ(later.right(4), QString::number(snapshots.back().averageSuccess, 'f', 2));
+}
+
 TEST_F(Film, BadPathsAndOptionsAreRefusedAndAnEarlierFileIsKept)
 {
     const QString kept = dir.filePath(QStringLiteral("kept.mp4"));
