@@ -80,8 +80,12 @@ CommandResult Runner::execute(const std::string& line)
     const RunnerCommand* command = findRunnerCommand(words[0]);
     // The program starts with a new document, or with the file it is asked
     // to open.
-    if (!doc && (!command || command->needsDocument))
+    if (!doc && (!command || command->needsDocument)) {
+        const StartUp before{true, sim.random.state(), sim.random.drawCount(), 0};
         makeNewDocument();
+        startUp = before;
+        startUp.drawsAfter = sim.random.drawCount();
+    }
     if (!command)
         return "unknown command '" + words[0] + "'";
     const std::string rest = restOfLine(line);
@@ -93,6 +97,14 @@ CommandResult Runner::execute(const std::string& line)
     if (auto error = command->run(*this, call))
         return error;
     return checkStandardOutput();
+}
+
+bool Runner::undoStartUpDraws()
+{
+    if (!startUp.made || sim.random.drawCount() != startUp.drawsAfter)
+        return false;
+    sim.random.restore(startUp.state, startUp.drawsBefore);
+    return true;
 }
 
 void Runner::finish()
@@ -129,6 +141,7 @@ CommandResult Runner::openDocument(const std::string& path, CVornixDoc::Generato
 
 void Runner::adopt(std::unique_ptr<CVornixDoc> fresh)
 {
+    startUp.made = false;
     doc = std::move(fresh);
     doc->batchProgress = [this](int done, int total) {
         bar.update(done, total);

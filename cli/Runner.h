@@ -57,6 +57,13 @@ public:
 
     // For the commands.
     Simulation& simulation() { return sim; }
+    bool hasDocument() const { return doc != nullptr; }
+    // While the document is the one made at start-up for a command that
+    // needed one, and nothing has drawn since: puts the generator back where
+    // it stood before that document drew its places, as if it had never been
+    // made (a first start-from then starts the run of its seed). False,
+    // changing nothing, otherwise.
+    bool undoStartUpDraws();
     CVornixDoc& document() { return *doc; }
     void makeNewDocument(int founders = CVornixDoc::newDocumentAgents);
     CommandResult openDocument(const std::string& path,
@@ -153,6 +160,13 @@ private:
     AppendedFile film;
     Settling settled;
     KeptCheckpoint kept;
+    // The document made at start-up, and the generator before and after it.
+    struct StartUp {
+        bool made = false;
+        std::uint32_t state = 0;
+        std::uint64_t drawsBefore = 0;
+        std::uint64_t drawsAfter = 0;
+    } startUp;
     // The steps this process began while keeping checkpoints in kept.path,
     // in order, as path.step lists them.
     std::vector<std::string> stepsBegun;

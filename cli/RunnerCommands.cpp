@@ -123,6 +123,26 @@ void printSummary(const CVornixDoc& doc)
 
 // ---- The handlers, in the order of the table
 
+// What a command that replaces the document says of the one it replaces:
+// that logging is off in the new one, as in the window; and, for a file,
+// that random draws were taken before it, so that the run is not the one a
+// script beginning with that command plays from the seed.
+CommandResult replaceDocument(Runner& runner, const char* what, const std::function<CommandResult()>& replace,
+                              bool fromFile)
+{
+    const bool logging = runner.hasDocument() && runner.document().logGames;
+    const auto draws = runner.hasDocument() ? runner.simulation().random.drawCount() : 0;
+    if (auto error = replace())
+        return error;
+    if (fromFile && draws > 0)
+        runner.warn(std::to_string(draws) + " random draws were taken before this " + what +
+                    " (by the document it replaces): the run is not the one that begins with it");
+    if (logging && !runner.document().logGames)
+        runner.warn(std::string("game logging is off in the document this ") + what +
+                    " made (log on turns it on again)");
+    return std::nullopt;
+}
+
 CommandResult newDocument(Runner& runner, const CommandCall& call)
 {
     int founders = CVornixDoc::newDocumentAgents;
@@ -131,18 +151,25 @@ CommandResult newDocument(Runner& runner, const CommandCall& call)
         if (!readIntegerField(call.argument(0), 0, CVornixDoc::newDocumentMostAgents, founders, message))
             return "number of founders: " + message;
     }
-    runner.makeNewDocument(founders);
-    return std::nullopt;
+    return replaceDocument(runner, "new", [&] {
+        runner.makeNewDocument(founders);
+        return CommandResult();
+    }, false);
 }
 
 CommandResult open(Runner& runner, const CommandCall& call)
 {
-    return runner.openDocument(call.rest);
+    return replaceDocument(runner, "open", [&] { return runner.openDocument(call.rest); }, true);
 }
 
 CommandResult startFrom(Runner& runner, const CommandCall& call)
 {
-    return runner.openDocument(call.rest, CVornixDoc::Generator::KeepOwn);
+    // Commands before a first start-from (set, log on) needed a document,
+    // whose places took draws: the run starts as if it had never been made.
+    // On failure the run ends, so nothing is put back.
+    runner.undoStartUpDraws();
+    return replaceDocument(runner, "start-from",
+                           [&] { return runner.openDocument(call.rest, CVornixDoc::Generator::KeepOwn); }, true);
 }
 
 CommandResult save(Runner& runner, const CommandCall& call)

@@ -150,17 +150,18 @@ public:
                                   ", not " + std::to_string(founders));
         auto fresh = std::make_unique<CVornixDoc>(engine->sim);
         fresh->OnNewDocument(founders);
-        adopt(std::move(fresh));
+        adopt(std::move(fresh), "new()", 0);
     }
 
     void open(const std::string& path)
     {
         idle();
+        const auto draws = drawsBeforeFile();
         auto fresh = std::make_unique<CVornixDoc>(engine->sim);
         std::string error;
         if (!fresh->OnOpenDocument(path, error))
             throwReadFailure(path, error);
-        adopt(std::move(fresh));
+        adopt(std::move(fresh), "open()", draws);
     }
 
     // A run's start from a checkpoint (the runner's `start-from`):
@@ -171,9 +172,10 @@ public:
         idle();
         auto fresh = std::make_unique<CVornixDoc>(engine->sim);
         std::string error;
+        const auto draws = drawsBeforeFile();
         if (!fresh->OnOpenDocument(path, error, CVornixDoc::Generator::KeepOwn))
             throwReadFailure(path, error);
-        adopt(std::move(fresh));
+        adopt(std::move(fresh), "start_from()", draws);
     }
 
     // Everything a run needs to go on exactly (the runner's `checkpoint`).
@@ -546,11 +548,29 @@ private:
             throwFailure("the film stopped: " + *error);
     }
 
-    void adopt(std::unique_ptr<CVornixDoc> fresh)
+    // The random draws taken before a file replaces the document; none
+    // when it is the first (nolva.open and nolva.start_from).
+    std::uint64_t drawsBeforeFile() const { return doc ? engine->sim.random.drawCount() : 0; }
+
+    // A document replaced says, as the runner does, that logging is off in
+    // the new one, and that draws taken before a file opened make the run
+    // another than the one nolva.open(path, seed=...) starts.
+    void adopt(std::unique_ptr<CVornixDoc> fresh, const char* what = nullptr, std::uint64_t drawsBefore = 0)
     {
-        if (doc)
-            fresh->logGames = doc->logGames;
+        const bool logging = doc && doc->logGames;
         doc = std::move(fresh);
+        if (!what)
+            return;
+        std::string warning;
+        if (drawsBefore > 0)
+            warning = std::to_string(drawsBefore) + " random draws were taken before this " + what +
+                      " (by the document it replaces): the run is not the one nolva." +
+                      std::string(what).substr(0, std::string(what).find('(')) + "(path, seed=...) starts";
+        if (logging && !doc->logGames)
+            warning += (warning.empty() ? "" : "; ") + std::string("game logging is off in the document this ") +
+                       what + " made, as in nolva-sim (log(path) turns it on again)";
+        if (!warning.empty() && PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 2) != 0)
+            throw py::error_already_set();
     }
 
     std::shared_ptr<Engine> engine;

@@ -301,8 +301,9 @@ class Simulation:
         """With a path: logs every game from now on to that file, which is
         emptied first (one line per game: agents, result, mean vowels per
         agent; the runner's --log PATH with `log on`). Making or opening a
-        document empties it again and logging goes on. Without a path:
-        logging stops."""
+        document empties it again and, as in nolva-sim and the window, turns
+        logging off, with a warning; log(path) turns it on again. Without a
+        path: logging stops."""
         if path is None:
             _nolva.set_logging(self._core, False)
             return

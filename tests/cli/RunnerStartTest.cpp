@@ -97,4 +97,66 @@ TEST_F(RunnerStart, CommandsRunInTheirOrderOnTheCommandLine)
     EXPECT_EQ(late.err, "nolva-sim: line 2: unknown command 'jump'\n");
 }
 
+// Commands before a first start-from that needed a document (log on, set)
+// leave the run as the one a first start-from starts; a file that replaces a
+// document whose draws were taken, and a document that replaces one that
+// logged, say so.
+TEST_F(RunnerStart, WhatADocumentReplacedLeavesIsTold)
+{
+    ASSERT_EQ(run({"-e", "multiple 300", "-e", "checkpoint " + path("p.nolvack"), "-e", "save " + path("p.vow")})
+                  .status,
+              0);
+    const Result first = run({"--seed", "3", "-e", "start-from " + path("p.nolvack"), "-e", "multiple 200", "-e",
+                              "agents"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const Result after = run({"--seed", "3", "-e", "log on", "-e", "set probCleanUp 0.1", "-e",
+                              "start-from " + path("p.nolvack"), "-e", "multiple 200", "-e", "agents"});
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, first.out);
+
+    const std::string drawn = " random draws were taken before this ";
+    const std::string logOff = "game logging is off in the document this ";
+    const struct {
+        std::vector<std::string> commands;
+        std::vector<std::string> warnings;  // each line of standard error, its start
+    } cases[] = {
+        {{"start-from " + path("p.nolvack")}, {}},
+        {{"open " + path("p.vow")}, {}},
+        {{"log on", "start-from " + path("p.nolvack")},
+         {"nolva-sim: line 2: warning: " + logOff + "start-from made (log on turns it on again)"}},
+        {{"set lambda 0.3", "open " + path("p.vow")},
+         {"nolva-sim: line 2: warning: 280" + drawn + "open (by the document it replaces): the run is not the one "
+                                                      "that begins with it"}},
+        {{"single", "start-from " + path("p.nolvack")}, {"nolva-sim: line 2: warning: "}},
+        {{"log on", "single", "open " + path("p.vow")},
+         {"nolva-sim: line 3: warning: ", "nolva-sim: line 3: warning: " + logOff + "open made"}},
+        {{"log on", "new 5"}, {"nolva-sim: line 2: warning: " + logOff + "new made (log on turns it on again)"}},
+        {{"new 5", "log on", "log off", "new"}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& command : c.commands) {
+            args.push_back("-e");
+            args.push_back(command);
+        }
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> lines;
+        for (std::size_t start = 0; start < r.err.size();) {
+            const std::size_t end = r.err.find('\n', start);
+            lines.push_back(r.err.substr(start, end - start));
+            start = end + 1;
+        }
+        ASSERT_EQ(lines.size(), c.warnings.size()) << r.err;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            EXPECT_EQ(lines[k].rfind(c.warnings[k], 0), 0u) << lines[k];
+    }
+
+    // The document opened does not log: its games leave the log empty.
+    ASSERT_EQ(run({"--log", path("games.txt"), "-e", "log on", "-e", "open " + path("p.vow"), "-e", "multiple 50"})
+                  .status,
+              0);
+    EXPECT_EQ(readFile(path("games.txt")), "");
+}
+
 }  // namespace

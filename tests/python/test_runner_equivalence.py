@@ -63,7 +63,9 @@ def python_run(d):
     s.save(f"{d}/a.vow")
     first = s.measure(f"{d}/measure 1.tsv"), s.systems(f"{d}/systems 1.tsv"), s.state, s.stats
     s.wav(0.2, 0.8, 0.1, f"{d}/vowel.wav")
-    s.open(f"{d}/a.vow")
+    with pytest.warns(UserWarning, match="game logging is off"):
+        s.open(f"{d}/a.vow")
+    s.log(f"{d}/game log.txt")
     s.play(1500)
     s.save(f"{d}/b.vow")
     s.dump(f"{d}/dump 2.txt")
