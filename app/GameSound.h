@@ -9,8 +9,9 @@ class CVornixDoc;
 
 // Sounds a game as Single does, the speaker's vowel and then the hearer's,
 // without holding the window: the vowels are made at once and played in the
-// background while the next games go on. A game that ends while the one
-// before still sounds stays silent, so the pace holds.
+// background while the window goes on. A game that ends while the one
+// before still sounds stays silent; the window's paced play waits for the
+// sound before the next game, so that none does.
 //
 // The vowels' pitch jitter draws from the simulation's generator, as Single's
 // do; here the generator is put back as it was afterwards, so a run that

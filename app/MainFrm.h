@@ -97,6 +97,8 @@ public:
     // One pass of continuous play at the chosen pace: the games now due of
     // the playing document. Gives the milliseconds until the next is due.
     int continuousPass();
+    // Whether the next game of doc waits for the last one's sound.
+    bool waitsForSound(const CVornixDoc& doc) const;
 
     // Asks "Save changes to ...?" for a modified document. False means the
     // closing must stop (Cancel, or the save did not happen).
@@ -159,6 +161,8 @@ private:
     bool audioMessagePending = false;
     PaceControl* paceControl = nullptr;
     std::unique_ptr<GameSound> gameSound;
+    // Continuous play waited for a sound: the pace starts again after it.
+    bool soundHeld = false;
     QTimer* markFade = nullptr;
     // Writes the settings once the pace has stopped changing.
     QTimer* settingsWrite = nullptr;

@@ -36,6 +36,8 @@ constexpr auto passBudget = std::chrono::milliseconds(15);
 constexpr auto fastestPassBudget = std::chrono::milliseconds(8);
 // How long the last game stays marked after play has stopped.
 constexpr int markFadeMs = 1500;
+// How often paced play looks whether the last game's sound has ended.
+constexpr int soundPollMs = 10;
 
 int millisecondsUntil(Pacer::Clock::duration wait)
 {
@@ -153,6 +155,17 @@ int CMainFrame::continuousPass()
         paceControl->playing(doc->gamesPlayed);
         return 0;
     }
+    // With Sound Each Game on, the next game waits until the last one has
+    // been heard: every game sounds, and the one heard is the one ringed.
+    if (waitsForSound(*doc)) {
+        soundHeld = true;
+        return soundPollMs;
+    }
+    if (soundHeld) {
+        // The pace counts on from the end of the sound, without a backlog.
+        soundHeld = false;
+        pacer.setRate(pacer.rate());
+    }
     const int listener = doc->addGameListener([this, doc] { watchGame(*doc); });
     const auto start = Pacer::Clock::now();
     auto now = start;
@@ -166,6 +179,11 @@ int CMainFrame::continuousPass()
     doc->removeListener(listener);
     paceControl->playing(doc->gamesPlayed);
     return millisecondsUntil(pacer.untilNext(Pacer::Clock::now()));
+}
+
+bool CMainFrame::waitsForSound(const CVornixDoc& doc) const
+{
+    return paceControl->soundsGames() && doc.soundOn && gameSound->busy();
 }
 
 void CMainFrame::watchGame(const CVornixDoc& doc)
@@ -195,6 +213,11 @@ void CMainFrame::runBatch(CVornixDoc& doc, bool paced, const std::function<bool(
     BatchInputFilter filter(stopButton, paceControl->slider() ? paceControl->slider()->parentWidget() : nullptr,
                             [this] { stopRequested = true; });
     qApp->installEventFilter(&filter);
+    // The first game too waits for a sound still playing.
+    while (paced && !stopRequested && waitsForSound(doc)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, soundPollMs);
+        QThread::msleep(static_cast<unsigned long>(soundPollMs / 2));
+    }
     // The first game is shown at once, however short the batch.
     QElapsedTimer sinceShown;
     Pacer unpaced;
@@ -219,7 +242,7 @@ void CMainFrame::runBatch(CVornixDoc& doc, bool paced, const std::function<bool(
         }
         // The pace: the next game waits until it is due, the window painting
         // and listening to Esc, Stop and the speed control meanwhile.
-        while (done < total && !stopRequested && !pacer.mayPlay(Pacer::Clock::now())) {
+        while (done < total && !stopRequested && (waitsForSound(doc) || !pacer.mayPlay(Pacer::Clock::now()))) {
             const int wait = std::min(millisecondsUntil(pacer.untilNext(Pacer::Clock::now())), 20);
             QCoreApplication::processEvents(QEventLoop::AllEvents, wait);
             QThread::msleep(static_cast<unsigned long>(std::max(0, std::min(wait, 10))));

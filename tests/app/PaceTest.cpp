@@ -14,6 +14,8 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <thread>
+#include <atomic>
 #include <sstream>
 #include <string>
 
@@ -87,9 +89,15 @@ public:
     }
     void write(const std::int16_t*, std::size_t count) override
     {
-        std::lock_guard<std::mutex> lock(m);
-        written.push_back(count);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            written.push_back(count);
+        }
+        // A device takes as long to play the samples as they last.
+        if (inRealTime)
+            std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(count) * 1000000 / sampleRate));
     }
+    std::atomic<bool> inRealTime{false};
     void close() override {}
     std::size_t openCount()
     {
@@ -199,6 +207,30 @@ TEST_F(PaceTest, APacedBatchTakesItsTimeAndEndsWithTheUnpacedResult)
     const std::string reference = unpacedBytes(99, 60, referenceState);
     EXPECT_EQ(savedBytes(*doc, dir.filePath(QStringLiteral("paced.nolva")).toStdString()), reference);
     EXPECT_EQ(state, referenceState);
+}
+
+TEST_F(PaceTest, WithSoundEachGameEveryGameIsHeardInContinuousPlayAndInABatch)
+{
+    // Four games a second, and a game's two vowels with their pauses last
+    // 1.2 s: every game waits until the one before has been heard.
+    output.inRealTime = true;
+    frame().pace().setPosition(PaceControl::positionOf(PaceControl::soundingRate));
+    frame().pace().setSoundSwitch(true);
+    CVornixDoc* doc = newDocument(31);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->soundOn);
+    frame().action(ID_GAMES_CONTINUOUS)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.openCount() >= 3; }, 20000));
+    frame().action(ID_GAMES_CONTINUOUS)->trigger();
+    EXPECT_EQ(static_cast<long long>(output.openCount()), doc->gamesPlayed);
+
+    // A paced batch waits alike.
+    const std::size_t heardBefore = output.openCount();
+    const long long playedBefore = doc->gamesPlayed;
+    sim.params.numberOfCycles = 3;
+    frame().action(ID_GAMES_MULTIPLE)->trigger();
+    EXPECT_EQ(doc->gamesPlayed, playedBefore + 3);
+    EXPECT_EQ(output.openCount() - heardBefore, 3u);
 }
 
 TEST_F(PaceTest, SoundingAGameLeavesTheGeneratorAsItWas)
