@@ -6,14 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "document/Nolvadoc.h"
 #include "io/FileReplacement.h"
+#include "io/TextFile.h"
 #include "model/Synthesiser.h"
 
 namespace {
@@ -197,36 +194,9 @@ bool decodeFilmFile(const std::string& bytes, std::vector<FilmSnapshot>& snapsho
 bool readFilmFile(const std::string& path, std::vector<FilmSnapshot>& snapshots, std::string& error,
                   std::string& warning)
 {
-    if (!checkPathBytes(path, error))
-        return false;
-    // A FIFO or a device is refused before anything waits on it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = pathError(path, errno);
-        return false;
-    }
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        error = printablePath(path) + ": not a regular file";
-        return false;
-    }
     std::string bytes;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = pathError(path, errno);
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
+    if (!readRegularFile(path, bytes, error))
+        return false;
     if (!decodeFilmFile(bytes, snapshots, error, warning)) {
         error = printablePath(path) + ": " + error;
         return false;

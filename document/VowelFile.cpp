@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "model/Synthesiser.h"
 #include "io/FileReplacement.h"
+#include "io/TextFile.h"
 
 namespace {
 
@@ -155,39 +153,14 @@ bool readVowelFile(const unsigned char* data, std::size_t size, VowelFileContent
 
 bool readVowelFile(const std::string& path, VowelFileContents& contents, std::string& error)
 {
-    if (!checkPathBytes(path, error))
+    long long size = 0;
+    std::FILE* file = openRegularFile(path, error, OpenFor::Reading, &size);
+    if (!file)
         return false;
-    // O_NONBLOCK only so that opening a FIFO cannot wait for a writer; what
-    // is not a regular file is refused before any byte is read from it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = pathError(path, errno);
-        return false;
-    }
-    struct stat info {};
-    std::string refusal;
-    if (::fstat(fd, &info) != 0)
-        refusal = pathError(path, errno);
-    else if (S_ISDIR(info.st_mode))
-        refusal = pathError(path, EISDIR);
-    else if (!S_ISREG(info.st_mode))
-        refusal = printablePath(path) + ": not a regular file";
-    else if (info.st_size > largestVowelFileBytes)
-        refusal = printablePath(path) + ": file too large (" + std::to_string(info.st_size) +
-                  " bytes, at most " + std::to_string(largestVowelFileBytes) + ")";
-    if (!refusal.empty()) {
-        ::close(fd);
-        error = refusal;
-        return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (!file) {
-        const int e = errno;
-        ::close(fd);
-        error = pathError(path, e);
+    if (size > largestVowelFileBytes) {
+        std::fclose(file);
+        error = printablePath(path) + ": file too large (" + std::to_string(size) + " bytes, at most " +
+                std::to_string(largestVowelFileBytes) + ")";
         return false;
     }
     FileByteSource source(file);

@@ -36,8 +36,7 @@ int openRegular(const std::string& path, OpenFor how, struct stat& info, std::st
         error = notRegular(path);
         return -1;
     }
-    const int flags = how == OpenFor::Appending ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY;
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = pathError(path, errno);
         return -1;

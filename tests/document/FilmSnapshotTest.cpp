@@ -99,6 +99,8 @@ TEST_F(FilmSnapshots, WhatIsNotASnapshotFileIsRefused)
     EXPECT_NE(error.find("missing.snap"), std::string::npos);
     EXPECT_FALSE(readFilmFile("/dev/zero", read, error, warning));
     EXPECT_EQ(error, "/dev/zero: not a regular file");
+    EXPECT_FALSE(readFilmFile("/", read, error, warning));
+    EXPECT_EQ(error, "/: Is a directory");
 }
 
 TEST_F(FilmSnapshots, ASnapshotNoRunCanWriteIsRefusedWithItsPlace)
