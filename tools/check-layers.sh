@@ -10,7 +10,10 @@
 # includes another.
 #
 # A lower folder never includes a higher one, and the core and the runner
-# never include Qt. Fails, naming each offending line, when one does.
+# never include Qt. Fails, naming each offending line, when one does. And
+# each source file keeps to one job: one that grows past 600 lines is split
+# along its jobs (as plot/, app/MainFrm* and tests/cli/ were), so the check
+# names any that does.
 #
 #   tools/check-layers.sh [source-dir]
 set -uo pipefail
@@ -44,5 +47,13 @@ if [ -n "$qt" ]; then
   echo "$qt"
   status=1
 fi
-[ $status -eq 0 ] && echo "layers point down only"
+long=$(find io model sound document cli views app plot python tests tools bench packaging -type f \
+  \( -name '*.cpp' -o -name '*.h' -o -name '*.py' -o -name '*.sh' \) -not -path '*/corpus/*' \
+  -exec awk 'FNR == 601 { print FILENAME; nextfile }' {} + 2>/dev/null)
+if [ -n "$long" ]; then
+  echo "source files of more than 600 lines (split each along its jobs):"
+  echo "$long"
+  status=1
+fi
+[ $status -eq 0 ] && echo "layers point down only; no source file over 600 lines"
 exit $status
