@@ -21,6 +21,8 @@
 #include "cli/Experiment.h"
 #include "cli/Runner.h"
 #include "cli/SweepDirectory.h"
+#include "cli/SweepTypology.h"
+#include "document/TypologyTable.h"
 #include "io/FileReplacement.h"
 #include "io/TextFile.h"
 #include "model/Simulation.h"
@@ -205,15 +207,22 @@ public:
         open().recordFailure(run, why);
     }
 
-    // Merges the finished runs' tables; gives (finished, failures, missing,
-    // short runs).
-    py::tuple collect() const
+    // Merges the finished runs' tables, and sets them beside the world's
+    // languages as the sweep does with every merge; gives (finished,
+    // failures, missing, short runs, why typology.tsv is missing or None).
+    py::tuple collect(const std::string& dataDir) const
     {
         SweepDirectory::Summary summary;
         std::string error;
         if (!open().collect(list, summary, error))
             throwFailure(error);
-        return py::make_tuple(summary.finished, summary.failures, summary.missing, summary.shortRuns);
+        const std::optional<WorldInventories> world = loadWorldInventories(error, dataDir);
+        std::size_t runs = 0;
+        py::object typologyProblem = py::none();
+        if (!world || !writeSweepTypology(open(), list, *world, runs, error))
+            typologyProblem = py::str("typology.tsv not written: " + printablePath(error));
+        return py::make_tuple(summary.finished, summary.failures, summary.missing, summary.shortRuns,
+                              typologyProblem);
     }
 
     // Lets other processes work in the directory again.
@@ -264,6 +273,6 @@ void defineBatchCalls(py::module_& m)
         .def("finished", &BatchDirectory::finished, py::arg("run_id"))
         .def("keep", &BatchDirectory::keep, py::arg("run_id"), py::arg("outputs"))
         .def("fail", &BatchDirectory::fail, py::arg("run_id"), py::arg("why"))
-        .def("collect", &BatchDirectory::collect)
+        .def("collect", &BatchDirectory::collect, py::arg("data_dir"))
         .def("close", &BatchDirectory::close);
 }

@@ -31,6 +31,11 @@ _RUNNER_NAME = {spelling: row["name"] for row in _nolva.parameter_rows()
                 for spelling in (row["name"], _snake(row["name"]))}
 
 
+# The data files of the build tree the package was built in; an installed
+# package finds the installed ones.
+_DATA_DIR = os.fsencode(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share", "nolva"))
+
+
 def play_run(template, run_id, seed, values, stop=None):
     """Plays one run of a batch in this process: gives (tables, error), the
     run's outputs by file name as bytes, or None and the runner's error as
@@ -294,7 +299,7 @@ def batch_run(vary=None, *, games=None, seeds=1, measure_every=None, fixed=None,
         results_directory = _nolva.BatchDirectory(fs_path(where), experiment_path, text, _nolva.__version__)
         try:
             interrupted = _play_all(results_directory, executor, workers, progress)
-            finished, failures, missing, short = results_directory.collect()
+            finished, failures, missing, short, typology_problem = results_directory.collect(_DATA_DIR)
         finally:
             results_directory.close()
         results = read_sweep(where)
@@ -305,6 +310,8 @@ def batch_run(vary=None, *, games=None, seeds=1, measure_every=None, fixed=None,
         results.directory = None
     if interrupted:
         warnings.warn(f"batch_run interrupted: {finished} of {len(results.runs)} runs finished", stacklevel=2)
+    if typology_problem:
+        warnings.warn(typology_problem, stacklevel=2)
     for report in failures:
         warnings.warn(report, stacklevel=2)
     if short:

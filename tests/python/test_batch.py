@@ -17,8 +17,9 @@ from conftest import NOLVA_SWEEP, read_bytes
 GRID = dict(vary={"formant_noise": {"from": 0.05, "to": 0.15, "step": 0.05}, "lambda": [0.3]},
             tie={"chance_of_dying": {"times": 0.5, "of": "formant_noise"}},
             fixed={"chanceOfNewAgent": 0.01}, seeds=[3, 1], games=1200, measure_every=300, name="grid 'one'")
-MERGED = ["final.tsv", "trace.tsv", "systems.tsv", "runs.tsv", "parameters.tsv", "script-template.txt"]
-TABLES = ["final", "trace", "systems", "runs", "parameters"]
+MERGED = ["final.tsv", "trace.tsv", "systems.tsv", "runs.tsv", "parameters.tsv", "typology.tsv",
+          "script-template.txt"]
+TABLES = ["final", "trace", "systems", "runs", "parameters", "typology"]
 
 
 @pytest.fixture(scope="module")
@@ -41,7 +42,7 @@ def batch(**arguments):
 
 def assert_same_as_sweep(results, directory, sweep):
     expected = nolva.read_sweep(sweep / "results")
-    assert len(expected.final) == 6
+    assert len(expected.final) == 6 and len(expected.typology) == 6
     for table in TABLES:
         assert getattr(results, table).equals(getattr(expected, table)), table
     if directory is not None:
