@@ -135,12 +135,23 @@ def experiment_text(vary=None, *, games, seeds=1, measure_every=None, fixed=None
     return "\n".join(lines) + "\n"
 
 
+def _watched():
+    """Whether someone watches standard error: a terminal, or a notebook's
+    kernel, whose output redraws a line as a terminal does."""
+    try:
+        if sys.stderr.isatty():
+            return True
+    except (AttributeError, ValueError):
+        return False
+    return "ipykernel" in sys.modules
+
+
 class _Progress:
     """Runs finished out of all, on standard error, redrawn in place."""
 
     def __init__(self, total, done, enabled):
         self.total, self.done = total, done
-        self.enabled = sys.stderr.isatty() if enabled is None else bool(enabled)
+        self.enabled = _watched() if enabled is None else bool(enabled)
         self.shown = False
         self.draw()
 
@@ -266,7 +277,7 @@ def batch_run(vary=None, *, games=None, seeds=1, measure_every=None, fixed=None,
     Dask client's get_executor()); its workers need the package importable
     and, for start files, the same paths. By default `workers` threads (all
     cores), which play at the same time. progress: a bar on standard error
-    (default: when it is a terminal).
+    (default: when it is a terminal or a notebook's).
 
     Ctrl-C stops the runs under way (threads: after their current game;
     other executors: those not yet begun) and gives the runs that finished,

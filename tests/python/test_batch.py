@@ -113,11 +113,17 @@ def test_a_directory_is_one_experiments_and_one_batchs(tmp_path):
         nolva.batch_run(**grid, directory=tmp_path / "file")
 
 
-def test_progress_bar_when_asked(tmp_path, capsys):
+def test_progress_bar_when_asked_or_watched(tmp_path, capsys, monkeypatch):
     nolva.batch_run(vary={"formant_noise": [0.1, 0.2]}, games=100, progress=True)
     assert "2/2 runs" in capsys.readouterr().err
     nolva.batch_run(vary={"formant_noise": [0.1, 0.2]}, games=100, progress=False)
     assert capsys.readouterr().err == ""
+    # By default only where someone watches: here no terminal, then a notebook's kernel.
+    nolva.batch_run(vary={"formant_noise": [0.1, 0.2]}, games=100)
+    assert capsys.readouterr().err == ""
+    monkeypatch.setitem(__import__("sys").modules, "ipykernel", object())
+    nolva.batch_run(vary={"formant_noise": [0.1, 0.2]}, games=100)
+    assert "2/2 runs" in capsys.readouterr().err
 
 
 @pytest.mark.parametrize("arguments, error, message", [
