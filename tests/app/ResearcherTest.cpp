@@ -40,6 +40,7 @@
 #include "views/ChildFrm.h"
 #include "views/HistoryView.h"
 #include "views/VowelSystemView.h"
+#include "tests/support/StoppedClock.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ TEST_F(ResearcherTest, HistoryAndVowelSystemFollowTheDocumentAndCloseWithIt)
 {
     CVornixDoc* doc = frame->OnFileNew();
     doc->soundOn = 0;
+    keepHistoryOnAStoppedClock(*doc);
     trigger(ID_VIEW_HISTORY);
     trigger(ID_VIEW_VOWEL_SYSTEM);
     CHistoryView* history = frame->researchWindows().historyOf(doc);

@@ -10,6 +10,7 @@
 #include "document/MeasureTable.h"
 #include "document/Nolvadoc.h"
 #include "document/VowelFile.h"
+#include "tests/support/StoppedClock.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(History, RecordingChangesNoGameAndKeepsMemoryBounded)
     sim.random.setState(7);
     CVornixDoc recorded{sim};
     recorded.OnNewDocument();
-    GameHistory history(40, 1.0);  // every due point measured
+    GameHistory history(40, 1.0, stoppedClock());
     history.sample(recorded);
     const int listener = recorded.addGameListener([&] { history.gamePlayed(recorded); });
     sim.params.numberOfCycles = games;
@@ -63,7 +64,7 @@ TEST_F(History, ItsTableHasTheTraceColumnsAndANewDocumentStartsItAgain)
     CVornixDoc doc{sim};
     doc.OnNewDocument();
     doc.soundOn = 0;
-    GameHistory history(100, 1.0);
+    GameHistory history(100, 1.0, stoppedClock());
     history.sample(doc);
     for (int i = 0; i < 30; ++i) {
         doc.OnGamesSingle();

@@ -15,13 +15,11 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
-#include "document/GameHistory.h"
 #include "document/MeasureTable.h"
 #include "model/Simulation.h"
 #include "model/VowelSymbol.h"
@@ -30,6 +28,7 @@
 #include "views/HistoryView.h"
 #include "views/Nolvaview.h"
 #include "views/VowelSystemView.h"
+#include "tests/support/StoppedClock.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -101,11 +100,7 @@ TEST(HistoryWindow, FollowsABatchWhileItRuns)
     sim.random.setState(3);
     CVornixDoc doc{sim};
     doc.OnNewDocument();
-    // The document's history on a clock that stands still: measuring never
-    // uses up its share of the time, so every point that is due is measured,
-    // however slowly a loaded machine measures.
-    doc.keepHistory();
-    *doc.history() = GameHistory(1000, 0.05, [] { return std::chrono::steady_clock::time_point{}; });
+    keepHistoryOnAStoppedClock(doc);
     CHistoryView window(&doc);
     ASSERT_EQ(window.history().samples().size(), 1u);
     std::size_t duringBatch = 0;
