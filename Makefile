@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test fuzz check-sanitizers bench package clean
+.PHONY: all deps configure build run test fuzz check-sanitizers bench package clean docs
 
 all: build
 
@@ -43,3 +43,7 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) build-sanitize
+
+# The handbook, in build/docs/html (index.html); make build makes it too.
+docs: configure
+	cmake --build $(BUILD) --target docs

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QUrl>
 
 #include "app/CommandTable.h"
 #include "app/DocCommands.h"
@@ -145,6 +148,9 @@ void CMainFrame::createActions()
     on(ID_APP_ABOUT, [this] { emit aboutRequested(); });
     // The guide stays open beside the window while the user tries things.
     on(ID_HELP_GUIDE, [this] {
+        const QString handbook = CUserGuide::handbookIndex(QCoreApplication::applicationDirPath());
+        if (!handbook.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(handbook)))
+            return;
         auto* guide = findChild<CUserGuide*>();
         if (!guide) {
             guide = new CUserGuide(this);

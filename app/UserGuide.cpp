@@ -1,7 +1,9 @@
 #include "app/UserGuide.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -12,6 +14,22 @@ const char* const firstUserSection = "## Using it";
 const char* const developerSections[] = {"## Tests and benchmarks", "## Architecture"};
 
 }  // namespace
+
+QString CUserGuide::handbookIndex(const QString& programDir)
+{
+    QStringList places;
+    const QString chosen = qEnvironmentVariable("NOLVA_HANDBOOK_DIR");
+    if (!chosen.isEmpty())
+        places << chosen;
+    else
+        places << programDir + QStringLiteral("/../share/doc/nolva/html") << programDir + QStringLiteral("/../docs/html");
+    for (const QString& place : places) {
+        const QFileInfo index(QDir(place), QStringLiteral("index.html"));
+        if (index.isFile())
+            return QDir::cleanPath(index.absoluteFilePath());
+    }
+    return {};
+}
 
 QString CUserGuide::userSections(const QString& readme)
 {

@@ -20,6 +20,10 @@
 #include <QChart>
 #include <QProcess>
 #include <QTextBrowser>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QChartView>
 #include <QValueAxis>
@@ -328,8 +332,63 @@ TEST_F(ResearcherTest, ExportFilmPlaysTheGamesAndWritesAFrameEveryNGames)
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("640,360,8"));
 }
 
+// NOLVA_HANDBOOK_DIR for the length of a test.
+struct HandbookDir {
+    explicit HandbookDir(const QString& dir) { qputenv("NOLVA_HANDBOOK_DIR", dir.toLocal8Bit()); }
+    ~HandbookDir() { qunsetenv("NOLVA_HANDBOOK_DIR"); }
+};
+
+// Opens the handbook's pages as the browser would be asked to.
+class BrowserStandIn : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+#include "ResearcherTest.moc"
+
+TEST_F(ResearcherTest, HelpOpensTheHandbookInTheBrowser)
+{
+    QTemporaryDir handbook;
+    ASSERT_TRUE(handbook.isValid());
+    QFile index(handbook.filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.close();
+    const HandbookDir chosen(handbook.path());
+    BrowserStandIn browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+    trigger(ID_HELP_GUIDE);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened[0], QUrl::fromLocalFile(QFileInfo(index).absoluteFilePath()));
+    EXPECT_EQ(frame->findChild<CUserGuide*>(), nullptr);
+}
+
+TEST_F(ResearcherTest, HandbookIsFoundInstalledOrInTheBuildTree)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString program = root.filePath(QStringLiteral("bin"));
+    QDir(root.path()).mkpath(QStringLiteral("bin"));
+    EXPECT_EQ(CUserGuide::handbookIndex(program), QString());
+    const auto place = [&](const QString& folder) {
+        QDir(root.path()).mkpath(folder);
+        QFile page(root.filePath(folder + QStringLiteral("/index.html")));
+        EXPECT_TRUE(page.open(QIODevice::WriteOnly));
+        return QDir::cleanPath(page.fileName());
+    };
+    const QString built = place(QStringLiteral("docs/html"));
+    EXPECT_EQ(CUserGuide::handbookIndex(program), built);
+    const QString installed = place(QStringLiteral("share/doc/nolva/html"));
+    EXPECT_EQ(CUserGuide::handbookIndex(program), installed);  // the installed one first
+}
+
 TEST_F(ResearcherTest, HelpShowsTheUserGuideBesideTheWindow)
 {
+    // Without a handbook on the machine, the README's sections for users.
+    QTemporaryDir nowhere;
+    const HandbookDir chosen(nowhere.path());
     trigger(ID_HELP_GUIDE);
     auto* guide = frame->findChild<CUserGuide*>();
     ASSERT_NE(guide, nullptr);

@@ -33,7 +33,8 @@ for p in "${programs[@]}"; do
   [ -f "$prefix/share/man/man1/$p.1.gz" ] || fail "share/man/man1/$p.1.gz is not installed"
 done
 for f in share/nolva/examples/noise.toml share/nolva/typology/vowel-inventories.tsv \
-         share/doc/nolva/README.md share/doc/nolva/copyright share/doc/nolva/LICENSE; do
+         share/doc/nolva/README.md share/doc/nolva/copyright share/doc/nolva/LICENSE \
+         share/doc/nolva/html/index.html share/doc/nolva/html/model.html; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 
