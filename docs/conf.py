@@ -28,6 +28,16 @@ html_static_path = ["_static"]
 # Offline: nothing is fetched from the web when a page is read. Formulas are
 # drawn by Debian's MathJax (libjs-mathjax), which the package recommends.
 mathjax_path = "file:///usr/share/javascript/mathjax/MathJax.js?config=TeX-AMS_CHTML"
+# That MathJax is of the second generation: it is told where the formulas are.
+mathjax2_config = {
+    "tex2jax": {
+        "inlineMath": [["\\(", "\\)"]],
+        "displayMath": [["\\[", "\\]"]],
+        "processEscapes": True,
+        "processClass": "math|output_area",
+        "ignoreClass": "tex2jax_ignore|mathjax_ignore|document",
+    },
+}
 html_copy_source = False
 html_show_sourcelink = False
 

@@ -7,7 +7,9 @@ that points into the handbook must reach a file and, with a #fragment, an
 anchor of that file: Sphinx's own link check goes to the web, this one
 stays on the machine.
 
-    build.py BUILD_DIR [SOURCE_DIR]
+    build.py BUILD_DIR [SOURCE_DIR [OUT_DIR]]
+
+OUT_DIR (default BUILD_DIR/docs) receives source/, doctrees/ and html/.
 """
 import html.parser
 import os
@@ -15,6 +17,7 @@ import pathlib
 import shutil
 import subprocess
 import sys
+import tempfile
 import urllib.parse
 
 PROGRAMS = ["nolva", "nolva-sim", "nolva-sweep", "nolva-plot"]
@@ -35,6 +38,36 @@ def generate(build, source):
                 sys.exit(f"build.py: {program} --help: exit status {run.returncode}: {run.stderr.strip()}")
             text = run.stdout
         (generated / f"{program}-help.txt").write_text(text)
+
+
+# The noise tutorial's study, small enough to run with every build of the
+# handbook, so that its figures are this build's.
+NOISE_STUDY = """name = "noise"
+games = 5000
+measure_every = 250
+seeds = 3
+[vary]
+formantNoise = { from = 0.05, to = 0.2, step = 0.05 }
+"""
+FIGURES = ["system_size_formant_noise.png", "success_over_games.png", "vowels_over_games.png", "vowels_p1-s1.png"]
+
+
+def figures(build, source):
+    sweep = build / "bin" / "nolva-sweep"
+    out = source / "generated" / "figures"
+    out.mkdir(parents=True, exist_ok=True)
+    with tempfile.TemporaryDirectory() as work:
+        work = pathlib.Path(work)
+        (work / "noise.toml").write_text(NOISE_STUDY)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8")
+        for args in ([str(sweep), "--quiet", "noise.toml", "-o", "noise-results"],
+                     [str(sweep), "plot", "noise-results", "--size", "140x90"]):
+            run = subprocess.run(args, cwd=work, capture_output=True, text=True, env=env, timeout=600)
+            if run.returncode != 0:
+                sys.exit(f"build.py: {' '.join(args)}: exit status {run.returncode}: {run.stderr.strip()}")
+        for name in FIGURES:
+            shutil.copy(work / "noise-results" / "plots" / name, out / name)
+        shutil.copy(work / "noise.toml", out / "noise.toml")
 
 
 class Anchors(html.parser.HTMLParser):
@@ -86,27 +119,33 @@ def check_links(html_dir):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
-        sys.exit("usage: build.py BUILD_DIR [SOURCE_DIR]")
+    if len(sys.argv) not in (2, 3, 4):
+        sys.exit("usage: build.py BUILD_DIR [SOURCE_DIR [OUT_DIR]]")
     build = pathlib.Path(sys.argv[1]).resolve()
-    root = pathlib.Path(sys.argv[2] if len(sys.argv) == 3 else pathlib.Path(__file__).parents[2]).resolve()
-    source = build / "docs" / "source"
-    html_dir = build / "docs" / "html"
+    root = pathlib.Path(sys.argv[2] if len(sys.argv) >= 3 else pathlib.Path(__file__).parents[2]).resolve()
+    out = pathlib.Path(sys.argv[3]).resolve() if len(sys.argv) == 4 else build / "docs"
+    out.mkdir(parents=True, exist_ok=True)
+    source = out / "source"
+    html_dir = out / "html"
     if source.exists():
         shutil.rmtree(source)
     shutil.copytree(root / "docs", source, ignore=shutil.ignore_patterns("tools", "__pycache__"))
     notebooks = source / "tutorials" / "notebooks"
     notebooks.mkdir(parents=True, exist_ok=True)
+    (source / "examples").mkdir()
+    for example in sorted((root / "examples").glob("*.toml")):
+        shutil.copy(example, source / "examples" / example.name)
     for notebook in sorted((root / "examples").glob("*.ipynb")):
         shutil.copy(notebook, notebooks / notebook.name)
     generate(build, source)
+    figures(build, source)
     env = dict(os.environ, PYTHONPATH=str(build / "python"), LC_ALL="C.UTF-8", MPLBACKEND="Agg",
                NOLVA_DATA_DIR=str(root / "data"), PATH=f"{build / 'bin'}:{os.environ['PATH']}", PYDEVD_DISABLE_FILE_VALIDATION="1")
     # A fresh output each time: a page that was removed must not linger.
-    staging = build / "docs" / "html.new"
+    staging = out / "html.new"
     if staging.exists():
         shutil.rmtree(staging)
-    doctrees = build / "docs" / "doctrees"
+    doctrees = out / "doctrees"
     run = subprocess.run([sys.executable, "-m", "sphinx", "-b", "html", "-E", "-n", "-W", "--keep-going", "-q",
                           "-d", str(doctrees), str(source), str(staging)], env=env)
     if run.returncode != 0:

@@ -86,8 +86,8 @@ def expand(cells, found):
     """The column names a table's first column stands for: `name` is itself,
     *varied* the fixture's varied parameters, *the measurement* and *the
     categories* (*the columns above*) the runner's own tables."""
-    groups = {"*varied*": VARIED, "*the measurement*": found["sim:measure"],
-              "*the categories*": found["sim:systems"], "*the columns above*": found["sim:systems"]}
+    groups = {"*varied*": VARIED, "*the measurement*": found.get("sim:measure", []),
+              "*the categories*": found.get("sim:systems", []), "*the columns above*": found.get("sim:systems", [])}
     names = []
     for cell in cells:
         if cell in groups:
@@ -110,8 +110,12 @@ def check_tables(docs, found):
             if key not in found:
                 problems.append(f"{page.name}:{line}: no table is known as {key}")
             elif names != found[key]:
-                problems.append(f"{page.name}:{line}: {key}: the page lists\n    {' '.join(names)}\n"
-                                f"  the program writes\n    {' '.join(found[key])}")
+                written = found[key]
+                at = next((i for i, (a, b) in enumerate(zip(names, written)) if a != b), min(len(names), len(written)))
+                problems.append(f"{page.name}:{line}: {key}: column {at + 1} is "
+                                f"{written[at] if at < len(written) else 'the end'} in the program's table but "
+                                f"{names[at] if at < len(names) else 'the end'} on the page\n"
+                                f"  the program writes: {' '.join(written)}")
     for key in sorted(set(found) - seen):
         problems.append(f"{page.name}: the table {key} is not described")
     return problems
