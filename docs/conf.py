@@ -40,6 +40,7 @@ mathjax2_config = {
 }
 html_copy_source = False
 html_show_sourcelink = False
+html_show_sphinx = False
 
 # The module's docstrings, from the build that made this handbook.
 autodoc_member_order = "bysource"
@@ -59,7 +60,7 @@ def docstring_as_written(app, what, name, obj, options, lines):
     """The module's docstrings are plain text, written for help(): shown as
     they are, not read as reStructuredText."""
     if any(line.strip() for line in lines):
-        lines[:] = ["::", ""] + ["   " + line for line in lines] + [""]
+        lines[:] = [".. code-block:: text", ""] + ["   " + line for line in lines] + [""]
 
 
 def setup(app):

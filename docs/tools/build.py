@@ -139,7 +139,9 @@ def main():
         shutil.copy(notebook, notebooks / notebook.name)
     generate(build, source)
     figures(build, source)
-    env = dict(os.environ, PYTHONPATH=str(build / "python"), LC_ALL="C.UTF-8", MPLBACKEND="Agg",
+    env = dict(os.environ, PYTHONPATH=str(build / "python"), LC_ALL="C.UTF-8",
+               # The notebooks draw their figures into their output, as in Jupyter.
+               MPLBACKEND="module://matplotlib_inline.backend_inline",
                NOLVA_DATA_DIR=str(root / "data"), PATH=f"{build / 'bin'}:{os.environ['PATH']}", PYDEVD_DISABLE_FILE_VALIDATION="1")
     # A fresh output each time: a page that was removed must not linger.
     staging = out / "html.new"
