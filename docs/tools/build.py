@@ -27,7 +27,7 @@ def generate(build, source):
     """What the handbook quotes from the programs, as they are built."""
     generated = source / "generated"
     generated.mkdir(exist_ok=True)
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8", TMPDIR="/tmp")
     for program in PROGRAMS:
         path = build / "bin" / program
         if not path.exists():
@@ -36,7 +36,8 @@ def generate(build, source):
             run = subprocess.run([str(path), "--help"], capture_output=True, text=True, env=env, timeout=60)
             if run.returncode != 0:
                 sys.exit(f"build.py: {program} --help: exit status {run.returncode}: {run.stderr.strip()}")
-            text = run.stdout
+            # Qt names the program as it was started: by its name, as a user starts it.
+            text = run.stdout.replace(str(path), program)
         (generated / f"{program}-help.txt").write_text(text)
 
 
