@@ -64,7 +64,11 @@ CFilmDialog::CFilmDialog(QWidget* parent) : QDialog(parent)
     form->addRow(tr("Frame &rate:"), rateBox);
     form->addRow(tr("&Size:"), sizeBox);
     form->addRow(tr("&Frames show:"), layoutBox);
-    form->addRow(tr("F&ile:"), fileRow);
+    // A row of two widgets gets no buddy of its own: without one the label
+    // would show its ampersand instead of taking Alt+I.
+    auto* fileLabel = new QLabel(tr("F&ile:"), this);
+    fileLabel->setBuddy(pathEdit);
+    form->addRow(fileLabel, fileRow);
     form->addRow(QString(), estimate);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("Play and Export"));

@@ -3,6 +3,7 @@
 #include <QChartView>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -33,6 +34,11 @@ QWidget* framed(QWidget* owner, View* view, const QString& title,
     layout->addWidget(view, 1);
     layout->addLayout(buttons);
     window->resize(view->sizeHint() + QSize(8, 48));
+    // Closed as a desktop's other windows are.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, window);
+        QObject::connect(shortcut, &QShortcut::activated, window, &QWidget::close);
+    }
     return window;
 }
 

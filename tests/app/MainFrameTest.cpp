@@ -59,7 +59,7 @@ const std::vector<std::string> documentMenu = {
     "  -",
     "  Recent File|Open this document (greyed)",
     "  -",
-    "  E&xit|Quit the application; prompts to save documents",
+    "  E&xit\tCtrl+Q|Quit the application; prompts to save documents",
     "&View",
     "  &Toolbar|Show or hide the toolbar",
     "  &Status Bar|Show or hide the status bar",
@@ -81,9 +81,9 @@ const std::vector<std::string> documentMenu = {
     "  -",
     "  &1 Untitled|Activate this window",
     "&Games",
-    "  &Single|Execute a single game",
-    "  &Multiple|Executes a number of games",
-    "  &Continuous|Play games continuously.",
+    "  &Single\tF5|Execute a single game",
+    "  &Multiple\tF6|Executes a number of games",
+    "  &Continuous\tF7|Play games continuously.",
     "  -",
     "  S&peed|How many games a second continuous play and Multiple play",
     "  Sound Each &Game|At a slow pace (4 games a second or fewer), sound each game: the speaker's vowel, then the hearer's",
@@ -118,7 +118,7 @@ const std::vector<std::string> mainMenu = {
     "  -",
     "  Recent File|Open this document (greyed)",
     "  -",
-    "  E&xit|Quit the application; prompts to save documents",
+    "  E&xit\tCtrl+Q|Quit the application; prompts to save documents",
     "&Edit",
     "  &Undo\tCtrl+Z|Undo the last action (greyed)",
     "  -",
@@ -393,6 +393,10 @@ TEST_F(MainFrameTest, ShortcutsOfTheMenusAreBound)
     EXPECT_EQ(frame->action(ID_FILE_OPEN)->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame->action(ID_FILE_SAVE)->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_EQ(frame->action(ID_FILE_PRINT)->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    EXPECT_EQ(frame->action(ID_APP_EXIT)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(frame->action(ID_GAMES_SINGLE)->shortcut(), QKeySequence(QStringLiteral("F5")));
+    EXPECT_EQ(frame->action(ID_GAMES_MULTIPLE)->shortcut(), QKeySequence(QStringLiteral("F6")));
+    EXPECT_EQ(frame->action(ID_GAMES_CONTINUOUS)->shortcut(), QKeySequence(QStringLiteral("F7")));
     for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
         EXPECT_TRUE(frame->action(id)->shortcut().isEmpty());
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -484,4 +485,45 @@ TEST_F(ResearcherTest, NameAgentsByIsKeptInTheSettings)
     }
     names->actions()[0]->trigger();
     EXPECT_EQ(agentNames(), AgentNames::Letter);
+}
+
+TEST_F(ResearcherTest, EscapeAndCtrlWCloseTheHistoryAndVowelSystemWindows)
+{
+    CVornixDoc* doc = frame->OnFileNew();
+    const struct {
+        int command;
+        QKeySequence keys;
+        std::function<QWidget*()> view;
+    } cases[] = {
+        {ID_VIEW_HISTORY, QKeySequence(Qt::Key_Escape), [&] { return frame->researchWindows().historyOf(doc); }},
+        {ID_VIEW_HISTORY, QKeySequence(Qt::CTRL | Qt::Key_W), [&] { return frame->researchWindows().historyOf(doc); }},
+        {ID_VIEW_VOWEL_SYSTEM, QKeySequence(Qt::Key_Escape),
+         [&] { return frame->researchWindows().vowelSystemOf(doc); }},
+        {ID_VIEW_VOWEL_SYSTEM, QKeySequence(Qt::CTRL | Qt::Key_W),
+         [&] { return frame->researchWindows().vowelSystemOf(doc); }},
+    };
+    for (const auto& c : cases) {
+        trigger(c.command);
+        QWidget* view = c.view();
+        ASSERT_NE(view, nullptr) << c.keys.toString().toStdString();
+        QWidget* window = view->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << c.keys.toString().toStdString();
+        QTest::keySequence(window, c.keys);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.view() == nullptr; }, 5000)) << c.keys.toString().toStdString();
+    }
+}
+
+TEST_F(ResearcherTest, TheFilmDialogsFileLabelTakesItsMnemonic)
+{
+    CFilmDialog dialog(frame.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* path = dialog.findChild<QLineEdit*>(QStringLiteral("pathEdit"));
+    ASSERT_NE(path, nullptr);
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QLatin1Char('&')) && label->buddy() == nullptr)
+            << label->text().toStdString() << " shows its ampersand";
+    QTest::keyClick(&dialog, Qt::Key_I, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return path->hasFocus(); }, 5000));
 }
