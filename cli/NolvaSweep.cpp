@@ -42,7 +42,7 @@ const char* const usageText =
     "  or:  nolva-sweep collect DIR\n"
     "  or:  nolva-sweep plot DIR [RUN-ID]\n"
     "  or:  nolva-sweep plot DIR RUN-ID --film [--fps N] [--size WxH] [--whole]\n"
-    "  or:  nolva-sweep typology DIR\n"
+    "  or:  nolva-sweep typology DIR [--world W]\n"
     "Runs every combination of the experiment's parameter values with every seed,\n"
     "each run one nolva-sim process, and merges the results into DIR: trace.tsv,\n"
     "final.tsv and systems.tsv. Running the same command again skips finished runs\n"
@@ -74,7 +74,9 @@ const char* const usageText =
     "                      draw it as a film (MP4; --fps, --size in pixels, --whole\n"
     "                      as nolva-plot film takes them)\n"
     "  typology DIR        set the runs' vowel systems beside the world's languages\n"
-    "                      in DIR/typology.tsv (also written with every merge)\n";
+    "                      in DIR/typology.tsv (also written with every merge);\n"
+    "                      --world phoible or phoible-families: beside PHOIBLE's\n"
+    "                      in DIR/typology-W.tsv\n";
 
 [[noreturn]] void usageError(const std::string& message)
 {

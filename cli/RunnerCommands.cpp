@@ -536,8 +536,10 @@ constexpr RunnerCommand commands[] = {
     {"film", "film PATH EVERY | film off", "from now on, append a snapshot of every agent's\n"
                                          "vowels to PATH every EVERY games, for nolva-plot film", 1, any, needsDocument,
      filmCommand},
-    {"typology", "typology [PATH]", "the vowel system beside the world's languages, or\n"
-                                    "every language by its distance in PATH (TSV)", 0, any, needsDocument, typologyCommand},
+    {"typology", "typology [--world W] [PATH]",
+     "the vowel system beside the world's languages (W: upsid,\n"
+     "phoible or phoible-families; upsid unless told), or every\n"
+     "language by its distance in PATH (TSV)", 0, any, needsDocument, typologyCommand},
 };
 // clang-format on
 

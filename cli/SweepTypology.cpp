@@ -5,8 +5,18 @@
 
 int sweepTypologyCommand(const std::vector<std::string>& args)
 {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "%s: usage: nolva-sweep typology DIR\n", sweepProgram);
+    // typology DIR [--world W]
+    std::optional<World> chosen = World::upsid;
+    if (args.size() == 3 && args[1] == "--world") {
+        chosen = worldNamed(args[2]);
+        if (!chosen) {
+            std::fprintf(stderr, "%s: --world: '%s' is not a world (%s)\n", sweepProgram, args[2].c_str(),
+                         worldNames().c_str());
+            return exitUsage;
+        }
+    } else if (args.size() != 1) {
+        std::fprintf(stderr, "%s: usage: nolva-sweep typology DIR [--world upsid|phoible|phoible-families]\n",
+                     sweepProgram);
         return exitUsage;
     }
     SweepDirectory sweep(args[0]);
@@ -14,14 +24,14 @@ int sweepTypologyCommand(const std::vector<std::string>& args)
     std::string error;
     if (!sweep.readRuns(list, error))
         fatal(error);
-    const std::optional<WorldInventories> world = loadWorldInventories(error);
+    const std::optional<WorldInventories> world = loadWorldInventories(error, {}, *chosen);
     if (!world)
         fatal(error);
     std::size_t runs = 0;
     if (!writeSweepTypology(sweep, list, *world, runs, error))
         fatal(error);
-    note(std::to_string(runs) + " of " + std::to_string(list.runs.size()) + " runs beside the world's languages in " +
-         sweep.path() + "/typology.tsv");
+    note(std::to_string(runs) + " of " + std::to_string(list.runs.size()) + " runs beside the world's languages (" +
+         std::string(worldDescription(*chosen)) + ") in " + sweep.path() + "/" + sweepTypologyFile(*chosen));
     return 0;
 }
 

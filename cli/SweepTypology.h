@@ -15,12 +15,16 @@
 
 std::string sweepTypologyHeader(const RunList& list);
 
-// Writes DIR/typology.tsv; false with error when a run's tables cannot be read
+// The table's name in DIR: typology.tsv for UPSID, typology-phoible.tsv and
+// typology-phoible-families.tsv for the others.
+std::string sweepTypologyFile(World world);
+
+// Writes DIR/typology.tsv (or the world's own, sweepTypologyFile); false with error when a run's tables cannot be read
 // or the file cannot be written. Gives the number of runs in the table.
 bool writeSweepTypology(const SweepDirectory& sweep, const RunList& list, const WorldInventories& world,
                         std::size_t& runs, std::string& error);
 
-// nolva-sweep typology DIR: the exit status.
+// nolva-sweep typology DIR [--world W]: the exit status.
 int sweepTypologyCommand(const std::vector<std::string>& args);
 
 // After a sweep's tables are merged: typology.tsv too. A missing world's table

@@ -134,16 +134,16 @@ bool writeSweepTypology(const SweepDirectory& sweep, const RunList& list, const 
         for (const std::string& v : run.values)
             row += "\t" + v;
         row += "\t" + std::to_string(c.systemSize) + "\t" + text(configurationText(c.configuration)) + "\t" +
-               std::to_string(c.sameSizeLanguages) + "\t" + std::to_string(c.sameConfigurationLanguages) + "\t" +
+               tsvNumber(c.sameSizeLanguages) + "\t" + tsvNumber(c.sameConfigurationLanguages) + "\t" +
                tsvNumber(c.configurationShare) + "\t" + text(configurationText(c.mostCommonConfiguration)) + "\t" +
-               std::to_string(c.mostCommonLanguages) + "\t" + tsvNumber(c.distanceToMostCommon);
+               tsvNumber(c.mostCommonLanguages) + "\t" + tsvNumber(c.distanceToMostCommon);
         const WorldLanguage& closest = world.languages()[c.closest.front().language];
         row += "\t" + text(closest.name) + "\t" + text(closest.iso639_3) + "\t" + tsvNumber(c.closest.front().distance);
         row += "\t" + text(configurationText(c.articulatedConfiguration)) + "\t" +
-               std::to_string(c.sameArticulatedLanguages) + "\t" + tsvNumber(c.articulatedShare) + "\t" +
+               tsvNumber(c.sameArticulatedLanguages) + "\t" + tsvNumber(c.articulatedShare) + "\t" +
                std::to_string(c.structure.front) + "\t" + std::to_string(c.structure.back) + "\t" +
                std::to_string(c.structure.central) + "\t" + std::to_string(c.structure.heights) + "\t" +
-               std::to_string(c.sameStructureLanguages) + "\t" + tsvNumber(c.structureShare) + "\t" +
+               tsvNumber(c.sameStructureLanguages) + "\t" + tsvNumber(c.structureShare) + "\t" +
                tsvNumber(c.dispersion) + "\t" + tsvNumber(c.worldDispersion) + "\t" + tsvNumber(c.gaps.front) +
                "\t" + tsvNumber(c.gaps.back);
         const WorldLanguage& normalised = world.languages()[c.closestNormalised.front().language];
@@ -157,5 +157,10 @@ bool writeSweepTypology(const SweepDirectory& sweep, const RunList& list, const 
         out += row + "\n";
         ++runs;
     }
-    return replaceFileContents(sweep.path() + "/typology.tsv", out, error);
+    return replaceFileContents(sweep.path() + "/" + sweepTypologyFile(world.world()), out, error);
+}
+
+std::string sweepTypologyFile(World world)
+{
+    return world == World::upsid ? "typology.tsv" : "typology-" + std::string(worldName(world)) + ".tsv";
 }

@@ -1,5 +1,7 @@
 #include "document/TypologyTable.h"
 
+#include <cmath>
+
 
 #include "io/DataFiles.h"
 #include "io/NumberText.h"
@@ -37,16 +39,22 @@ std::string qualities(int n)
 
 }  // namespace
 
-std::optional<WorldInventories> loadWorldInventories(std::string& error, std::string_view dataDir)
+std::string languagesCount(double count)
+{
+    return count == std::floor(count) ? fixed(count, 0) : fixed(count, 2);
+}
+
+std::optional<WorldInventories> loadWorldInventories(std::string& error, std::string_view dataDir, World world)
 {
     std::string tried;
-    const std::optional<std::string> path = findDataFile(worldInventoriesFile, &tried, dataDir);
+    const std::string_view file = worldFile(world);
+    const std::optional<std::string> path = findDataFile(file, &tried, dataDir);
     if (!path) {
         while (!tried.empty() && tried.back() == '\n')
             tried.pop_back();
         for (std::size_t at = tried.find('\n'); at != std::string::npos; at = tried.find('\n', at))
             tried.replace(at, 1, ", ");
-        error = std::string(worldInventoriesFile) + ": not found (looked for " + tried +
+        error = std::string(file) + ": not found (looked for " + tried +
                 "; NOLVA_DATA_DIR names another data directory)";
         return std::nullopt;
     }
@@ -55,10 +63,10 @@ std::optional<WorldInventories> loadWorldInventories(std::string& error, std::st
     std::string text;
     if (!readRegularFile(*path, text, error, mostBytes))
         return std::nullopt;
-    std::optional<WorldInventories> world = parseWorldInventories(text, error);
-    if (!world)
+    std::optional<WorldInventories> inventories = parseWorldInventories(text, error, world);
+    if (!inventories)
         error = *path + ": " + error;
-    return world;
+    return inventories;
 }
 
 std::string configurationShareText(const TypologyComparison& c)
@@ -66,8 +74,8 @@ std::string configurationShareText(const TypologyComparison& c)
     const std::string configuration = c.configuration.empty() ? "no vowels" : configurationText(c.configuration);
     if (c.sameSizeLanguages == 0)
         return configuration + ": no language has " + qualities(c.systemSize);
-    return configuration + ": " + std::to_string(c.sameConfigurationLanguages) + " of the " +
-           std::to_string(c.sameSizeLanguages) + " languages with " + qualities(c.systemSize) + " (" + fixed(100.0 * c.configurationShare, 1) + "%)";
+    return configuration + ": " + languagesCount(c.sameConfigurationLanguages) + " of the " +
+           languagesCount(c.sameSizeLanguages) + " languages with " + qualities(c.systemSize) + " (" + fixed(100.0 * c.configurationShare, 1) + "%)";
 }
 
 std::string languageDistanceText(const WorldInventories& world, const LanguageDistance& d)
@@ -92,7 +100,7 @@ std::string structureShareText(const TypologyComparison& c)
                        (c.structure.heights == 1 ? " height" : " heights");
     if (c.sameSizeLanguages == 0)
         return text;
-    return text + ": " + std::to_string(c.sameStructureLanguages) + " of the " + std::to_string(c.sameSizeLanguages) +
+    return text + ": " + languagesCount(c.sameStructureLanguages) + " of the " + languagesCount(c.sameSizeLanguages) +
            " languages (" + fixed(100.0 * c.structureShare, 1) + "%)";
 }
 
@@ -122,8 +130,8 @@ std::string typologyText(const TypologyComparison& c, const WorldInventories& wo
         out += "                  " + repeated + '\n';
     out += "in the world      " + configurationShareText(c) + '\n';
     if (c.sameSizeLanguages > 0 && !c.articulatedConfiguration.empty())
-        out += "by articulation   " + std::to_string(c.sameArticulatedLanguages) + " of the " +
-               std::to_string(c.sameSizeLanguages) + " (" + fixed(100.0 * c.articulatedShare, 1) + "%)\n";
+        out += "by articulation   " + languagesCount(c.sameArticulatedLanguages) + " of the " +
+               languagesCount(c.sameSizeLanguages) + " (" + fixed(100.0 * c.articulatedShare, 1) + "%)\n";
     out += "structure         " + structureShareText(c) + '\n';
     out += "dispersion        " + fixed(c.dispersion, 2) + " (sum of 1/d^2; languages of this size: median " +
            fixed(c.worldDispersion, 2) + ")\n";
@@ -133,7 +141,7 @@ std::string typologyText(const TypologyComparison& c, const WorldInventories& wo
         out += baselineText(*baseline);
     if (!c.mostCommonConfiguration.empty())
         out += "most common       " + configurationText(c.mostCommonConfiguration) + " (" +
-               std::to_string(c.mostCommonLanguages) + (c.mostCommonLanguages == 1 ? " language" : " languages") +
+               languagesCount(c.mostCommonLanguages) + (c.mostCommonLanguages == 1 ? " language" : " languages") +
                "), at " + fixed(c.distanceToMostCommon, 2) + " Bark\n";
     const auto list = [&](const std::vector<LanguageDistance>& closest) {
         for (const LanguageDistance& d : closest) {
@@ -156,8 +164,8 @@ std::string typologyText(const TypologyComparison& c, const WorldInventories& wo
         }
     }
     const std::size_t languages = world.languages().size();
-    out += "(" + std::to_string(languages) + (languages == 1 ? " language" : " languages") +
-           " of UPSID; their vowels heard at their region's prototype)\n";
+    out += "(" + std::to_string(languages) + (languages == 1 ? " language" : " languages") + " of " +
+           std::string(worldDescription(world.world())) + "; their vowels heard at their region's prototype)\n";
     return out;
 }
 

@@ -14,7 +14,13 @@
 // (io/DataFiles.h) and reads them. On failure nullopt and a message that names
 // the file and where it was looked for. dataDir is one more place to look
 // (findDataFile's `besides`).
-std::optional<WorldInventories> loadWorldInventories(std::string& error, std::string_view dataDir = {});
+// world: which table (worldFile) and which of its worlds.
+std::optional<WorldInventories> loadWorldInventories(std::string& error, std::string_view dataDir = {},
+                                                     World world = World::upsid);
+
+// A count of languages: whole, or with two decimals where families are
+// weighted.
+std::string languagesCount(double count);
 
 // "i e ɐ o u: 75 of the 131 languages with 5 vowel qualities (57.3%)", and
 // the like for the sizes no language has.

@@ -142,12 +142,6 @@ std::vector<int> assignment(const std::vector<std::vector<double>>& cost)
     return columnOf;
 }
 
-std::string_view trimmedLine(std::string_view line)
-{
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    return line;
-}
 
 
 }  // namespace
@@ -338,7 +332,8 @@ double systemDistance(const std::vector<Percept>& a, const std::vector<Percept>&
     return total + unmatchedVowelPenalty * unmatched;
 }
 
-WorldInventories::WorldInventories(std::vector<WorldLanguage> languages) : languages_(std::move(languages))
+WorldInventories::WorldInventories(std::vector<WorldLanguage> languages, World world)
+    : languages_(std::move(languages)), world_(world)
 {
     percepts_.reserve(languages_.size());
     for (const WorldLanguage& language : languages_)
@@ -358,48 +353,67 @@ WorldInventories::WorldInventories(std::vector<WorldLanguage> languages) : langu
         normalised_.push_back(normalisedPercepts(vowels, averageExtent_));
 }
 
-int WorldInventories::languagesWithStructure(const VowelStructure& structure, int size) const
+double WorldInventories::languagesWithStructure(const VowelStructure& structure, int size) const
 {
-    return static_cast<int>(std::count_if(languages_.begin(), languages_.end(), [&](const WorldLanguage& l) {
-        return static_cast<int>(l.configuration.size()) == size && vowelStructure(l.configuration) == structure;
-    }));
+    double sum = 0.0;
+    for (const WorldLanguage& l : languages_)
+        if (static_cast<int>(l.configuration.size()) == size && vowelStructure(l.configuration) == structure)
+            sum += l.weight;
+    return sum;
 }
 
 double WorldInventories::medianDispersion(int size, double lambda) const
 {
-    std::vector<double> energies;
+    std::vector<std::pair<double, double>> energies;  // energy, weight
+    double total = 0.0;
     for (std::size_t i = 0; i < languages_.size(); ++i)
-        if (static_cast<int>(languages_[i].configuration.size()) == size)
-            energies.push_back(dispersionEnergy(percepts_[i], lambda));
+        if (static_cast<int>(languages_[i].configuration.size()) == size) {
+            energies.emplace_back(dispersionEnergy(percepts_[i], lambda), languages_[i].weight);
+            total += languages_[i].weight;
+        }
     if (energies.empty())
         return std::numeric_limits<double>::quiet_NaN();
     std::sort(energies.begin(), energies.end());
-    const std::size_t middle = energies.size() / 2;
-    return energies.size() % 2 == 1 ? energies[middle] : (energies[middle - 1] + energies[middle]) / 2.0;
+    // The value where half the weight is reached; where half falls exactly
+    // between two values, their mean (the middle pair of an even count).
+    double reached = 0.0;
+    for (std::size_t k = 0; k < energies.size(); ++k) {
+        reached += energies[k].second;
+        if (reached > total / 2.0)
+            return energies[k].first;
+        if (reached == total / 2.0 && k + 1 < energies.size())
+            return (energies[k].first + energies[k + 1].first) / 2.0;
+    }
+    return energies.back().first;
 }
 
-int WorldInventories::languagesOfSize(int size) const
+double WorldInventories::languagesOfSize(int size) const
 {
-    return static_cast<int>(std::count_if(languages_.begin(), languages_.end(), [size](const WorldLanguage& l) {
-        return static_cast<int>(l.configuration.size()) == size;
-    }));
+    double sum = 0.0;
+    for (const WorldLanguage& l : languages_)
+        if (static_cast<int>(l.configuration.size()) == size)
+            sum += l.weight;
+    return sum;
 }
 
-int WorldInventories::languagesWith(const Configuration& configuration) const
+double WorldInventories::languagesWith(const Configuration& configuration) const
 {
     const Configuration sorted = configurationOf(configuration);
-    return static_cast<int>(std::count_if(languages_.begin(), languages_.end(),
-                                          [&](const WorldLanguage& l) { return l.configuration == sorted; }));
+    double sum = 0.0;
+    for (const WorldLanguage& l : languages_)
+        if (l.configuration == sorted)
+            sum += l.weight;
+    return sum;
 }
 
 Configuration WorldInventories::mostCommonConfiguration(int size) const
 {
-    std::map<Configuration, int, decltype(&configurationLess)> counts(&configurationLess);
+    std::map<Configuration, double, decltype(&configurationLess)> counts(&configurationLess);
     for (const WorldLanguage& l : languages_)
         if (static_cast<int>(l.configuration.size()) == size)
-            ++counts[l.configuration];
+            counts[l.configuration] += l.weight;
     Configuration best;
-    int bestCount = 0;
+    double bestCount = 0.0;
     // The map runs in the written order, so the first of equally common ones wins.
     for (const auto& [configuration, count] : counts)
         if (count > bestCount) {
@@ -407,72 +421,6 @@ Configuration WorldInventories::mostCommonConfiguration(int size) const
             bestCount = count;
         }
     return best;
-}
-
-std::optional<WorldInventories> parseWorldInventories(std::string_view text, std::string& error)
-{
-    static constexpr std::string_view header = "language\tupsid_number\tiso639_3\tvowel_qualities\tregions\tipa";
-    std::vector<WorldLanguage> languages;
-    std::size_t start = 0;
-    int lineNumber = 0;
-    auto fail = [&](const std::string& why) {
-        error = "line " + std::to_string(lineNumber) + ": " + why;
-        return std::nullopt;
-    };
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = trimmedLine(text.substr(start, end - start));
-        start = end + 1;
-        ++lineNumber;
-        if (lineNumber == 1) {
-            if (line != header)
-                return fail("the header is not \"" + std::string(header) + "\"");
-            continue;
-        }
-        if (line.empty())
-            continue;
-        std::vector<std::string_view> fields;
-        splitTsvLine(line, fields);
-        if (fields.size() != 6)
-            return fail("6 tab-separated fields expected, found " + std::to_string(fields.size()));
-        WorldLanguage language;
-        language.name = std::string(fields[0]);
-        if (language.name.empty())
-            return fail("no language name");
-        const std::string_view number = fields[1];
-        const auto [end1, ec1] = std::from_chars(number.data(), number.data() + number.size(), language.upsidNumber);
-        if (ec1 != std::errc() || end1 != number.data() + number.size() || language.upsidNumber <= 0)
-            return fail("UPSID number \"" + std::string(number) + "\" is not a positive whole number");
-        if (fields[2] != "NA")
-            language.iso639_3 = std::string(fields[2]);
-        int qualities = 0;
-        const std::string_view count = fields[3];
-        const auto [end2, ec2] = std::from_chars(count.data(), count.data() + count.size(), qualities);
-        if (ec2 != std::errc() || end2 != count.data() + count.size())
-            return fail("vowel count \"" + std::string(count) + "\" is not a whole number");
-        const std::optional<Configuration> regions = parseConfiguration(fields[4]);
-        if (!regions)
-            return fail("\"" + std::string(fields[4]) + "\" holds a word that is not a vowel region's symbol");
-        if (static_cast<int>(regions->size()) != qualities || qualities == 0)
-            return fail(std::to_string(regions->size()) + " regions for " + std::to_string(qualities) +
-                        " vowel qualities");
-        if (std::adjacent_find(regions->begin(), regions->end()) != regions->end())
-            return fail("a region appears twice in \"" + std::string(fields[4]) + "\"");
-        language.configuration = *regions;
-        language.ipa = std::string(fields[5]);
-        languages.push_back(std::move(language));
-    }
-    if (lineNumber == 0) {
-        error = "empty";
-        return std::nullopt;
-    }
-    if (languages.empty()) {
-        error = "no languages";
-        return std::nullopt;
-    }
-    return WorldInventories(std::move(languages));
 }
 
 std::vector<LanguageDistance> distancesToWorld(const SystemVowels& system, const WorldInventories& world,
@@ -502,9 +450,8 @@ TypologyComparison compareWithWorld(const SystemVowels& system, const WorldInven
     c.sameSizeLanguages = world.languagesOfSize(c.systemSize);
     c.sameConfigurationLanguages = world.languagesWith(c.configuration);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto share = [&](int languages) {
-        return c.sameSizeLanguages > 0 ? static_cast<double>(languages) / static_cast<double>(c.sameSizeLanguages)
-                                       : nan;
+    const auto share = [&](double languages) {
+        return c.sameSizeLanguages > 0 ? languages / c.sameSizeLanguages : nan;
     };
     c.configurationShare = share(c.sameConfigurationLanguages);
     c.articulatedConfiguration = configurationOf(system.regions);

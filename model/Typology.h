@@ -121,17 +121,37 @@ double systemDistance(const std::vector<Percept>& a, const std::vector<Percept>&
 // One language of the world's table.
 struct WorldLanguage {
     std::string name;
+    // Its number in its database: the UPSID number, or PHOIBLE's InventoryID.
     int upsidNumber = 0;
     std::string iso639_3;  // "" when unknown
     Configuration configuration;
     std::string ipa;  // the source's symbols, one word a region
+    std::string family;  // "" where the table gives none
+    // What the language counts for in the world's counts and medians.
+    double weight = 1.0;
 };
+
+// The worlds a system can be set beside: UPSID's 451 languages, one per
+// family group by design; PHOIBLE with one inventory per language; PHOIBLE
+// with every family counting once (each language weighted by one over the
+// languages of its family).
+enum class World { upsid, phoible, phoibleFamilies };
+
+// "upsid", "phoible", "phoible-families", and back; nullopt for another name.
+std::string_view worldName(World world);
+std::optional<World> worldNamed(std::string_view name);
+// "upsid, phoible, phoible-families", for messages.
+std::string worldNames();
+// How people read it: "UPSID", "PHOIBLE, one inventory per language", ...
+std::string_view worldDescription(World world);
 
 // The world's vowel inventories, with every language's prototype percepts
 // worked out once.
 class WorldInventories {
 public:
-    explicit WorldInventories(std::vector<WorldLanguage> languages);
+    explicit WorldInventories(std::vector<WorldLanguage> languages, World world = World::upsid);
+
+    World world() const { return world_; }
 
     const std::vector<WorldLanguage>& languages() const { return languages_; }
     const std::vector<Percept>& percepts(std::size_t language) const { return percepts_[language]; }
@@ -143,13 +163,15 @@ public:
     // The space the synthesiser reaches, measured once with the world.
     const ReachableSpace& reachableSpace() const { return space_; }
 
-    int languagesWithStructure(const VowelStructure& structure, int size) const;
-    // The median dispersion energy of the languages of this size at this
-    // lambda; NaN when no language has this size.
+    // The counts are sums of the languages' weights: whole numbers but in the
+    // family-weighted world.
+    double languagesWithStructure(const VowelStructure& structure, int size) const;
+    // The (weighted) median dispersion energy of the languages of this size
+    // at this lambda; NaN when no language has this size.
     double medianDispersion(int size, double lambda) const;
 
-    int languagesOfSize(int size) const;
-    int languagesWith(const Configuration& configuration) const;
+    double languagesOfSize(int size) const;
+    double languagesWith(const Configuration& configuration) const;
     // The configuration most languages of this size have; among equally
     // common ones the first in the written order of regions. Empty when no
     // language has this size.
@@ -157,19 +179,25 @@ public:
 
 private:
     std::vector<WorldLanguage> languages_;
+    World world_ = World::upsid;
     std::vector<std::vector<Percept>> percepts_;
     std::vector<std::vector<Percept>> normalised_;
     PerceptExtent averageExtent_;
     ReachableSpace space_;
 };
 
-// The table as text (TSV with the header language, upsid_number, iso639_3,
-// vowel_qualities, regions, ipa). On bad text: nullopt and the reason, with
-// its line, in error.
-std::optional<WorldInventories> parseWorldInventories(std::string_view text, std::string& error);
+// The world's table as text: for UPSID TSV with the header language,
+// upsid_number, iso639_3, vowel_qualities, regions, ipa; for the PHOIBLE
+// worlds the PHOIBLE table (data/typology/README.md), of which the
+// representative inventories are taken. On bad text: nullopt and the reason,
+// with its line, in error.
+std::optional<WorldInventories> parseWorldInventories(std::string_view text, std::string& error,
+                                                      World world = World::upsid);
 
-// The file's name inside the program's data directory.
+// The files' names inside the program's data directory.
 inline constexpr std::string_view worldInventoriesFile = "typology/vowel-inventories.tsv";
+inline constexpr std::string_view phoibleInventoriesFile = "typology/phoible-vowel-inventories.tsv";
+std::string_view worldFile(World world);
 
 struct LanguageDistance {
     std::size_t language = 0;  // index into WorldInventories::languages()
@@ -197,19 +225,19 @@ struct TypologyComparison {
     // The system's vowels named by how they sound (soundRegion), the
     // comparison's configuration; two vowels may sound like one region.
     Configuration configuration;
-    int sameSizeLanguages = 0;
-    int sameConfigurationLanguages = 0;
+    double sameSizeLanguages = 0;
+    double sameConfigurationLanguages = 0;
     // sameConfigurationLanguages / sameSizeLanguages; NaN when no language
     // has this many vowel qualities.
     double configurationShare = 0.0;
     // The same by the regions of the vowels' articulations.
     Configuration articulatedConfiguration;
-    int sameArticulatedLanguages = 0;
+    double sameArticulatedLanguages = 0;
     double articulatedShare = 0.0;
     // The structure of the configuration by sound, and the languages of the
     // same size that share it (count and share; NaN share as above).
     VowelStructure structure;
-    int sameStructureLanguages = 0;
+    double sameStructureLanguages = 0;
     double structureShare = 0.0;
     // Dispersion energy of the system and the median of the languages of its
     // size, at the comparison's lambda.
@@ -221,7 +249,7 @@ struct TypologyComparison {
     // Empty, with 0 languages and a NaN distance, when no language has this
     // size.
     Configuration mostCommonConfiguration;
-    int mostCommonLanguages = 0;
+    double mostCommonLanguages = 0;
     double distanceToMostCommon = 0.0;
     // The closest languages, at most as many as asked for, raw and after
     // both sides are normalised.

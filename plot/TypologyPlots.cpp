@@ -173,7 +173,7 @@ bool plotConfigurations(int size, const std::vector<Run>& runs, const WorldInven
             ++runCounts[r.configuration];
             ++runTotal;
         }
-    const int worldTotal = world.languagesOfSize(size);
+    const double worldTotal = world.languagesOfSize(size);
     for (const WorldLanguage& l : world.languages())
         if (static_cast<int>(l.configuration.size()) == size)
             ++worldCounts[configurationText(l.configuration)];
@@ -281,8 +281,8 @@ bool plotChart(int size, const std::vector<Run>& runs, const std::map<std::strin
                                        : QString("the world's most common system of %1: %2 (%3 of %4 languages)")
                                              .arg(size)
                                              .arg(qt(configurationText(common)))
-                                             .arg(world.languagesWith(common))
-                                             .arg(world.languagesOfSize(size)));
+                                             .arg(qt(languagesCount(world.languagesWith(common))))
+                                             .arg(qt(languagesCount(world.languagesOfSize(size)))));
 
     // Where the synthesiser's vowels end, so that a gap to the edge is seen.
     auto* edge = new QLineSeries;

@@ -29,11 +29,13 @@ QString typologyCaption(const VowelSystemMeasurement& m, const WorldInventories*
             list << QString::fromStdString(languageDistanceText(*world, d));
         return list.join(QStringLiteral(", "));
     };
-    QString text = tr("Among the world's languages (UPSID): %1.").arg(QString::fromStdString(configurationShareText(c)));
+    QString text = tr("Among the world's languages (%1): %2.")
+                       .arg(QString::fromStdString(std::string(worldDescription(world->world()))),
+                            QString::fromStdString(configurationShareText(c)));
     if (!c.mostCommonConfiguration.empty() && c.mostCommonConfiguration != c.configuration)
         text += " " + tr("Most common: %1 (%2).")
                           .arg(QString::fromStdString(configurationText(c.mostCommonConfiguration)))
-                          .arg(c.mostCommonLanguages);
+                          .arg(QString::fromStdString(languagesCount(c.mostCommonLanguages)));
     if (!c.articulatedConfiguration.empty() && c.articulatedConfiguration != c.configuration)
         text += " " + tr("By articulation: %1.").arg(QString::fromStdString(configurationText(c.articulatedConfiguration)));
     const std::string repeated = repeatedRegionsText(c.configuration);

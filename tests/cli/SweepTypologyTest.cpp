@@ -118,6 +118,17 @@ TEST_F(SweepTypology, GivesEachRunsSystemBesideTheWorld)
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(readFile(results + "/typology.tsv"), merged);
 
+    // Beside PHOIBLE, in a table of that world's own, the UPSID one kept.
+    const Result families = program(NOLVA_SWEEP, {"typology", results, "--world", "phoible-families"});
+    ASSERT_EQ(families.status, 0) << families.err;
+    const std::vector<TableRow> beside = readTable(results + "/typology-phoible-families.tsv");
+    ASSERT_EQ(beside.size(), rows.size() + 1);
+    EXPECT_EQ(beside[0], rows.empty() ? beside[0] : readTable(results + "/typology.tsv")[0]);
+    EXPECT_EQ(readFile(results + "/typology.tsv"), merged);
+    EXPECT_EQ(program(NOLVA_SWEEP, {"typology", results, "--world", "mars"}).status, 2);
+    EXPECT_EQ(program(NOLVA_SWEEP, {"typology", results, "--world"}).status, 2);
+
+
     // A run whose tables disagree is named, and the old table stays.
     writeFile(results + "/runs/" + rows[0][1] + "/systems.tsv", "category\tsymbol\n1\ti\n");
     const Result damaged = program(NOLVA_SWEEP, {"typology", results});

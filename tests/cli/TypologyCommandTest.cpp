@@ -103,6 +103,29 @@ TEST_F(TypologyCommand, PrintsTheSystemBesideTheWorldForPeople)
     ASSERT_EQ(empty.status, 0) << empty.err;
 }
 
+TEST_F(TypologyCommand, SetsTheSystemBesideTheWorldAsked)
+{
+    const Result phoible = run({"-e", "multiple 3000", "-e", "typology --world phoible"});
+    ASSERT_EQ(phoible.status, 0) << phoible.err;
+    EXPECT_NE(phoible.out.find(" languages of PHOIBLE, one inventory per language; "), std::string::npos)
+        << phoible.out;
+    const Result upsid = run({"-e", "multiple 3000", "-e", "typology --world upsid"});
+    EXPECT_NE(upsid.out.find("(451 languages of UPSID; "), std::string::npos) << upsid.out;
+
+    const std::string table = path("families --world x.tsv");
+    ASSERT_EQ(run({"-e", "multiple 3000", "-e", "typology --world phoible-families " + table}).status, 0);
+    // PHOIBLE's names may hold commas ("Chinese, Mandarin"): read, not checked cell by cell.
+    const std::vector<TableRow> rows = readTable(table);
+    ASSERT_GT(rows.size(), 2000u);
+    EXPECT_EQ(rows[0].size(), 16u);
+
+    for (const char* bad : {"typology --world mars", "typology --world", "typology --world  "}) {
+        const Result r = run({"-e", bad});
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_NE(r.err.find("is not a world (upsid, phoible, phoible-families)\n"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(TypologyCommand, SaysWhereTheWorldsTableIsBrokenOrWhereItCannotWrite)
 {
     const std::string data = path("data");
