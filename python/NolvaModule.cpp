@@ -137,7 +137,8 @@ PYBIND11_MODULE(_nolva, m)
                py::arg("path"));
     defineCall(m, "state", &PySimulation::state);
     defineCall(m, "stats", &PySimulation::stats);
-    defineCall(m, "table", &PySimulation::table, py::arg("kind"), py::arg("path"), py::arg("data_dir"));
+    defineCall(m, "table", &PySimulation::table, py::arg("kind"), py::arg("path"), py::arg("data_dir"),
+               py::arg("world") = "upsid");
     defineCall(m, "games_played", &PySimulation::gamesPlayed);
     defineCall(m, "agent_count", &PySimulation::agentCount);
     defineCall(m, "modified", &PySimulation::modified);

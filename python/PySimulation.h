@@ -443,7 +443,7 @@ public:
     // `agents` or `vowels`; with a path also written there, replacing the
     // file as the runner does.
     std::string table(const std::string& kind, const std::optional<std::string>& path,
-                      const std::string& dataDir) const
+                      const std::string& dataDir, const std::string& worldName) const
     {
         idle();
         std::string text;
@@ -456,8 +456,11 @@ public:
         } else if (kind == "params") {
             text = parameterValueTable(engine->sim.params);
         } else if (kind == "typology") {
+            const std::optional<World> chosen = worldNamed(worldName);
+            if (!chosen)
+                throw py::value_error("world '" + worldName + "' is not one of " + worldNames());
             std::string error;
-            const std::optional<WorldInventories> world = loadWorldInventories(error, dataDir);
+            const std::optional<WorldInventories> world = loadWorldInventories(error, dataDir, *chosen);
             if (!world)
                 throwFailure(error);
             text = typologyHeader() + '\n' +

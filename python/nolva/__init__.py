@@ -462,19 +462,21 @@ class Simulation:
         writes the runner's table there."""
         return self._table("params", path)
 
-    def typology(self, path=None):
+    def typology(self, path=None, world="upsid"):
         """The vowel system beside the world's languages (the runner's
-        `typology PATH`): one row per language, closest first, with the
-        system's size and configuration, the language's inventory and its
-        distance in Bark at this simulation's lambda. With a path, also
-        writes the runner's table there. OSError when the world's
-        inventories cannot be read."""
-        return self._table("typology", path)
+        `typology --world WORLD PATH`): one row per language, closest first,
+        with the system's size and configuration, the language's inventory,
+        its structure and its distance in Bark at this simulation's lambda,
+        raw and normalised. world: "upsid", "phoible" (one inventory per
+        language) or "phoible-families". With a path, also writes the
+        runner's table there. OSError when the world's inventories cannot be
+        read, ValueError for another world."""
+        return self._table("typology", path, world)
 
-    def _table(self, kind, path=None):
+    def _table(self, kind, path=None, world="upsid"):
         # The very text the runner writes, read back as read_table reads it:
         # the same columns, every number the same double.
-        text = _nolva.table(self._core, kind, None if path is None else _path(path), _BUILD_DATA_DIR)
+        text = _nolva.table(self._core, kind, None if path is None else _path(path), _BUILD_DATA_DIR, world)
         return _parse_table(text, _TABLE_TYPES[kind], kind)
 
 
@@ -486,7 +488,9 @@ _TABLE_TYPES = {"measure": MEASUREMENT_TYPES, "systems": CATEGORY_TYPES, "agents
                 "vowels": VOWEL_TYPES, "params": {"parameter": "text", "value": "float"},
                 "typology": {"system_size": "int", "system_configuration": "text", "rank": "int", "language": "text",
                              "upsid_number": "int", "iso639_3": "text", "vowel_qualities": "int",
-                             "configuration": "text", "distance_bark": "float"}}
+                             "configuration": "text", "distance_bark": "float", "front_periphery": "int",
+                             "back_periphery": "int", "central": "int", "heights": "int", "same_structure": "int",
+                             "normalised_distance_bark": "float"}}
 
 
 def _seed_and_share(seed, share):

@@ -99,3 +99,16 @@ def test_the_film_is_the_runners(tmp_path, sim_runner):
         nolva.Simulation().film(tmp_path / "table.tsv", 10)
     with pytest.raises(ValueError):
         nolva.Simulation().film(tmp_path / "new.film", 0)
+
+
+def test_the_typology_beside_each_world_is_the_runners(tmp_path, sim_runner):
+    sim_runner("--seed", "5", "-e", "multiple 2000", "-e", f"typology --world phoible-families {tmp_path}/r.tsv")
+    s = nolva.Simulation(seed=5)
+    s.parameters["number_of_cycles"] = 2000
+    s.play()
+    families = s.typology(tmp_path / "p.tsv", world="phoible-families")
+    assert read_bytes(tmp_path / "p.tsv") == read_bytes(tmp_path / "r.tsv")
+    assert len(families) > 2000 and len(s.typology()) == 451
+    assert families.normalised_distance_bark.dtype == "float64" and str(families.heights.dtype) in ("int64", "Int64")
+    with pytest.raises(ValueError, match="not one of upsid, phoible, phoible-families"):
+        s.typology(world="mars")
