@@ -8,6 +8,7 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
+#include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 
@@ -18,6 +19,7 @@
 
 #include "model/Synthesiser.h"
 #include "plot/ChartParts.h"
+#include "plot/DotPlacement.h"
 #include "plot/PictureFiles.h"
 
 namespace {
@@ -116,10 +118,11 @@ bool plotSystemSize(const SweepData& data, const std::string& dir, std::vector<s
         double gap = INFINITY;
         for (auto v = values.begin(); v != values.end() && std::next(v) != values.end(); ++v)
             gap = std::min(gap, position[*std::next(v)] - position[*v]);
-        const double dodge = shown.size() > 1 && std::isfinite(gap) ? gap * 0.5 / static_cast<double>(shown.size()) : 0.0;
+        const double reach = std::fabs(dotOffset(0, shown.size(), gap, categories));
+        std::vector<QLineSeries*> meanLines;
         for (const auto& it : shown) {
             const std::string& label = it->second.label;
-            const double offset = (static_cast<double>(k) - static_cast<double>(shown.size() - 1) / 2.0) * dodge;
+            const double offset = dotOffset(k, shown.size(), gap, categories);
             std::map<double, SweepData::Point> placed;
             for (const auto& [value, point] : it->second.points)
                 placed[position[value]] = point;
@@ -139,6 +142,7 @@ bool plotSystemSize(const SweepData& data, const std::string& dir, std::vector<s
             addBandedLine(chart, x, y,
                           label.empty() ? QString("mean over seeds, ±1 sd") : QString::fromStdString(label), means,
                           color, dashed);
+            meanLines.push_back(static_cast<QLineSeries*>(chart->series().back()));
             // One dot per size reached, hollow so the mean's line stays
             // apart from it; how many runs reached it is written beside it.
             auto* dots = new QScatterSeries;
@@ -163,7 +167,7 @@ bool plotSystemSize(const SweepData& data, const std::string& dir, std::vector<s
             x->setRange(-0.5, static_cast<double>(values.size()) - 0.5);
         } else {
             // A margin so that the dots at the ends show.
-            const double margin = right > left ? std::max((right - left) * 0.04, dodge * static_cast<double>(shown.size())) : 0.0;
+            const double margin = right > left ? std::max((right - left) * 0.04, 2.0 * reach) : 0.0;
             niceAxis(x, left - margin, right + margin, 8);
         }
         niceAxis(y, 0, std::ceil(highest + 1), 8, true);
@@ -183,8 +187,29 @@ bool plotSystemSize(const SweepData& data, const std::string& dir, std::vector<s
                     fitCategoryLabels(chart, static_cast<QCategoryAxis*>(x), categoryNames);
                     QApplication::processEvents();
                 }
-                for (std::size_t n = 0; n < counts.size(); ++n)
-                    labels[n]->setPos(chart->mapToPosition(counts[n].at, counts[n].series) + QPointF(7, -9));
+                // Each count beside its dot where no mean's line passes and
+                // no other dot or count lies.
+                std::vector<PlacedSegment> lines;
+                for (QLineSeries* line : meanLines) {
+                    const QList<QPointF> at = line->points();
+                    for (qsizetype n = 1; n < at.size(); ++n) {
+                        const QPointF a = chart->mapToPosition(at[n - 1], line), b = chart->mapToPosition(at[n], line);
+                        lines.push_back({a.x(), a.y(), b.x(), b.y()});
+                    }
+                }
+                constexpr double radius = 5.5;
+                std::vector<PlacedBox> taken;
+                for (QScatterSeries* dots : allDots)
+                    for (const QPointF& at : dots->points()) {
+                        const QPointF p = chart->mapToPosition(at, dots);
+                        taken.push_back({p.x() - radius, p.y() - radius, 2 * radius, 2 * radius});
+                    }
+                for (std::size_t n = 0; n < counts.size(); ++n) {
+                    const QPointF p = chart->mapToPosition(counts[n].at, counts[n].series);
+                    const QRectF size = labels[n]->boundingRect();
+                    const PlacedBox box = placeCount(p.x(), p.y(), radius, size.width(), size.height(), lines, taken);
+                    labels[n]->setPos(box.left, box.top);
+                }
             })) {
             error += (error.empty() ? "" : "\n") + why;
             ok = false;
