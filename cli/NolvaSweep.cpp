@@ -69,7 +69,7 @@ const char* const usageText =
     "Commands:\n"
     "  collect DIR         merge whatever runs have finished\n"
     "  plot DIR [RUN-ID]   draw the results as SVG and PNG in DIR/plots (and the\n"
-    "                      options of nolva-plot: --x, --by, --dpi, --size)\n"
+    "                      options of nolva-plot: --x, --by, --format, --dpi, --size)\n"
     "  plot DIR RUN-ID --film  play the run again, its own script and seed, and\n"
     "                      draw it as a film (MP4; --fps, --size in pixels, --whole\n"
     "                      as nolva-plot film takes them)\n"
@@ -212,7 +212,7 @@ int plotCommand(const std::vector<std::string>& args)
 {
     // nolva-plot checks the rest of its arguments itself.
     if (args.empty())
-        usageError("usage: nolva-sweep plot DIR [RUN-ID] [--x NAME] [--by NAME] [--dpi N] [--size WxH]\n"
+        usageError("usage: nolva-sweep plot DIR [RUN-ID] [--x NAME] [--by NAME] [--format LIST] [--dpi N] [--size WxH]\n"
                    "  or:  nolva-sweep plot DIR RUN-ID --film [--fps N] [--size WxH] [--whole]");
     const std::string plotter = (fs::path(selfPath()).parent_path() / "nolva-plot").string();
     std::vector<char*> argv;

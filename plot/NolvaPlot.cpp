@@ -1,4 +1,4 @@
-// nolva-plot DIR [RUN-ID]: draws a sweep's results as SVG and PNG pictures in
+// nolva-plot DIR [RUN-ID]: draws a sweep's results as SVG, PNG or PDF pictures in
 // DIR/plots, offscreen, so that a cluster node without a display can draw
 // them. nolva-sweep's `plot` command runs it; the sweep itself links no GUI.
 //
@@ -68,6 +68,8 @@ const char* const usageText =
     "  --x NAME      only the picture with parameter NAME on the axis\n"
     "  --by NAME     one series per value of parameter NAME (the other varied\n"
     "                parameters pooled), instead of one per combination\n"
+    "  --format LIST the files of each picture: svg, png, pdf, separated by\n"
+    "                commas (default svg,png; pdf for a paper)\n"
     "  --dpi N       the PNG's resolution (default 96; 300 for print)\n"
     "  --size WxH    the pictures' size in mm (default 254x159)\n"
     "  --help        show this text and exit\n"
@@ -109,7 +111,7 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         return sweepFilmCommand(argc - 1, argv + 1);
     }
-    // DIR [RUN-ID] [--x NAME] [--by NAME] [--dpi N] [--size WxH]
+    // DIR [RUN-ID] [--x NAME] [--by NAME] [--format LIST] [--dpi N] [--size WxH]
     std::vector<std::string> positional;
     std::string onAxis, bySeries;
     const auto usage = [&](const std::string& why) {
@@ -119,7 +121,7 @@ int main(int argc, char** argv)
     };
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];
-        if (a == "--x" || a == "--by" || a == "--dpi" || a == "--size") {
+        if (a == "--x" || a == "--by" || a == "--dpi" || a == "--size" || a == "--format") {
             if (k + 1 >= argc)
                 return usage("option '" + a + "' needs a value");
             const std::string value = argv[++k];
@@ -129,8 +131,9 @@ int main(int argc, char** argv)
                 bySeries = snakeCase(value);
             else if (!setPictureOption(a, value))
                 return usage("option '" + a + "': '" + printableText(value, 40) + "' is not " +
-                             (a == "--dpi" ? "a resolution from 24 to 1200 dots per inch"
-                                           : "a size WIDTHxHEIGHT in mm, each from 20 to 2000"));
+                             (a == "--dpi"      ? "a resolution from 24 to 1200 dots per inch"
+                              : a == "--format" ? "a list of formats from svg, png and pdf, such as svg,pdf"
+                                                : "a size WIDTHxHEIGHT in mm, each from 20 to 2000"));
         } else if (a.size() > 1 && a[0] == '-') {
             return usage("unknown option '" + printableText(a, 40) + "'");
         } else {
@@ -138,7 +141,7 @@ int main(int argc, char** argv)
         }
     }
     if (positional.empty() || positional.size() > 2)
-        return usage("usage: nolva-plot DIR [RUN-ID] [--x NAME] [--by NAME] [--dpi N] [--size WxH]");
+        return usage("usage: nolva-plot DIR [RUN-ID] [--x NAME] [--by NAME] [--format LIST] [--dpi N] [--size WxH]");
 
     // Every input is read and checked before the first picture is drawn.
     SweepDirectory sweep(fs::absolute(positional[0]).lexically_normal().string());

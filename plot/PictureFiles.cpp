@@ -6,7 +6,9 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPixmap>
 #include <QSvgGenerator>
 #include <QtCharts/QChart>
@@ -32,6 +34,29 @@ namespace {
 constexpr double screenDpi = 96.0;
 double pngDpi = screenDpi;
 QSize chosenSize;  // in pixels at 96 dpi; empty: the caller's
+QSizeF chosenMm;    // as given, so that the PDF's page is the size asked for
+bool writeSvg = true, writePng = true, writePdf = false;
+
+// A picture as a vector PDF of one page of its size in mm, the same layout
+// as the SVG's.
+QByteArray pdfBytes(QChartView& view, QSize layout, QSizeF mm)
+{
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&bytes);
+        pdf.setPageSize(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setResolution(1200);
+        pdf.setCreator("nolva-plot");
+        pdf.setTitle(labelText(view.chart()->title()));
+        QPainter painter(&pdf);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRect page = painter.viewport();
+        view.render(&painter, QRectF(page), QRect(QPoint(0, 0), layout));
+    }
+    return bytes.data();
+}
 
 bool writePicture(const std::string& path, const QByteArray& bytes, std::string& error)
 {
@@ -225,6 +250,27 @@ QString labelHtml(const QString& text, const QFont& font, double width)
 bool setPictureOption(const std::string& option, const std::string& value)
 {
     char* end = nullptr;
+    if (option == "--format") {
+        bool svg = false, png = false, pdf = false;
+        std::size_t start = 0;
+        do {
+            const std::size_t comma = std::min(value.find(',', start), value.size());
+            const std::string one = value.substr(start, comma - start);
+            if (one == "svg")
+                svg = true;
+            else if (one == "png")
+                png = true;
+            else if (one == "pdf")
+                pdf = true;
+            else
+                return false;
+            start = comma + 1;
+        } while (start <= value.size());
+        writeSvg = svg;
+        writePng = png;
+        writePdf = pdf;
+        return true;
+    }
     if (option == "--dpi") {
         const double dpi = std::strtod(value.c_str(), &end);
         if (value.empty() || *end != '\0' || !(dpi >= 24 && dpi <= 1200))
@@ -241,6 +287,7 @@ bool setPictureOption(const std::string& option, const std::string& value)
     const double height = std::strtod(value.substr(cross + 1).c_str(), &end);
     if (*end != '\0' || !(width >= 20 && width <= 2000 && height >= 20 && height <= 2000))
         return false;
+    chosenMm = QSizeF(width, height);
     chosenSize = QSize(static_cast<int>(std::lround(width / 25.4 * screenDpi)),
                        static_cast<int>(std::lround(height / 25.4 * screenDpi)));
     return true;
@@ -330,9 +377,18 @@ bool savePictures(QChartView& view, const std::string& dir, const std::string& n
         error = printablePath(dir + "/" + name + ".png") + ": the picture could not be drawn";
         return false;
     }
+    std::vector<std::pair<std::string, QByteArray>> files;
+    if (writeSvg)
+        files.emplace_back(dir + "/" + name + ".svg", svgBytes.data());
+    if (writePng)
+        files.emplace_back(dir + "/" + name + ".png", pngBytes.data());
+    if (writePdf) {
+        const QSizeF mm = chosenMm.isValid() ? chosenMm
+                                             : QSizeF(physical.width() * 25.4 / screenDpi, physical.height() * 25.4 / screenDpi);
+        files.emplace_back(dir + "/" + name + ".pdf", pdfBytes(view, size, mm));
+    }
     bool ok = true;
-    for (const auto& [path, bytes] : {std::pair(dir + "/" + name + ".svg", svgBytes.data()),
-                                      std::pair(dir + "/" + name + ".png", pngBytes.data())}) {
+    for (const auto& [path, bytes] : files) {
         std::string why;
         if (writePicture(path, bytes, why)) {
             written.push_back(path);

@@ -41,7 +41,8 @@ double labelWidth(const QString& text, const QFont& font);
 // The text a label's rich text shows.
 QString labelText(const QString& html);
 
-// --dpi N (the PNG's resolution; 96 by default, the PNG grows with it) and
+// --format LIST (the files of each picture: svg, png and pdf, separated by
+// commas; svg,png by default), --dpi N (the PNG's resolution; 96 by default, the PNG grows with it) and
 // --size WxH (the picture's size in mm; 254x159 by default, which is 960 x
 // 600 pixels at 96 dpi). False when the value is out of range.
 bool setPictureOption(const std::string& option, const std::string& value);
@@ -51,7 +52,8 @@ bool setPictureOption(const std::string& option, const std::string& value);
 bool preparePictureFolder(const std::string& dir, std::string& error);
 
 // Lays the view out at size, calls afterLayout (for labels placed on the
-// scene), and writes dir/name.svg and dir/name.png, adding them to written.
+// scene), and writes dir/name.svg, .png and .pdf as --format chose, adding
+// them to written.
 // False with error ("PATH: why") when either cannot be written. A text Qt
 // still cut short is named on standard error: a label is never cut
 // silently.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,43 @@ TEST_F(PlotHardening, TheTopOfTheSuccessAxisIsLabelled)
     const std::string svg = readFile(results + "/plots/success_over_games.svg");
     EXPECT_NE(svg.find(">0.60<"), std::string::npos);
     EXPECT_NE(svg.find(">1.00<"), std::string::npos);
+}
+
+// --format pdf: one vector page of the size asked for per picture, and only
+// the formats named; a format it cannot write is a usage error.
+TEST_F(PlotHardening, PdfPagesHaveTheSizeAskedForInMm)
+{
+    const Result r = plot(" --format pdf --size 85x60 --dpi 300");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::size_t pdfs = 0;
+    for (const auto& entry : fs::directory_iterator(results + "/plots")) {
+        ASSERT_EQ(entry.path().extension(), ".pdf") << entry.path();
+        const std::string pdf = readFile(entry.path().string());
+        EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u) << entry.path();
+        EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos) << entry.path();
+        const std::size_t box = pdf.find("/MediaBox [");
+        ASSERT_NE(box, std::string::npos) << entry.path();
+        double left = -1, bottom = -1, width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(pdf.c_str() + box, "/MediaBox [%lf %lf %lf %lf]", &left, &bottom, &width, &height), 4);
+        EXPECT_EQ(left, 0.0);
+        EXPECT_EQ(bottom, 0.0);
+        EXPECT_NEAR(width / 72 * 25.4, 85, 0.2) << entry.path();
+        EXPECT_NEAR(height / 72 * 25.4, 60, 0.2) << entry.path();
+        ++pdfs;
+    }
+    EXPECT_GE(pdfs, 4u);
+    EXPECT_NE(r.out.find("/plots/success_over_games.pdf\n"), std::string::npos) << r.out;
+
+    fs::remove_all(results + "/plots");
+    ASSERT_EQ(plot(" --format svg,pdf").status, 0);
+    EXPECT_TRUE(fs::exists(results + "/plots/success_over_games.svg"));
+    EXPECT_TRUE(fs::exists(results + "/plots/success_over_games.pdf"));
+    EXPECT_FALSE(fs::exists(results + "/plots/success_over_games.png"));
+    for (const char* bad : {"eps", "pdf,", "", "svg,,png", "PDF"}) {
+        const Result refused = plot(std::string(" --format ") + quote(bad));
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_NE(refused.err.find("is not a list of formats from svg, png and pdf"), std::string::npos) << refused.err;
+    }
 }
 
 TEST_F(SweepHardening, PicturesFitUnevenGridsManySeriesAndAChosenSize)
