@@ -155,9 +155,10 @@ QColor seriesColor(std::size_t k)
 }
 
 // A line of means with a band of one standard deviation around it; gives
-// the band's lowest and highest value.
+// the lowest and highest value drawn.
 std::pair<double, double> addBandedLine(QChart* chart, QValueAxis* x, QValueAxis* y, const QString& name,
-                                        const std::map<double, Accumulator>& samples, QColor color, bool dashed)
+                                        const std::map<double, Accumulator>& samples, QColor color, bool dashed,
+                                        bool withBand)
 {
     auto* line = new QLineSeries;
     auto* upper = new QLineSeries;
@@ -167,20 +168,25 @@ std::pair<double, double> addBandedLine(QChart* chart, QValueAxis* x, QValueAxis
     for (const auto& [at, values] : samples) {
         if (values.count == 0)
             continue;
-        const double spread = values.spread();
+        const double spread = withBand ? values.spread() : 0.0;
         bottom = std::min(bottom, values.mean - spread);
         top = std::max(top, values.mean + spread);
         line->append(at, values.mean);
         upper->append(at, values.mean + spread);
         lower->append(at, values.mean - spread);
     }
-    auto* band = new QAreaSeries(upper, lower);
-    QColor fill = color;
-    fill.setAlpha(bandAlpha);
-    band->setBrush(fill);
-    band->setPen(Qt::NoPen);
-    attach(chart, band, x, y);
-    chart->legend()->markers(band).first()->setVisible(false);
+    if (withBand) {
+        auto* band = new QAreaSeries(upper, lower);
+        QColor fill = color;
+        fill.setAlpha(bandAlpha);
+        band->setBrush(fill);
+        band->setPen(Qt::NoPen);
+        attach(chart, band, x, y);
+        chart->legend()->markers(band).first()->setVisible(false);
+    } else {
+        delete upper;
+        delete lower;
+    }
     QPen pen(color);
     pen.setWidth(3);
     if (dashed)

@@ -44,8 +44,12 @@ void attach(QChart* chart, QAbstractSeries* series, QValueAxis* x, QValueAxis* y
 // The colour of the k-th series.
 QColor seriesColor(std::size_t k);
 
-// A line of means with a band of one standard deviation around it; gives
-// the band's lowest and highest value.
+// A line of means with a band of one standard deviation around it (without
+// band, the line alone); gives the lowest and highest value drawn.
 std::pair<double, double> addBandedLine(QChart* chart, QValueAxis* x, QValueAxis* y, const QString& name,
                                         const std::map<double, Accumulator>& samples, QColor color,
-                                        bool dashed = false);
+                                        bool dashed = false, bool band = true);
+
+// From this many series on, the bands of a picture over the games would lie
+// on one another until none can be told apart: their lines are drawn alone.
+inline constexpr std::size_t mostBandedSeries = 7;

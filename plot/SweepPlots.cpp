@@ -240,7 +240,12 @@ bool plotOverGames(const SweepData& data, const std::string& dir, std::vector<st
         chart->addAxis(y, Qt::AlignLeft);
         std::size_t k = 0;
         double top = 1.0, last = 1.0, bottom = INFINITY;
-        for (const auto& it : shownSeries(data.overGames, f.name)) {
+        const auto shown = shownSeries(data.overGames, f.name);
+        const bool bands = shown.size() <= mostBandedSeries;
+        if (!bands)
+            chart->setTitle(QString(f.title) + " (means over seeds; bands left out for " +
+                            QString::number(shown.size()) + " series)");
+        for (const auto& it : shown) {
             std::map<double, Accumulator> samples;
             for (const auto& [games, step] : it->second.points)
                 samples[games] = f.success ? step.success : step.vowels;
@@ -250,7 +255,7 @@ bool plotOverGames(const SweepData& data, const std::string& dir, std::vector<st
             const QString label = it->second.label.empty() ? QString("mean over seeds, ±1 sd")
                                                            : QString::fromStdString(it->second.label);
             const bool dashed = k >= 12;
-            const auto [low, high] = addBandedLine(chart, x, y, label, samples, seriesColor(k++), dashed);
+            const auto [low, high] = addBandedLine(chart, x, y, label, samples, seriesColor(k++), dashed, bands);
             bottom = std::min(bottom, low);
             top = std::max(top, high);
         }

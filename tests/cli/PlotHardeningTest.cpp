@@ -201,6 +201,37 @@ TEST_F(PlotHardening, PdfPagesHaveTheSizeAskedForInMm)
     }
 }
 
+// Over the games, the bands of eight series would lie on one another: from
+// eight on the lines are drawn alone, and the title says so.
+TEST_F(SweepHardening, ManySeriesOverTheGamesAreLinesWithoutBands)
+{
+    writeFile(path("eight.toml"), "games = 100\nmeasure_every = 50\nseeds = 1\n"
+                                  "[vary]\nformantNoise = [0.1, 0.15, 0.2, 0.25]\ndistanceImportance = [9, 10]\n");
+    ASSERT_EQ(sweep({path("eight.toml"), "-o", path("a"), "--quiet"}).status, 0);
+    const auto bands = [](const std::string& svg) {
+        std::size_t count = 0;
+        for (std::size_t at = svg.find("fill-opacity=\"0.23"); at != std::string::npos;
+             at = svg.find("fill-opacity=\"0.23", at + 1))
+            ++count;
+        return count;
+    };
+    struct Case {
+        std::vector<std::string> options;
+        bool banded;
+    };
+    for (const Case& c : {Case{{}, false}, Case{{"--by", "formantNoise"}, true}}) {
+        std::vector<std::string> words = {"plot", path("a")};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        const Result r = sweep(words);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const char* name : {"success_over_games", "vowels_over_games"}) {
+            const std::string svg = readFile(path("a/plots/") + name + ".svg");
+            EXPECT_EQ(bands(svg) > 0, c.banded) << name << " " << c.options.size();
+            EXPECT_EQ(svg.find("bands left out for 8 series") != std::string::npos, !c.banded) << name;
+        }
+    }
+}
+
 TEST_F(SweepHardening, PicturesFitUnevenGridsManySeriesAndAChosenSize)
 {
     writeFile(path("grid.toml"), "games = 100\nmeasure_every = 50\nseeds = 1\n"
