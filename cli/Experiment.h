@@ -123,6 +123,9 @@ inline constexpr const char* runOutputs[] = {"trace.tsv",  "categories.tsv",   "
 inline constexpr const char* partSuffix = ".part";
 // A run's kept checkpoint, while it runs; a run that finds it goes on from it.
 inline constexpr const char* runCheckpoint = "checkpoint.nolvack";
+// A finished run's state at its end (the last kept checkpoint, with its
+// .step and .log): asked for more games, the run goes on from it.
+inline constexpr const char* runFinalState = "final.nolvack";
 
 // The runner script of one run, writing its outputs into runDir.
 std::string runScript(const Experiment& experiment, const SweepRun& run, const std::string& runDir);

@@ -87,11 +87,16 @@ std::string scriptTemplate(const Experiment& e)
     script += "trace-systems " + output("categories.tsv") + " " + every + "\n";
     if (e.settleWindow > 0)
         script += "settle " + every + " " + std::to_string(e.settleWindow) + (e.untilSettled ? " stop" : "") + "\n";
-    if (e.checkpointEvery > 0)
+    // The run's state at its end is kept too (a checkpoint that the run
+    // keeps while it plays, made once at the end unless asked more often):
+    // asked for more games, the run goes on from there. A run that ends once
+    // settled keeps none, since the runner would not know its measurements.
+    const bool keepsState = e.checkpointEvery > 0 || !e.untilSettled;
+    if (keepsState)
         script += "checkpoint-every " + std::string(1, markRunDir) + "/" + runCheckpoint + " " +
-                  std::to_string(e.checkpointEvery) + "\n";
+                  (e.checkpointEvery > 0 ? std::to_string(e.checkpointEvery) : games) + "\n";
     script += "step " + games + "\n";
-    if (e.checkpointEvery > 0)
+    if (keepsState)
         script += "checkpoint-every off\n";
     script += "trace off\n";
     script += "trace-systems off\n";

@@ -45,7 +45,8 @@ bool SweepDirectory::filmReplay(const RunEntry& run, const std::string& workDir,
         start = end + 1;
         ++number;
         const std::string command = firstWord(line);
-        if (line.empty() || line[0] == '#' || command == "set" || command == "new") {
+        // A run followed until it settled ends where it settled.
+        if (line.empty() || line[0] == '#' || command == "set" || command == "new" || command == "settle") {
             replay.script += line + "\n";
         } else if (command == "open" || command == "start-from") {
             // The copy a run started from, checked against the digest the run

@@ -23,9 +23,12 @@ constexpr const char* versionPrefix = "# nolva-sweep ";
 constexpr const char* startRecordPrefix = "# start sha256 ";
 
 // The first line that differs between two script templates, comments
-// (the experiment's name) left aside: "" when the runs are the same.
-std::string definitionChange(const std::string& before, const std::string& after)
+// (the experiment's name) left aside: "" when the runs are the same. Runs
+// that only play more games are the same runs made longer: longer then
+// says so, and they go on from where they stopped.
+std::string definitionChange(const std::string& before, const std::string& after, bool& longer)
 {
+    longer = false;
     const auto commands = [](const std::string& text) {
         std::vector<std::string> lines;
         std::size_t start = 0;
@@ -43,6 +46,11 @@ std::string definitionChange(const std::string& before, const std::string& after
         return lines;
     };
     const std::vector<std::string> a = commands(before), b = commands(after);
+    const auto games = [](const std::string& line) -> long long {
+        if (line.rfind("step ", 0) != 0 || line.size() == 5 || line.find_first_not_of("0123456789", 5) != std::string::npos)
+            return -1;
+        return std::atoll(line.c_str() + 5);
+    };
     const auto shown = [](const std::string& line) {
         std::string text;
         for (char c : line)
@@ -52,6 +60,10 @@ std::string definitionChange(const std::string& before, const std::string& after
     for (std::size_t k = 0; k < std::max(a.size(), b.size()); ++k) {
         if (k < a.size() && k < b.size() && a[k] == b[k])
             continue;
+        if (k < a.size() && k < b.size() && games(a[k]) >= 0 && games(b[k]) > games(a[k])) {
+            longer = true;
+            continue;
+        }
         if (k >= a.size())
             return "now also " + shown(b[k]);
         if (k >= b.size())
@@ -148,6 +160,7 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
         return fileColumn == e.varied.end() ? e.start : values[static_cast<std::size_t>(fileColumn - e.varied.begin())];
     };
     std::string earlierList, earlierPattern;
+    bool longer = false;  // the same runs, asked for more games
     const bool resumed = readText(dir + "/runs.tsv", earlierList);
     std::map<std::string, std::string> earlierIds;  // values and seed -> id
     std::map<std::string, std::string> earlierCombinations;  // values -> "p12"
@@ -156,10 +169,14 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
     long long highest = 0;
     if (resumed) {
         if (readText(dir + "/script-template.txt", earlierPattern)) {
-            const std::string change = definitionChange(earlierPattern, pattern);
+            const std::string change = definitionChange(earlierPattern, pattern, longer);
             if (!change.empty()) {
-                error = printablePath(dir) + ": its runs were made with another definition (" + change +
-                        "); choose another directory with -o";
+                // The games a run is measured at follow games unless
+                // measure_every is given.
+                const bool moreGames = change.rfind("'trace ", 0) == 0;
+                error = printablePath(dir) + ": its runs were made with another definition (" + change + ")" +
+                        (moreGames ? "; to make its runs longer, raise only games and give measure_every" : "") +
+                        "; choose another directory with -o";
                 return false;
             }
         } else {
@@ -287,6 +304,34 @@ bool SweepDirectory::prepare(const Experiment& e, const std::string& version, st
         }
         list += '\n';
     });
+    // Finished runs asked for more games are finished no more: one that kept
+    // its state goes on from it, its traces with it; one that did not plays
+    // again from its start. Its final row stays beside, until the longer run
+    // replaces it.
+    if (longer)
+        for (const std::string& id : used) {
+            const std::string rd = runDir(id);
+            if (!entryExists(rd + "/final.tsv"))
+                continue;
+            if (entryExists(rd + "/" + runFinalState)) {
+                std::vector<std::pair<std::string, std::string>> moves;
+                for (const char* beside : {"", ".step", ".log"})
+                    if (entryExists(rd + "/" + runFinalState + beside))
+                        moves.emplace_back(rd + "/" + runFinalState + beside, rd + "/" + runCheckpoint + beside);
+                for (const char* trace : {"/trace.tsv", "/categories.tsv"})
+                    if (entryExists(rd + trace))
+                        moves.emplace_back(rd + trace, rd + trace + partSuffix);
+                for (const auto& [from, to] : moves)
+                    if (::rename(from.c_str(), to.c_str()) != 0) {
+                        error = pathError(from, errno);
+                        return false;
+                    }
+            }
+            if (::rename((rd + "/final.tsv").c_str(), (rd + "/final.tsv.shorter").c_str()) != 0) {
+                error = pathError(rd + "/final.tsv", errno);
+                return false;
+            }
+        }
     if (earlierPattern != pattern && !replaceFileContents(dir + "/script-template.txt", pattern, error))
         return false;
     if (resumed && earlierList == list)

@@ -183,8 +183,18 @@ bool SweepDirectory::finish(StartedRun& started, int waitStatus, bool interrupte
             if (kept && ::rename(part(rd + "/" + name).c_str(), (rd + "/" + name).c_str()) != 0)
                 kept = false;
         if (kept) {
-            for (const char* beside : {"", ".step", ".log", ".lock"})
-                ::unlink((rd + "/" + runCheckpoint + beside).c_str());
+            // The checkpoint, made at the end, stays as the run's state there
+            // (with the steps it belongs to), under a name no rerun takes for
+            // a killed run's: asked for more games, the run goes on from it.
+            // A run followed until it settled keeps none.
+            for (const char* beside : {"", ".step", ".log"}) {
+                const std::string from = rd + "/" + runCheckpoint + beside;
+                const std::string to = rd + "/" + runFinalState + beside;
+                if (::rename(from.c_str(), to.c_str()) != 0)
+                    ::unlink(to.c_str());
+            }
+            ::unlink((rd + "/" + runCheckpoint + ".lock").c_str());
+            ::unlink((rd + "/final.tsv.shorter").c_str());
             struct stat info {};
             if (::stat((rd + "/stderr.txt").c_str(), &info) == 0 && info.st_size == 0)
                 ::unlink((rd + "/stderr.txt").c_str());

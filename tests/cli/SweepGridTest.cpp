@@ -203,4 +203,48 @@ TEST_F(SweepHardening, AParameterThatCannotActIsToldBeforeAnythingRuns)
         << r.err;
 }
 
+TEST_F(SweepHardening, RunsAskedForMoreGamesGoOnExactlyWhereTheyStopped)
+{
+    const auto experiment = [](int games) {
+        return "games = " + std::to_string(games) + "\nmeasure_every = 500\nseeds = 2\n[vary]\nformantNoise = [0.1, 0.2]\n";
+    };
+    writeFile(path("grow.toml"), experiment(2000));
+    ASSERT_EQ(sweep({path("grow.toml"), "-o", path("a")}).status, 0);
+    // One run without its kept state (as runs of earlier versions are):
+    // it plays again from its start.
+    for (const char* beside : {"", ".step"})
+        std::filesystem::remove(path("a/runs/p2-s1/final.nolvack") + beside);
+    writeFile(path("grow.toml"), experiment(3500));
+    const Result longer = sweep({path("grow.toml"), "-o", path("a"), "-j", "1"});
+    ASSERT_EQ(longer.status, 0) << longer.err;
+    EXPECT_EQ(longer.err.rfind("nolva-sweep: 3 run(s) go on from their checkpoints\n", 0), 0u) << longer.err;
+    EXPECT_NE(longer.err.find("4 of 4 runs finished"), std::string::npos) << longer.err;
+
+    // Byte for byte the runs asked for that many games from the start.
+    std::filesystem::create_directory(path("long"));
+    writeFile(path("long/grow.toml"), experiment(3500));
+    ASSERT_EQ(sweep({path("long/grow.toml"), "-o", path("b")}).status, 0);
+    for (const char* table : {"trace.tsv", "final.tsv", "systems.tsv", "parameters.tsv"})
+        EXPECT_EQ(readFile(path("a/") + table), readFile(path("b/") + table)) << table;
+    for (const char* run : {"p1-s1", "p2-s1", "p2-s2"})
+        for (const char* file : {"trace.tsv", "categories.tsv", "agents.tsv", "vowels.tsv", "population.nolva",
+                                 "final.nolvack"})
+            EXPECT_EQ(readFile(path("a/runs/") + run + "/" + file), readFile(path("b/runs/") + run + "/" + file))
+                << run << " " << file;
+    EXPECT_FALSE(std::filesystem::exists(path("a/runs/p1-s1/final.tsv.shorter")));
+
+    // Fewer games, or measurements that move with the games, are other runs.
+    writeFile(path("grow.toml"), experiment(3000));
+    const Result shorter = sweep({path("grow.toml"), "-o", path("a")});
+    EXPECT_EQ(shorter.status, 1);
+    EXPECT_NE(shorter.err.find("another definition ('step 3500' is now 'step 3000')"), std::string::npos)
+        << shorter.err;
+    writeFile(path("grow.toml"), "games = 5000\nseeds = 2\n[vary]\nformantNoise = [0.1, 0.2]\n");
+    const Result moved = sweep({path("grow.toml"), "-o", path("a")});
+    EXPECT_EQ(moved.status, 1);
+    EXPECT_NE(moved.err.find("to make its runs longer, raise only games and give measure_every"), std::string::npos)
+        << moved.err;
+    EXPECT_EQ(readFile(path("a/final.tsv")), readFile(path("b/final.tsv")));
+}
+
 }  // namespace

@@ -178,12 +178,13 @@ TEST_F(Sweep, RerunningFinishesWhatIsMissing)
 
     // Runs that would do something else are refused in the same directory.
     std::string changed = smallExperiment;
-    changed.replace(changed.find("games = 300"), 11, "games = 400");
+    // (More games are the same runs made longer.)
+    changed.replace(changed.find("games = 300"), 11, "games = 200");
     writeFile(path("other.toml"), changed);
     const Result other = sweep({path("other.toml"), "-o", path("a")});
     EXPECT_EQ(other.status, 1);
     EXPECT_EQ(other.err, "nolva-sweep: " + path("a") + ": its runs were made with another definition ('step 300' is "
-                         "now 'step 400'); choose another directory with -o\n");
+                         "now 'step 200'); choose another directory with -o\n");
 }
 
 TEST_F(Sweep, FailedRunsAreReportedAndTheOthersGoOn)

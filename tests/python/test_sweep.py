@@ -83,7 +83,7 @@ def test_start_files_are_a_text_column(tmp_path):
 
 # Runner commands that only write what the run has become.
 OUTPUTS = {"trace", "trace-systems", "systems", "params", "save", "measure", "typology", "agents", "vowels",
-           "film", "dump", "state", "stats", "summary", "log"}
+           "film", "dump", "state", "stats", "summary", "log", "checkpoint-every"}
 
 
 def replay(script, seed):
@@ -97,7 +97,7 @@ def replay(script, seed):
             name, value = rest.split()
             s.parameters[name] = value
         elif command == "new":
-            s.new()
+            s.new(int(rest) if rest else 20)
         elif command == "step":
             s.step(int(rest))
         elif command == "multiple":
