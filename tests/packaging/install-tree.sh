@@ -33,10 +33,15 @@ for p in "${programs[@]}"; do
   [ -f "$prefix/share/man/man1/$p.1.gz" ] || fail "share/man/man1/$p.1.gz is not installed"
 done
 for f in share/nolva/examples/noise.toml share/nolva/typology/vowel-inventories.tsv \
-         share/doc/nolva/README.md share/doc/nolva/copyright share/doc/nolva/LICENSE \
-         share/doc/nolva/html/index.html share/doc/nolva/html/model.html; do
+         share/doc/nolva/README.md share/doc/nolva/copyright share/doc/nolva/LICENSE; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
+# The handbook, where this build made one (it needs Sphinx), with its pictures.
+if [ -f "$build/docs/html/index.html" ]; then
+  for f in index.html model.html reference/tables.html _images/nolva-window.png; do
+    [ -f "$prefix/share/doc/nolva/html/$f" ] || fail "share/doc/nolva/html/$f is not installed"
+  done
+fi
 
 # --- desktop entry, metainfo ---
 shopt -s nullglob
