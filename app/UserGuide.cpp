@@ -4,14 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace {
 
-// Where the user's part of the README begins and ends.
-const char* const firstUserSection = "## Using it";
-const char* const developerSections[] = {"## Tests and benchmarks", "## Architecture"};
+// The handbook's pages for users, in the order the window shows them.
+const char* const userPages[] = {"getting-started.md", "window.md", "reference/runner.md",
+                                 "reference/experiments.md", "troubleshooting.md"};
 
 }  // namespace
 
@@ -31,18 +32,24 @@ QString CUserGuide::handbookIndex(const QString& programDir)
     return {};
 }
 
-QString CUserGuide::userSections(const QString& readme)
+QString CUserGuide::plainMarkdown(const QString& page)
 {
-    qsizetype begin = readme.indexOf(QLatin1String(firstUserSection));
-    if (begin < 0)
-        begin = 0;
-    qsizetype end = readme.size();
-    for (const char* section : developerSections) {
-        const qsizetype at = readme.indexOf(QLatin1String(section), begin);
-        if (at >= 0 && at < end)
-            end = at;
-    }
-    return QStringLiteral("# Nolva user guide\n\n") + readme.mid(begin, end - begin);
+    QString text = page;
+    // (label)= lines and <!-- ... --> marks are for the builder alone.
+    text.remove(QRegularExpression(QStringLiteral("^\\([A-Za-z0-9_-]+\\)=\\n"), QRegularExpression::MultilineOption));
+    text.remove(QRegularExpression(QStringLiteral("^<!--[^\\n]*-->\\n"), QRegularExpression::MultilineOption));
+    // {ref}`text <label>` reads as text, {doc}`page` and {ref}`label` as their name.
+    text.replace(QRegularExpression(QStringLiteral("\\{(?:ref|doc)\\}`([^`<]*[^`< ])\\s*<[^`]*>`")), QStringLiteral("\\1"));
+    text.replace(QRegularExpression(QStringLiteral("\\{(?:ref|doc)\\}`([^`]*)`")), QStringLiteral("\\1"));
+    // Directives: a literal include is left out, a block keeps its lines.
+    text.remove(QRegularExpression(QStringLiteral("^```\\{literalinclude\\}[^\\n]*\\n(:[^\\n]*\\n)*```\\n"),
+                                   QRegularExpression::MultilineOption));
+    text.replace(QRegularExpression(QStringLiteral("^```\\{[a-z-]+\\}[^\\n]*\\n(:[^\\n]*\\n)*"),
+                                    QRegularExpression::MultilineOption),
+                 QStringLiteral("```\n"));
+    // Pictures are the handbook's; the window has none of them.
+    text.remove(QRegularExpression(QStringLiteral("^!\\[[^\\n]*\\n"), QRegularExpression::MultilineOption));
+    return text;
 }
 
 CUserGuide::CUserGuide(QWidget* parent) : QDialog(parent)
@@ -51,12 +58,13 @@ CUserGuide::CUserGuide(QWidget* parent) : QDialog(parent)
     text = new QTextBrowser(this);
     text->setObjectName(QStringLiteral("guideText"));
     text->setOpenExternalLinks(true);
-    QFile readme(QStringLiteral(":/nolva/README.md"));
-    if (readme.open(QIODevice::ReadOnly))
-        text->setMarkdown(userSections(QString::fromUtf8(readme.readAll())));
-    else
-        text->setPlainText(tr("The user guide is missing from this build. See README.md beside the program's "
-                              "sources, or 'man nolva'."));
+    QString guide = QStringLiteral("# Nolva user guide\n\n");
+    for (const char* name : userPages) {
+        QFile page(QStringLiteral(":/nolva/docs/") + QLatin1String(name));
+        if (page.open(QIODevice::ReadOnly))
+            guide += plainMarkdown(QString::fromUtf8(page.readAll())) + QStringLiteral("\n");
+    }
+    text->setMarkdown(guide);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

@@ -8,8 +8,7 @@ class QTextBrowser;
 // Help > User Guide opens the handbook in the browser, from the files on this
 // machine: the installed one (share/doc/nolva/html beside the program) or the
 // build tree's (docs/html). A program without either shows this window: the
-// sections of the README that tell a user how to use the program (from
-// "Using it" up to the developers' sections), built into the program, so it
+// handbook's pages for users in their Markdown, built into the program, so it
 // needs no network and no installed documentation.
 class CUserGuide : public QDialog {
     Q_OBJECT
@@ -22,9 +21,9 @@ public:
 
     QTextBrowser* browser() const { return text; }
 
-    // The user's sections of a README in Markdown: from the first of them to
-    // the first section meant for developers.
-    static QString userSections(const QString& readme);
+    // A page of the handbook as plain Markdown: without the labels, comments
+    // and roles that only the handbook's builder reads.
+    static QString plainMarkdown(const QString& page);
 
 private:
     QTextBrowser* text;

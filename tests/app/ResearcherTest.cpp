@@ -387,7 +387,7 @@ TEST_F(ResearcherTest, HandbookIsFoundInstalledOrInTheBuildTree)
 
 TEST_F(ResearcherTest, HelpShowsTheUserGuideBesideTheWindow)
 {
-    // Without a handbook on the machine, the README's sections for users.
+    // Without a handbook on the machine, its pages for users as Markdown.
     QTemporaryDir nowhere;
     const HandbookDir chosen(nowhere.path());
     trigger(ID_HELP_GUIDE);
@@ -397,9 +397,13 @@ TEST_F(ResearcherTest, HelpShowsTheUserGuideBesideTheWindow)
     EXPECT_FALSE(guide->isModal());
     const QString text = guide->browser()->toPlainText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Nolva user guide"))) << text.left(80).toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Using it")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Experiments")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Getting started")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Experiment files")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Troubleshooting")));
     EXPECT_FALSE(text.contains(QStringLiteral("Adding a parameter")));  // for developers
+    // What only the handbook's builder reads does not show.
+    for (const char* mark : {"{ref}", "{doc}", "<!--", "(command-new)=", "literalinclude"})
+        EXPECT_FALSE(text.contains(QLatin1String(mark))) << mark;
     // Again: the same window.
     trigger(ID_HELP_GUIDE);
     EXPECT_EQ(frame->findChildren<CUserGuide*>().size(), 1);
