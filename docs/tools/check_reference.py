@@ -50,11 +50,12 @@ def headers(build, work):
          "-e", "params params.tsv"], work)
     (work / "check.toml").write_text(FIXTURE)
     run([sweep, "--quiet", "-j", "1", "check.toml", "-o", "results"], work)
+    run([sweep, "typology", "results", "--world", "phoible"], work)
     found = {}
     for name in ["measure", "trace", "trace-systems", "systems", "agents", "vowels", "typology", "params"]:
         found[f"sim:{name}"] = work / f"{name}.tsv"
     results = work / "results"
-    for table in ["final", "trace", "systems", "typology", "parameters", "runs"]:
+    for table in ["final", "trace", "systems", "typology", "typology-phoible", "parameters", "runs"]:
         found[f"sweep:{table}.tsv"] = results / f"{table}.tsv"
     run_dir = next((results / "runs").iterdir())
     for table in ["final", "trace", "systems", "categories", "agents", "vowels", "parameters"]:
