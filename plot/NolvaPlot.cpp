@@ -215,7 +215,7 @@ int main(int argc, char** argv)
     }
     // A sweep merged before typology.tsv existed simply has no such pictures;
     // when they fail, the others are still listed.
-    if (fs::exists(sweep.path() + "/typology.tsv") && !plotTypology(sweep.path(), dir, written, why)) {
+    if (fs::exists(sweep.path() + "/typology.tsv") && !plotTypology(sweep.path(), dir, written, why, data.by)) {
         failures += (failures.empty() ? "" : "\n") + why;
         ok = false;
     }

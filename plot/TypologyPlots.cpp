@@ -87,7 +87,36 @@ struct Run {
     std::string id;
     int size = 0;
     std::string configuration;
+    // The value of the --by parameter; "" without one.
+    std::string group;
 };
+
+// The runs' groups in the order they first come, one "" group without --by.
+std::vector<std::string> groupsOf(const std::vector<Run>& runs)
+{
+    std::vector<std::string> groups;
+    for (const Run& r : runs)
+        if (std::find(groups.begin(), groups.end(), r.group) == groups.end())
+            groups.push_back(r.group);
+    return groups;
+}
+
+// A group's colour: the runs' blue alone, a palette of distinct ones beside
+// the world's red for several.
+QColor groupColor(std::size_t group, std::size_t groups)
+{
+    static const QColor palette[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e), QColor(0x2c, 0xa0, 0x2c),
+                                     QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2),
+                                     QColor(0x7f, 0x7f, 0x7f), QColor(0xbc, 0xbd, 0x22), QColor(0x17, 0xbe, 0xcf)};
+    constexpr std::size_t colours = sizeof palette / sizeof palette[0];
+    return groups <= 1 ? runColor : palette[group % colours];
+}
+
+// "runs" or "formant_noise = 0.09", and the count of its runs.
+QString groupName(const std::string& by, const std::string& group, int runs)
+{
+    return (by.empty() ? QString("runs") : QString::fromStdString(by + " = " + group)) + QString(" (%1)").arg(runs);
+}
 
 struct Category {
     double f1 = 0.0;
@@ -121,8 +150,8 @@ void roundUpPercentAxis(QValueAxis* axis, double highest)
     axis->setLabelFormat("%.0f");
 }
 
-bool plotSizes(const std::vector<Run>& runs, const WorldInventories& world, const std::string& dir,
-               std::vector<std::string>& written, std::string& error)
+bool plotSizes(const std::vector<Run>& runs, const std::string& by, const WorldInventories& world,
+               const std::string& dir, std::vector<std::string>& written, std::string& error)
 {
     std::map<int, int> runSizes, worldSizes;
     for (const Run& r : runs)
@@ -132,22 +161,36 @@ bool plotSizes(const std::vector<Run>& runs, const WorldInventories& world, cons
     const int smallest = std::min(runSizes.begin()->first, worldSizes.begin()->first);
     const int largest = std::max(runSizes.rbegin()->first, worldSizes.rbegin()->first);
 
-    auto* ours = new QBarSet(QString("runs (%1)").arg(runs.size()));
+    // One set of bars for each group of runs, each a share of its own runs.
+    const std::vector<std::string> groups = groupsOf(runs);
+    auto* series = new QBarSeries;
+    double highest = 0.0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::map<int, int> counts;
+        int total = 0;
+        for (const Run& r : runs)
+            if (r.group == groups[g]) {
+                ++counts[r.size];
+                ++total;
+            }
+        auto* ours = new QBarSet(groupName(by, groups[g], total));
+        ours->setColor(groupColor(g, groups.size()));
+        for (int n = smallest; n <= largest; ++n) {
+            const double a = percent(counts[n], total);
+            *ours << a;
+            highest = std::max(highest, a);
+        }
+        series->append(ours);
+    }
     auto* theirs = new QBarSet(QString("world's languages (UPSID, %1)").arg(world.languages().size()));
-    ours->setColor(runColor);
     theirs->setColor(worldColor);
     QStringList sizes;
-    double highest = 0.0;
     for (int n = smallest; n <= largest; ++n) {
         sizes << QString::number(n);
-        const double a = percent(runSizes[n], static_cast<int>(runs.size()));
         const double b = percent(worldSizes[n], static_cast<int>(world.languages().size()));
-        *ours << a;
         *theirs << b;
-        highest = std::max({highest, a, b});
+        highest = std::max(highest, b);
     }
-    auto* series = new QBarSeries;
-    series->append(ours);
     series->append(theirs);
     QChart* chart = newChart("System sizes: the runs beside the world's languages");
     chart->addSeries(series);
@@ -163,7 +206,7 @@ bool plotSizes(const std::vector<Run>& runs, const WorldInventories& world, cons
     return save(view, dir, "typology_sizes", written, error);
 }
 
-bool plotConfigurations(int size, const std::vector<Run>& runs, const WorldInventories& world,
+bool plotConfigurations(int size, const std::vector<Run>& runs, const std::string& by, const WorldInventories& world,
                         const std::string& dir, std::vector<std::string>& written, std::string& error)
 {
     std::map<std::string, int> runCounts, worldCounts;
@@ -173,7 +216,7 @@ bool plotConfigurations(int size, const std::vector<Run>& runs, const WorldInven
             ++runCounts[r.configuration];
             ++runTotal;
         }
-    const double worldTotal = world.languagesOfSize(size);
+    const int worldTotal = static_cast<int>(world.languagesOfSize(size));
     for (const WorldLanguage& l : world.languages())
         if (static_cast<int>(l.configuration.size()) == size)
             ++worldCounts[configurationText(l.configuration)];
@@ -197,26 +240,44 @@ bool plotConfigurations(int size, const std::vector<Run>& runs, const WorldInven
         if (seen.insert(entry.second).second)
             shown.push_back(entry.second);
 
-    auto* ours = new QBarSet(QString("runs with %1 vowels (%2)").arg(size).arg(runTotal));
     auto* theirs = new QBarSet(worldTotal > 0 ? QString("languages with %1 vowel qualities (%2)").arg(size).arg(worldTotal)
                                               : QString("no language has %1 vowel qualities").arg(size));
-    ours->setColor(runColor);
     theirs->setColor(worldColor);
     QStringList labels;
     double highest = 0.0;
     // A horizontal bar chart draws its first category at the bottom: the
     // most common configurations go last so that they come out on top.
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-        const double a = percent(runCounts[*it], runTotal);
         const double b = percent(worldCounts[*it], worldTotal);
         labels << qt(*it);
-        *ours << a;
         *theirs << b;
-        highest = std::max({highest, a, b});
+        highest = std::max(highest, b);
     }
+    // The runs beside the languages on each configuration's row, a set of
+    // bars for each group, each a share of its group's runs of this size.
     auto* series = new QHorizontalBarSeries;
     series->append(theirs);
-    series->append(ours);
+    const std::vector<std::string> groups = groupsOf(runs);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::map<std::string, int> counts;
+        int total = 0;
+        for (const Run& r : runs)
+            if (r.size == size && r.group == groups[g]) {
+                ++counts[r.configuration];
+                ++total;
+            }
+        if (total == 0 && groups.size() > 1)
+            continue;
+        auto* ours = new QBarSet(groups.size() > 1 ? groupName(by, groups[g], total)
+                                                   : QString("runs with %1 vowels (%2)").arg(size).arg(total));
+        ours->setColor(groupColor(g, groups.size()));
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            const double a = percent(counts[*it], total);
+            *ours << a;
+            highest = std::max(highest, a);
+        }
+        series->append(ours);
+    }
     std::set<std::string> every;
     for (const auto& entry : runCounts)
         every.insert(entry.first);
@@ -242,28 +303,43 @@ bool plotConfigurations(int size, const std::vector<Run>& runs, const WorldInven
     return save(view, dir, "typology_configurations_" + std::to_string(size), written, error, {}, room);
 }
 
-bool plotChart(int size, const std::vector<Run>& runs, const std::map<std::string, std::vector<Category>>& categories,
-               const WorldInventories& world, const std::string& dir, std::vector<std::string>& written,
-               std::string& error)
+bool plotChart(int size, const std::vector<Run>& runs, const std::string& by,
+               const std::map<std::string, std::vector<Category>>& categories, const WorldInventories& world,
+               const std::string& dir, std::vector<std::string>& written, std::string& error)
 {
-    int runCount = 0;
-    auto* means = new QScatterSeries;
-    means->setMarkerSize(8);
-    QColor fill = runColor;
-    fill.setAlpha(120);
-    means->setColor(fill);
-    means->setBorderColor(Qt::transparent);
-    for (const Run& r : runs) {
-        if (r.size != size)
+    // The category means of each group's runs of this size, a colour a group.
+    std::vector<QScatterSeries*> groupMeans;
+    const std::vector<std::string> groups = groupsOf(runs);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        int runCount = 0;
+        auto* means = new QScatterSeries;
+        means->setMarkerSize(8);
+        QColor fill = groupColor(g, groups.size());
+        fill.setAlpha(120);
+        means->setColor(fill);
+        means->setBorderColor(Qt::transparent);
+        for (const Run& r : runs) {
+            if (r.size != size || r.group != groups[g])
+                continue;
+            ++runCount;
+            const auto found = categories.find(r.id);
+            if (found != categories.end())
+                for (const Category& c : found->second)
+                    means->append(c.f2Prime, c.f1);
+        }
+        if (runCount == 0 && groups.size() > 1) {
+            delete means;
             continue;
-        ++runCount;
-        const auto found = categories.find(r.id);
-        if (found != categories.end())
-            for (const Category& c : found->second)
-                means->append(c.f2Prime, c.f1);
+        }
+        if (groups.size() > 1)
+            means->setName("categories of " + groupName(by, groups[g], runCount));
+        else
+            means->setName(runCount == 1 ? QString("a shared category of the one run with %1 vowels").arg(size)
+                                         : QString("a shared category of one of the %1 runs with %2 vowels")
+                                               .arg(runCount)
+                                               .arg(size));
+        groupMeans.push_back(means);
     }
-    means->setName(runCount == 1 ? QString("a shared category of the one run with %1 vowels").arg(size)
-                                 : QString("a shared category of one of the %1 runs with %2 vowels").arg(runCount).arg(size));
 
     const Configuration common = world.mostCommonConfiguration(size);
     auto* prototypes = new QScatterSeries;
@@ -309,7 +385,10 @@ bool plotChart(int size, const std::vector<Run>& runs, const std::map<std::strin
     y->setLabelFormat("%.0f");
     chart->addAxis(x, Qt::AlignTop);
     chart->addAxis(y, Qt::AlignRight);
-    for (QXYSeries* s : std::initializer_list<QXYSeries*>{edge, means, prototypes}) {
+    std::vector<QXYSeries*> drawn = {edge};
+    drawn.insert(drawn.end(), groupMeans.begin(), groupMeans.end());
+    drawn.push_back(prototypes);
+    for (QXYSeries* s : drawn) {
         chart->addSeries(s);
         s->attachAxis(x);
         s->attachAxis(y);
@@ -332,7 +411,7 @@ bool plotChart(int size, const std::vector<Run>& runs, const std::map<std::strin
 }  // namespace
 
 bool plotTypology(const std::string& sweepDir, const std::string& dir, std::vector<std::string>& written,
-                  std::string& error)
+                  std::string& error, const std::string& by)
 {
     TsvTable typology, systems;
     if (!readTsvFile(sweepDir + "/typology.tsv", typology, error) ||
@@ -342,6 +421,11 @@ bool plotTypology(const std::string& sweepDir, const std::string& dir, std::vect
               configuration = typology.column("configuration");
     const int categoryRun = systems.column("run_id"), f1 = systems.column("f1_bark"),
               f2 = systems.column("f2_prime_bark"), share = systems.column("share");
+    const int group = by.empty() ? -1 : typology.column(by);
+    if (!by.empty() && group < 0) {
+        error = sweepDir + "/typology.tsv: no column '" + by + "' (rerun 'nolva-sweep typology " + sweepDir + "')";
+        return false;
+    }
     if (id < 0 || size < 0 || configuration < 0 || categoryRun < 0 || f1 < 0 || f2 < 0 || share < 0) {
         error = sweepDir + ": typology.tsv or systems.tsv lacks a column (rerun 'nolva-sweep typology " + sweepDir + "')";
         return false;
@@ -354,7 +438,8 @@ bool plotTypology(const std::string& sweepDir, const std::string& dir, std::vect
             return false;
         }
         const std::string& text = row[static_cast<std::size_t>(configuration)];
-        runs.push_back({row[static_cast<std::size_t>(id)], static_cast<int>(n), text == tsvMissing ? "" : text});
+        runs.push_back({row[static_cast<std::size_t>(id)], static_cast<int>(n), text == tsvMissing ? "" : text,
+                        group < 0 ? "" : row[static_cast<std::size_t>(group)]});
     }
     if (runs.empty()) {
         error = sweepDir + "/typology.tsv: no runs";
@@ -375,7 +460,7 @@ bool plotTypology(const std::string& sweepDir, const std::string& dir, std::vect
     const std::optional<WorldInventories> world = loadWorldInventories(error);
     if (!world)
         return false;
-    if (!plotSizes(runs, *world, dir, written, error))
+    if (!plotSizes(runs, by, *world, dir, written, error))
         return false;
     std::set<int> sizes;
     for (const Run& r : runs)
@@ -383,8 +468,8 @@ bool plotTypology(const std::string& sweepDir, const std::string& dir, std::vect
     for (int n : sizes) {
         if (n == 0)
             continue;
-        if (!plotConfigurations(n, runs, *world, dir, written, error) ||
-            !plotChart(n, runs, categories, *world, dir, written, error))
+        if (!plotConfigurations(n, runs, by, *world, dir, written, error) ||
+            !plotChart(n, runs, by, categories, *world, dir, written, error))
             return false;
     }
     return true;

@@ -7,6 +7,7 @@
 // (typology_*.svg and .png, see TypologyPlots.cpp) from the sweep's
 // typology.tsv and systems.tsv into dir, adding the files to written. False
 // with error when a table or the world's inventories cannot be read or a
-// picture cannot be written.
+// picture cannot be written. by: a varied parameter whose values split the
+// runs into groups drawn side by side ("" for none).
 bool plotTypology(const std::string& sweepDir, const std::string& dir, std::vector<std::string>& written,
-                  std::string& error);
+                  std::string& error, const std::string& by = {});

@@ -179,6 +179,19 @@ TEST_F(SweepTypology, DrawsTheSizesAndEverySizesConfigurationsAndChart)
                 << size;
         }
 
+    // --by splits the runs: a set of bars and a colour of points for each
+    // lambda, beside the world's.
+    const Result by = program(NOLVA_SWEEP, {"plot", results, "--by", "lambda"});
+    ASSERT_EQ(by.status, 0) << by.err;
+    for (const std::string& name : names) {
+        const std::string svg = readFile(results + "/plots/" + name + ".svg");
+        if (name == "typology_sizes") {
+            EXPECT_NE(svg.find("lambda = 0.2 (2)"), std::string::npos) << name;
+            EXPECT_NE(svg.find("lambda = 0.5 (2)"), std::string::npos) << name;
+        }
+        EXPECT_NE(svg.find("lambda = "), std::string::npos) << name;
+    }
+
     // Without the world's table the other pictures are still drawn, and the
     // program says why these are not.
     std::filesystem::create_directories(path("data/typology"));
