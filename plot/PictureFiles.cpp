@@ -404,7 +404,7 @@ bool savePictures(QChartView& view, const std::string& dir, const std::string& n
 
 QFont pictureFont(int pixels, bool bold)
 {
-    QFont font("Liberation Sans");
+    QFont font(pictureFamily);
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "views/PictureFont.h"
+
 class QChart;
 class QChartView;
 

@@ -336,7 +336,7 @@ bool plotVowels(const RunPicture& picture, const std::vector<VariedValues>& vari
         card->setPen(QPen(QColor(0, 0, 0, 60), 1));
         card->setZValue(30);
         auto* item = new QGraphicsSimpleTextItem(s.text, chart);
-        QFont font("Doulos SIL");
+        QFont font(pictureFamily);
         font.setPixelSize(26);
         item->setFont(font);
         item->setBrush(s.shared ? QColor(Qt::black) : QColor(140, 140, 140));

@@ -61,7 +61,7 @@ const QColor worldColor(0xd6, 0x27, 0x28);
 
 QFont symbolFont(int pixels)
 {
-    QFont font("Doulos SIL");
+    QFont font(pictureFamily);
     font.setPixelSize(pixels);
     return font;
 }

@@ -15,6 +15,7 @@
 #include <sys/prctl.h>
 
 #include "io/FileReplacement.h"
+#include "views/PictureFont.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void drawPanel(QPainter& p, const QRectF& area, const QString& title, const Film
                       area.width() - textPx * 4.0, area.height() - textPx * 4.4);
     if (plot.width() <= 4.0 || plot.height() <= 4.0)
         return;
-    QFont font = p.font();
+    QFont font(QString::fromLatin1(pictureFamily));
     font.setPixelSize(static_cast<int>(std::lround(textPx)));
     p.setFont(font);
     p.setPen(QPen(Qt::black, std::max(1.0, textPx / 12.0)));
@@ -129,7 +130,7 @@ QImage drawFilmFrame(const FilmSnapshot& s, const FilmOptions& o)
         drawPanel(p, left, QStringLiteral("First half (%1 agents)").arg(h), s, 0, h, textPx);
         drawPanel(p, right, QStringLiteral("Second half (%1 agents)").arg(n - h), s, h, n, textPx);
     }
-    QFont font = p.font();
+    QFont font(QString::fromLatin1(pictureFamily));
     font.setPixelSize(static_cast<int>(std::lround(textPx)));
     font.setBold(true);
     p.setFont(font);

@@ -38,8 +38,9 @@ TEST(DotPlacement, EveryDotReadsAsTheValueThatWasRun)
                     EXPECT_NEAR(std::round(at / c.unit) * c.unit, c.values[n], 1e-9)
                         << "series " << k << " of " << count << " at " << c.values[n] << " is drawn at " << at;
                     for (std::size_t m = 0; m < c.values.size(); ++m) {
-                        if (m != n)
+                        if (m != n) {
                             EXPECT_LT(std::fabs(at - c.values[n]), std::fabs(at - c.values[m]));
+                        }
                     }
                 }
             }
