@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,13 +38,22 @@ CFieldDialog::CFieldDialog(const QString& title, QWidget* parent) : QDialog(pare
     connect(cancel, &QPushButton::clicked, this, &CFieldDialog::reject);
 }
 
+void showAsReadOnly(QLineEdit* edit)
+{
+    edit->setReadOnly(true);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit->setPalette(palette);
+}
+
 void CFieldDialog::add(Field field)
 {
     field.gapBefore = gapPending;
     gapPending = false;
     field.edit = new QLineEdit(this);
     field.edit->setObjectName(QStringLiteral("field%1").arg(field.controlId));
-    field.edit->setReadOnly(field.kind == Kind::ReadOnly);
+    if (field.kind == Kind::ReadOnly)
+        showAsReadOnly(field.edit);
     fields.push_back(field);
     checkOrder.push_back(field.controlId);
 }

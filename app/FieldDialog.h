@@ -13,6 +13,11 @@ class QLineEdit;
 class QPushButton;
 struct ParameterInfo;
 
+// A field that only shows a value, drawn as one: read-only, on the window's
+// colour instead of an entry's (it keeps its tab stop, and its text can be
+// selected to copy).
+void showAsReadOnly(QLineEdit* edit);
+
 // What the parameter and agent dialogs have in common: labelled single-line
 // fields bound to members, OK and Cancel, and the check of every field when OK
 // is pressed. A dialog subclass only declares its fields; the reading rules

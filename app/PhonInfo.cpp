@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/Modal.h"
+#include "app/FieldDialog.h"
 #include "document/FieldParser.h"
 #include "document/Nolvadoc.h"
 #include "sound/VowelPlayer.h"
@@ -39,7 +40,7 @@ enum : int {
 QLineEdit* makeField(QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
-    edit->setReadOnly(true);
+    showAsReadOnly(edit);
     edit->setMinimumWidth(90);
     return edit;
 }

@@ -18,6 +18,7 @@
 
 #include "AppTestSupport.h"
 #include "app/DistDlg.h"
+#include "app/PhonInfo.h"
 #include "app/StatDlg.h"
 #include "app/agdeldlg.h"
 #include "app/agentpar.h"
@@ -188,8 +189,25 @@ TEST(Dialogs, StatisticsFieldsAreReadOnlyIntegers)
     dlg.show();
     EXPECT_EQ(dlg.field(1018)->text(), QStringLiteral("12"));
     EXPECT_EQ(dlg.field(1020)->text(), QStringLiteral("-3"));
-    for (int id : {1018, 1019, 1020, 1021, 1022})
-        EXPECT_TRUE(dlg.field(id)->isReadOnly()) << id;
+    for (int id : {1018, 1019, 1020, 1021, 1022}) {
+        QLineEdit* field = dlg.field(id);
+        EXPECT_TRUE(field->isReadOnly()) << id;
+        // Drawn as a value, not as an entry.
+        EXPECT_EQ(field->palette().color(QPalette::Base), dlg.palette().color(QPalette::Window)) << id;
+    }
+}
+
+TEST(Dialogs, PhonemeInformationShowsItsValuesAsReadOnly)
+{
+    Simulation sim;
+    CPhonInfo dialog(sim);
+    const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
+    ASSERT_FALSE(fields.isEmpty());
+    for (QLineEdit* field : fields) {
+        EXPECT_TRUE(field->isReadOnly()) << field->objectName().toStdString();
+        EXPECT_EQ(field->palette().color(QPalette::Base), dialog.palette().color(QPalette::Window))
+            << field->objectName().toStdString();
+    }
 }
 
 namespace {
