@@ -226,8 +226,10 @@ private:
         const auto* window = root.get("settle_window");
         if (until && (!until->as_string() || until->as_string()->get() != "settled"))
             return fail(*until, "until", "expected \"settled\" (each run plays until its system settled, or its games)");
-        if (until && e.checkpointEvery > 0)
-            return fail(*until, "until",
+        // A run resumed from a checkpoint would not know the measurements
+        // before it, and say another thing of its settling.
+        if ((until || window) && e.checkpointEvery > 0)
+            return fail(until ? *until : *window, until ? "until" : "settle_window",
                         "cannot go with checkpoint_every: a run resumed from a checkpoint would not know the "
                         "measurements before it");
         e.untilSettled = until != nullptr;

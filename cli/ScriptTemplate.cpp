@@ -89,9 +89,10 @@ std::string scriptTemplate(const Experiment& e)
         script += "settle " + every + " " + std::to_string(e.settleWindow) + (e.untilSettled ? " stop" : "") + "\n";
     // The run's state at its end is kept too (a checkpoint that the run
     // keeps while it plays, made once at the end unless asked more often):
-    // asked for more games, the run goes on from there. A run that ends once
-    // settled keeps none, since the runner would not know its measurements.
-    const bool keepsState = e.checkpointEvery > 0 || !e.untilSettled;
+    // asked for more games, the run goes on from there. A run followed
+    // until it settles keeps none: going on, the runner would not know the
+    // measurements before, and would say another thing of its settling.
+    const bool keepsState = e.checkpointEvery > 0 || e.settleWindow == 0;
     if (keepsState)
         script += "checkpoint-every " + std::string(1, markRunDir) + "/" + runCheckpoint + " " +
                   (e.checkpointEvery > 0 ? std::to_string(e.checkpointEvery) : games) + "\n";

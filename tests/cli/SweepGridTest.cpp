@@ -172,6 +172,10 @@ TEST_F(SweepHardening, RunsUntilSettledSayWhichEndedThem)
     const auto followed = readTable(path("b/final.tsv"));
     ASSERT_EQ(followed.size(), 2u);
     EXPECT_EQ(joinColumns({followed[1][3], followed[1][15]}), "2000\tNA");
+    // Going on from a kept state, a run would not know its measurements
+    // before: a run followed so keeps none, and more games play it again.
+    EXPECT_FALSE(std::filesystem::exists(path("b/runs/p1-s1/final.nolvack")));
+    EXPECT_FALSE(std::filesystem::exists(path("a/runs/p1-s1/final.nolvack")));
 
     const struct {
         std::string text, message;
@@ -182,6 +186,9 @@ TEST_F(SweepHardening, RunsUntilSettledSayWhichEndedThem)
          ":3: until: cannot go with checkpoint_every: a run resumed from a checkpoint would not know the measurements "
          "before it"},
         {"games = 10\nsettle_window = 0\n", ":2: settle_window: expected a whole number from 1 to 1000000"},
+        {"games = 10\ncheckpoint_every = 5\nsettle_window = 3\n",
+         ":3: settle_window: cannot go with checkpoint_every: a run resumed from a checkpoint would not know the "
+         "measurements before it"},
     };
     for (const auto& c : refused) {
         writeFile(path("bad.toml"), c.text);
