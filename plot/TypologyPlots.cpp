@@ -26,6 +26,9 @@
 
 #include "document/TypologyTable.h"
 #include "io/Tsv.h"
+#include "model/Parameters.h"
+#include "model/Random.h"
+#include "model/TypologyBaseline.h"
 #include "model/VowelSystem.h"
 
 // The pictures of a sweep's vowel systems beside the world's languages:
@@ -37,6 +40,10 @@
 //                              configurations of those runs and the world's
 //                              most common ones of that size, each as a share
 //                              of its own side
+//   typology_structures_N      the same for structures (front, back and
+//                              central vowels, heights), with random systems
+//                              of the baseline beside them (also beside the
+//                              configurations)
 //   typology_chart_N           the shared categories of every run of size N
 //                              in the F2'/F1 plane, with the world's most
 //                              common system of that size at its prototypes
@@ -89,6 +96,8 @@ struct Run {
     std::string configuration;
     // The value of the --by parameter; "" without one.
     std::string group;
+    // "2+2+1, 3 heights", from the table's structure columns.
+    std::string structure;
 };
 
 // The runs' groups in the order they first come, one "" group without --by.
@@ -206,20 +215,42 @@ bool plotSizes(const std::vector<Run>& runs, const std::string& by, const WorldI
     return save(view, dir, "typology_sizes", written, error);
 }
 
-bool plotConfigurations(int size, const std::vector<Run>& runs, const std::string& by, const WorldInventories& world,
-                        const std::string& dir, std::vector<std::string>& written, std::string& error)
+// What the rows of a shares picture are: a configuration or a structure.
+struct ShareRows {
+    const char* title;  // "Configurations", "Structures"
+    const char* file;   // "typology_configurations_", ...
+    std::function<std::string(const Run&)> ofRun;
+    std::function<std::string(const Configuration&)> ofSystem;
+};
+
+std::string structureKey(const Configuration& c)
 {
-    std::map<std::string, int> runCounts, worldCounts;
+    const VowelStructure s = vowelStructure(c);
+    return structureText(s) + ", " + std::to_string(s.heights) + (s.heights == 1 ? " height" : " heights");
+}
+
+bool plotShares(const ShareRows& rows, int size, const std::vector<Run>& runs, const std::string& by,
+                const WorldInventories& world, const std::string& dir, std::vector<std::string>& written,
+                std::string& error)
+{
+    std::map<std::string, int> runCounts, worldCounts, chanceCounts;
     int runTotal = 0;
     for (const Run& r : runs)
         if (r.size == size) {
-            ++runCounts[r.configuration];
+            ++runCounts[rows.ofRun(r)];
             ++runTotal;
         }
     const int worldTotal = static_cast<int>(world.languagesOfSize(size));
     for (const WorldLanguage& l : world.languages())
         if (static_cast<int>(l.configuration.size()) == size)
-            ++worldCounts[configurationText(l.configuration)];
+            ++worldCounts[rows.ofSystem(l.configuration)];
+    // Chance beside them: the random baseline's systems of this size, named
+    // by sound at the default lambda.
+    const double lambda = Parameters{}.lambda;
+    Random random;
+    random.setState(typologyBaselineSeed);
+    for (int k = 0; k < randomBaselineSystems; ++k)
+        ++chanceCounts[rows.ofSystem(soundConfiguration(randomSystem(size, world.reachableSpace(), random), lambda))];
 
     // Most frequent first; equally frequent ones in the order of their text.
     auto mostFrequent = [](const std::map<std::string, int>& counts, std::size_t most) {
@@ -263,7 +294,7 @@ bool plotConfigurations(int size, const std::vector<Run>& runs, const std::strin
         int total = 0;
         for (const Run& r : runs)
             if (r.size == size && r.group == groups[g]) {
-                ++counts[r.configuration];
+                ++counts[rows.ofRun(r)];
                 ++total;
             }
         if (total == 0 && groups.size() > 1)
@@ -278,18 +309,31 @@ bool plotConfigurations(int size, const std::vector<Run>& runs, const std::strin
         }
         series->append(ours);
     }
+    auto* chance = new QBarSet(QString("random systems (%1, seed %2, named at lambda %3)")
+                                   .arg(randomBaselineSystems)
+                                   .arg(typologyBaselineSeed)
+                                   .arg(lambda));
+    chance->setColor(QColor(0xaa, 0xaa, 0xaa));
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        const double c = percent(chanceCounts[*it], randomBaselineSystems);
+        *chance << c;
+        highest = std::max(highest, c);
+    }
+    series->append(chance);
     std::set<std::string> every;
     for (const auto& entry : runCounts)
         every.insert(entry.first);
     for (const auto& entry : worldCounts)
         every.insert(entry.first);
     const bool leftOut = every.size() > shown.size();
-    QChart* chart = newChart(QString("Configurations of %1 vowels: the runs beside the world's languages").arg(size));
+    QChart* chart = newChart(QString("%1 of %2 vowels: the runs beside the world's languages and chance")
+                                 .arg(rows.title)
+                                 .arg(size));
     chart->addSeries(series);
     auto* categories = titled(new QBarCategoryAxis, "", symbolFont(fontPixels + 3));
     categories->append(labels);
     auto* share = titled(new QValueAxis, QString("share of its side (%)%1")
-                                             .arg(leftOut ? "; the rarest configurations are left out" : ""));
+                                             .arg(leftOut ? "; the rarest are left out" : ""));
     roundUpPercentAxis(share, highest);
     chart->addAxis(categories, Qt::AlignLeft);
     chart->addAxis(share, Qt::AlignBottom);
@@ -300,7 +344,7 @@ bool plotConfigurations(int size, const std::vector<Run>& runs, const std::strin
     // Qt elides a category's label that has less height than its font.
     const QSize room(pictureSize.width(),
                      std::max(pictureSize.height(), configurationChrome + configurationRow * static_cast<int>(shown.size())));
-    return save(view, dir, "typology_configurations_" + std::to_string(size), written, error, {}, room);
+    return save(view, dir, rows.file + std::to_string(size), written, error, {}, room);
 }
 
 bool plotChart(int size, const std::vector<Run>& runs, const std::string& by,
@@ -422,6 +466,12 @@ bool plotTypology(const std::string& sweepDir, const std::string& dir, std::vect
     const int categoryRun = systems.column("run_id"), f1 = systems.column("f1_bark"),
               f2 = systems.column("f2_prime_bark"), share = systems.column("share");
     const int group = by.empty() ? -1 : typology.column(by);
+    const int front = typology.column("front_periphery"), back = typology.column("back_periphery"),
+              central = typology.column("central"), heights = typology.column("heights");
+    if (front < 0 || back < 0 || central < 0 || heights < 0) {
+        error = sweepDir + ": typology.tsv lacks the structure's columns (rerun 'nolva-sweep typology " + sweepDir + "')";
+        return false;
+    }
     if (!by.empty() && group < 0) {
         error = sweepDir + "/typology.tsv: no column '" + by + "' (rerun 'nolva-sweep typology " + sweepDir + "')";
         return false;
@@ -438,8 +488,15 @@ bool plotTypology(const std::string& sweepDir, const std::string& dir, std::vect
             return false;
         }
         const std::string& text = row[static_cast<std::size_t>(configuration)];
+        // The structure as the comparison gave it, from its own columns.
+        std::string structure;
+        if (front >= 0 && back >= 0 && central >= 0 && heights >= 0) {
+            const std::string& h = row[static_cast<std::size_t>(heights)];
+            structure = row[static_cast<std::size_t>(front)] + "+" + row[static_cast<std::size_t>(back)] + "+" +
+                        row[static_cast<std::size_t>(central)] + ", " + h + (h == "1" ? " height" : " heights");
+        }
         runs.push_back({row[static_cast<std::size_t>(id)], static_cast<int>(n), text == tsvMissing ? "" : text,
-                        group < 0 ? "" : row[static_cast<std::size_t>(group)]});
+                        group < 0 ? "" : row[static_cast<std::size_t>(group)], structure});
     }
     if (runs.empty()) {
         error = sweepDir + "/typology.tsv: no runs";
@@ -468,7 +525,13 @@ bool plotTypology(const std::string& sweepDir, const std::string& dir, std::vect
     for (int n : sizes) {
         if (n == 0)
             continue;
-        if (!plotConfigurations(n, runs, by, *world, dir, written, error) ||
+        const ShareRows configurations{"Configurations", "typology_configurations_",
+                                       [](const Run& r) { return r.configuration; },
+                                       [](const Configuration& c) { return configurationText(c); }};
+        const ShareRows structures{"Structures", "typology_structures_", [](const Run& r) { return r.structure; },
+                                   structureKey};
+        if (!plotShares(configurations, n, runs, by, *world, dir, written, error) ||
+            !plotShares(structures, n, runs, by, *world, dir, written, error) ||
             !plotChart(n, runs, by, categories, *world, dir, written, error))
             return false;
     }

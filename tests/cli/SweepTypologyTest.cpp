@@ -160,6 +160,7 @@ TEST_F(SweepTypology, DrawsTheSizesAndEverySizesConfigurationsAndChart)
     for (const std::string& size : sizes)
         if (size != "0") {
             names.push_back("typology_configurations_" + size);
+            names.push_back("typology_structures_" + size);
             names.push_back("typology_chart_" + size);
         }
     for (const std::string& name : names) {
@@ -170,6 +171,14 @@ TEST_F(SweepTypology, DrawsTheSizesAndEverySizesConfigurationsAndChart)
         EXPECT_NE(readFile(results + "/plots/" + name + ".svg").find("<svg"), std::string::npos);
     }
     EXPECT_NE(readFile(results + "/plots/typology_sizes.svg").find("world's languages (UPSID, 451)"), std::string::npos);
+    // The configurations and structures stand beside chance's on their rows.
+    for (const std::string& size : sizes)
+        if (size != "0") {
+            for (const char* kind : {"typology_configurations_", "typology_structures_"})
+                EXPECT_NE(readFile(results + "/plots/" + kind + size + ".svg").find("random systems (50, seed 1"),
+                          std::string::npos)
+                    << kind << size;
+        }
     // Every vowel chart draws the edge of the reachable space.
     for (const std::string& size : sizes)
         if (size != "0") {
