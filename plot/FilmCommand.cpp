@@ -64,7 +64,7 @@ int stopped(const std::string& what)
     return 128 + StopSignals::caught();
 }
 
-int drawFilm(const std::string& snapshots, const std::string& out, const FilmOptions& options, StopSignals& stops)
+int drawFilm(const std::string& snapshots, const std::string& out, FilmOptions options, StopSignals& stops)
 {
     std::vector<FilmSnapshot> frames;
     std::string error;
@@ -75,6 +75,7 @@ int drawFilm(const std::string& snapshots, const std::string& out, const FilmOpt
         std::fprintf(stderr, "%s: warning: %s\n", programName, warning.c_str());
     if (frames.empty())
         return failed(snapshots + ": no snapshots to draw");
+    options.space = fittedFilmSpace(frames);
     FilmEncoder encoder;
     QString message;
     // A stop kills ffmpeg, which fails whatever waits on it; the encoder

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,16 +16,13 @@
 #include <sys/prctl.h>
 
 #include "io/FileReplacement.h"
+#include "views/AgentLabel.h"
 #include "views/PictureFont.h"
 
 namespace {
 
-// The vowel plane as the plots show it: F2' from 17 Bark at the left to 8 at
-// the right, F1 from 1 Bark at the top to 8 at the bottom.
-constexpr double f2Left = 17.0;
-constexpr double f2Right = 8.0;
-constexpr double f1Top = 1.0;
-constexpr double f1Bottom = 8.0;
+// Room beyond the outermost vowel, in Bark, so that its dot shows whole.
+constexpr double edgeRoom = 0.25;
 
 // Agents keep their colour from frame to frame: hues a golden angle apart.
 QColor agentColour(std::size_t agent)
@@ -41,11 +39,81 @@ QString groupedNumber(long long n)
     return digits;
 }
 
-void drawPanel(QPainter& p, const QRectF& area, const QString& title, const FilmSnapshot& s,
-               std::size_t firstAgent, std::size_t endAgent, double textPx)
+// The key to the colours: each agent's name in its colour beside a dot, in
+// as many columns as the names need, under a heading; the agents of the
+// second half first when the halves are shown, as their pane is on top.
+void drawKey(QPainter& p, const QRectF& area, std::size_t agents, bool halves, double textPx)
 {
+    QFont font(QString::fromLatin1(pictureFamily));
+    font.setPixelSize(static_cast<int>(std::lround(textPx)));
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(area.left(), area.top() + textPx * 0.3, area.width(), textPx * 1.4),
+               Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Agents' colours"));
+    const QRectF room = area.adjusted(textPx * 0.5, textPx * 2.0, -textPx * 0.5, -textPx * 0.5);
+    if (agents == 0 || room.width() <= 0 || room.height() <= 0)
+        return;
+    const std::size_t h = agents / 2;
+    std::vector<std::size_t> order;
+    if (halves)
+        for (std::size_t a = h; a < agents; ++a)
+            order.push_back(a);
+    for (std::size_t a = 0; a < (halves ? h : agents); ++a)
+        order.push_back(a);
+    // The type as large as lets every name fit, down to a legible floor;
+    // below it the names that do not fit are counted instead.
+    double px = textPx;
+    std::size_t columns = 1, rows = order.size();
+    const auto layout = [&] {
+        QFont f = font;
+        f.setPixelSize(static_cast<int>(std::lround(px)));
+        const QFontMetricsF metrics(f);
+        double widest = 0;
+        for (std::size_t a : order)
+            widest = std::max(widest, metrics.horizontalAdvance(agentName(static_cast<int>(a))));
+        const double cell = widest + px * 1.6;
+        columns = std::max<std::size_t>(1, static_cast<std::size_t>(room.width() / cell));
+        rows = (order.size() + columns - 1) / columns;
+        return rows * metrics.lineSpacing() <= room.height();
+    };
+    while (!layout() && px > 7.0)
+        px -= 1.0;
+    font.setPixelSize(static_cast<int>(std::lround(px)));
+    p.setFont(font);
+    const QFontMetricsF metrics(font);
+    const double line = metrics.lineSpacing();
+    const std::size_t fitRows = std::max<std::size_t>(1, static_cast<std::size_t>(room.height() / line));
+    const std::size_t shown = std::min(order.size(), fitRows * columns - (rows > fitRows ? 1 : 0));
+    const double cellWidth = room.width() / static_cast<double>(columns);
+    const std::size_t usedRows = std::min(rows, fitRows);
+    for (std::size_t n = 0; n < shown; ++n) {
+        const std::size_t a = order[n];
+        const double x = room.left() + static_cast<double>(n / usedRows) * cellWidth;
+        const double y = room.top() + static_cast<double>(n % usedRows) * line;
+        QColor c = agentColour(a);
+        c.setAlphaF(1.0f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QPointF(x + px * 0.4, y + line / 2), px * 0.35, px * 0.35);
+        p.setPen(c.darker(120));
+        p.drawText(QRectF(x + px * 1.0, y, cellWidth - px, line), Qt::AlignLeft | Qt::AlignVCenter,
+                   agentName(static_cast<int>(a)));
+    }
+    if (shown < order.size()) {
+        p.setPen(Qt::black);
+        const std::size_t n = shown;
+        p.drawText(QRectF(room.left() + static_cast<double>(n / usedRows) * cellWidth,
+                          room.top() + static_cast<double>(n % usedRows) * line, cellWidth, line),
+                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("+%1 more").arg(order.size() - shown));
+    }
+}
+
+void drawPanel(QPainter& p, const QRectF& area, const QString& title, const FilmSnapshot& s,
+               std::size_t firstAgent, std::size_t endAgent, double textPx, const FilmSpace& space)
+{
+    const double f2Left = space.f2Front, f2Right = space.f2Back, f1Top = space.f1High, f1Bottom = space.f1Low;
     const QRectF plot(area.left() + textPx * 3.2, area.top() + textPx * 1.8,
-                      area.width() - textPx * 4.0, area.height() - textPx * 4.4);
+                      area.width() - textPx * 4.0, area.height() - textPx * 4.9);
     if (plot.width() <= 4.0 || plot.height() <= 4.0)
         return;
     QFont font(QString::fromLatin1(pictureFamily));
@@ -59,12 +127,17 @@ void drawPanel(QPainter& p, const QRectF& area, const QString& title, const Film
     const auto x = [&](double f2) { return plot.left() + (f2 - f2Left) / (f2Right - f2Left) * plot.width(); };
     const auto y = [&](double f1) { return plot.top() + (f1 - f1Top) / (f1Bottom - f1Top) * plot.height(); };
     const double tick = textPx * 0.4;
-    for (int v = 8; v <= 16; v += 2) {
+    const int step = plot.width() / (f2Left - f2Right) < textPx * 2.2 ? 2 : 1;
+    for (int v = static_cast<int>(std::ceil(f2Right)); v <= static_cast<int>(std::floor(f2Left)); ++v) {
+        if (v % step != 0)
+            continue;
         p.drawLine(QPointF(x(v), plot.bottom()), QPointF(x(v), plot.bottom() + tick));
         p.drawText(QRectF(x(v) - textPx * 2, plot.bottom() + tick, textPx * 4, textPx * 1.3),
                    Qt::AlignHCenter | Qt::AlignTop, QString::number(v));
     }
-    for (int v = 1; v <= 8; ++v) {
+    for (int v = static_cast<int>(std::ceil(f1Top)); v <= static_cast<int>(std::floor(f1Bottom)); ++v) {
+        if (plot.height() / (f1Bottom - f1Top) < textPx * 1.2 && v % 2 != 0)
+            continue;
         p.drawLine(QPointF(plot.left() - tick, y(v)), QPointF(plot.left(), y(v)));
         p.drawText(QRectF(plot.left() - tick - textPx * 2.2, y(v) - textPx * 0.7, textPx * 2, textPx * 1.4),
                    Qt::AlignRight | Qt::AlignVCenter, QString::number(v));
@@ -119,16 +192,21 @@ QImage drawFilmFrame(const FilmSnapshot& s, const FilmOptions& o)
     const double textPx = std::clamp(std::min(o.size.width(), o.size.height()) / 32.0, 9.0, 28.0);
     const QRectF body(0, textPx * 1.8, o.size.width(), o.size.height() - textPx * 1.8);
     const std::size_t n = s.agents();
+    // The key at the left, as the window's agent space; the vowels at the right.
+    const double keyWidth = std::round(body.width() * 0.24);
+    const QRectF key(body.left(), body.top(), keyWidth, body.height());
+    const QRectF vowels(body.left() + keyWidth, body.top(), body.width() - keyWidth, body.height());
+    drawKey(p, key, n, o.layout == FilmLayout::Halves, textPx);
     if (o.layout == FilmLayout::Whole) {
-        drawPanel(p, body, QStringLiteral("All %1 agents").arg(n), s, 0, n, textPx);
+        drawPanel(p, vowels, QStringLiteral("All %1 agents").arg(n), s, 0, n, textPx, o.space);
     } else {
-        // The halves as the document window divides them: the first half is
-        // agents 0 .. n/2 - 1.
+        // The halves as the document window divides and places them: the
+        // first half is agents 0 .. n/2 - 1, in the lower pane.
         const std::size_t h = n / 2;
-        const QRectF left(body.left(), body.top(), body.width() / 2, body.height());
-        const QRectF right(body.left() + body.width() / 2, body.top(), body.width() / 2, body.height());
-        drawPanel(p, left, QStringLiteral("First half (%1 agents)").arg(h), s, 0, h, textPx);
-        drawPanel(p, right, QStringLiteral("Second half (%1 agents)").arg(n - h), s, h, n, textPx);
+        const QRectF top(vowels.left(), vowels.top(), vowels.width(), vowels.height() / 2);
+        const QRectF bottom(vowels.left(), vowels.top() + vowels.height() / 2, vowels.width(), vowels.height() / 2);
+        drawPanel(p, top, QStringLiteral("Second half (%1 agents)").arg(n - h), s, h, n, textPx, o.space);
+        drawPanel(p, bottom, QStringLiteral("First half (%1 agents)").arg(h), s, 0, h, textPx, o.space);
     }
     QFont font(QString::fromLatin1(pictureFamily));
     font.setPixelSize(static_cast<int>(std::lround(textPx)));
@@ -140,6 +218,22 @@ QImage drawFilmFrame(const FilmSnapshot& s, const FilmOptions& o)
                filmCaption(s));
     p.end();
     return image;
+}
+
+FilmSpace fittedFilmSpace(const std::vector<FilmSnapshot>& snapshots)
+{
+    FilmSpace space;
+    for (const FilmSnapshot& s : snapshots)
+        for (std::size_t k = 0; k < s.f2Prime.size() && k < s.f1.size(); ++k) {
+            const double f2 = s.f2Prime[k], f1 = s.f1[k];
+            if (!std::isfinite(f2) || !std::isfinite(f1))
+                continue;
+            space.f2Front = std::max(space.f2Front, std::ceil(f2 + edgeRoom));
+            space.f2Back = std::min(space.f2Back, std::floor(f2 - edgeRoom));
+            space.f1High = std::min(space.f1High, std::floor(f1 - edgeRoom));
+            space.f1Low = std::max(space.f1Low, std::ceil(f1 + edgeRoom));
+        }
+    return space;
 }
 
 QString filmCaption(const FilmSnapshot& s)

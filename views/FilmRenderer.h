@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 #include "document/FilmSnapshots.h"
 
@@ -16,11 +17,29 @@ class QProcess;
 // population in one plot.
 enum class FilmLayout { Halves, Whole };
 
+// The stretch of the vowel plane a film shows, in Bark: F2' from front at
+// the left to back at the right, F1 from high at the top to low at the
+// bottom. By default the window's plane widened to the back of the space the
+// synthesiser reaches (its /u/ lies near 7.8 Bark).
+struct FilmSpace {
+    double f2Front = 17.0;
+    double f2Back = 7.0;
+    double f1High = 1.0;
+    double f1Low = 8.0;
+    bool operator==(const FilmSpace&) const = default;
+};
+
 struct FilmOptions {
     QSize size{960, 540};
     double framesPerSecond = 10.0;
     FilmLayout layout = FilmLayout::Halves;
+    FilmSpace space;
 };
+
+// The default plane widened, by whole Bark, until every vowel of every
+// snapshot lies inside it with room for its dot: the same axes for the whole
+// film, and no vowel at or past an edge.
+FilmSpace fittedFilmSpace(const std::vector<FilmSnapshot>& snapshots);
 
 // The limits a film's size and frame rate must keep (H.264 wants even sides).
 constexpr int filmMinSide = 64;
@@ -31,8 +50,11 @@ constexpr double filmMaxFramesPerSecond = 60.0;
 QString checkFilmOptions(const FilmOptions& options);
 
 // One frame, drawn offscreen (no display needed): the vowel space with each
-// agent's vowels as dots in the agent's own colour, and the games played and
-// the system size in the top-left corner.
+// agent's vowels as dots in the agent's own colour, a key naming the agents
+// in their colours, and the games played and the system size in the top-left
+// corner. The halves stand where the document window shows them: the vowel
+// panes one above the other at the right, the second half on top, and the
+// key at the left where the window has its agent space.
 QImage drawFilmFrame(const FilmSnapshot& snapshot, const FilmOptions& options);
 // The corner's text: the games, the system size and the success, which
 // before the first game is none (a dash, not the running average's 1).

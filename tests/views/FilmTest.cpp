@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "model/Simulation.h"
 
@@ -121,6 +124,102 @@ TEST_F(Film, TheCornerShowsNoSuccessBeforeTheFirstGame)
     EXPECT_TRUE(later.startsWith(QStringLiteral("Game 1\u2009800    System size "))) << later.toStdString();
     EXPECT_FALSE(later.endsWith(QStringLiteral("\u2013"))) << later.toStdString();
     EXPECT_EQ(later.right(4), QString::number(snapshots.back().averageSuccess, 'f', 2));
+}
+
+// The axes fit every vowel of the whole film, with room for its dot, and
+// are the window's plane (widened to the synthesiser's back edge) while the
+// vowels lie inside it.
+TEST(FilmSpaceFit, EveryVowelLiesInsideTheAxes)
+{
+    const struct {
+        const char* what;
+        std::vector<float> f2, f1;
+    } cases[] = {
+        {"inside", {12.0f, 8.0f}, {3.0f, 7.0f}},
+        {"a /u/ cluster at the back edge", {7.6f, 7.9f, 7.2f}, {2.4f, 2.5f, 2.3f}},
+        {"past every edge", {17.9f, 6.1f}, {0.6f, 8.6f}},
+        {"undefined percepts are left out", {NAN, 12.0f}, {3.0f, INFINITY}},
+    };
+    for (const auto& c : cases) {
+        FilmSnapshot early, late;
+        early.firstVowel = {0, 1};
+        early.f2Prime = {c.f2.front()};
+        early.f1 = {c.f1.front()};
+        late.firstVowel = {0, static_cast<std::uint32_t>(c.f2.size())};
+        late.f2Prime = c.f2;
+        late.f1 = c.f1;
+        const FilmSpace space = fittedFilmSpace({early, late});
+        const FilmSpace window;
+        EXPECT_GE(space.f2Front, window.f2Front) << c.what;
+        EXPECT_LE(space.f2Back, window.f2Back) << c.what;
+        EXPECT_LE(space.f1High, window.f1High) << c.what;
+        EXPECT_GE(space.f1Low, window.f1Low) << c.what;
+        for (std::size_t k = 0; k < c.f2.size(); ++k)
+            if (std::isfinite(c.f2[k]) && std::isfinite(c.f1[k])) {
+                EXPECT_GT(space.f2Front - c.f2[k], 0.2) << c.what;
+                EXPECT_GT(c.f2[k] - space.f2Back, 0.2) << c.what;
+                EXPECT_GT(c.f1[k] - space.f1High, 0.2) << c.what;
+                EXPECT_GT(space.f1Low - c.f1[k], 0.2) << c.what;
+            }
+    }
+    EXPECT_EQ(fittedFilmSpace({}), FilmSpace{});
+}
+
+// Where a colour lies in a frame: the mean place of the pixels close to it.
+QPointF whereColour(const QImage& image, QRect within, QColor colour, int& count)
+{
+    double x = 0, y = 0;
+    count = 0;
+    for (int row = within.top(); row <= within.bottom(); ++row)
+        for (int col = within.left(); col <= within.right(); ++col) {
+            const QColor c = image.pixelColor(col, row);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) < 40) {
+                x += col;
+                y += row;
+                ++count;
+            }
+        }
+    return count ? QPointF(x / count, y / count) : QPointF();
+}
+
+// The halves stand as in the window: the second half's pane above the
+// first's at the right, the key to the agents' colours at the left.
+TEST(FilmLayoutPlaces, TheHalvesAndTheKeyStandWhereTheWindowHasThem)
+{
+    // Agent 0 (first half) and agent 1 (second half), one vowel each at
+    // the same place.
+    FilmSnapshot s;
+    s.firstVowel = {0, 1, 2};
+    s.f2Prime = {12.0f, 12.0f};
+    s.f1 = {4.0f, 4.0f};
+    FilmOptions o;
+    o.size = QSize(1920, 1080);
+    const QImage frame = drawFilmFrame(s, o);
+    const QRect left(0, 0, 440, 1080), right(480, 0, 1440, 1080);
+    // The colours as the film draws a dot on white.
+    QImage probe(1, 1, QImage::Format_RGB888);
+    const auto drawn = [&](std::size_t agent, float alpha = 0.85f) {
+        const double hue = std::fmod(static_cast<double>(agent) * 0.6180339887498949, 1.0);
+        const QColor c = QColor::fromHsvF(static_cast<float>(hue), 0.8f, 0.8f, alpha);
+        probe.fill(Qt::white);
+        QPainter p(&probe);
+        p.fillRect(probe.rect(), c);
+        p.end();
+        return probe.pixelColor(0, 0);
+    };
+    int first = 0, second = 0, keyFirst = 0, keySecond = 0;
+    const QPointF atFirst = whereColour(frame, right, drawn(0), first);
+    const QPointF atSecond = whereColour(frame, right, drawn(1), second);
+    whereColour(frame, left, drawn(0, 1.0f), keyFirst);
+    whereColour(frame, left, drawn(1, 1.0f), keySecond);
+    ASSERT_GT(first, 10);
+    ASSERT_GT(second, 10);
+    EXPECT_LT(atSecond.y(), 540) << "the second half's pane is on top";
+    EXPECT_GT(atFirst.y(), 590) << "the first half's pane is below";
+    EXPECT_NEAR(atFirst.x(), atSecond.x(), 2.0);
+    EXPECT_GT(keyFirst, 5) << "no key to the first agent's colour";
+    EXPECT_GT(keySecond, 5) << "no key to the second agent's colour";
 }
 
 TEST_F(Film, BadPathsAndOptionsAreRefusedAndAnEarlierFileIsKept)
