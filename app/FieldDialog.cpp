@@ -26,6 +26,20 @@ std::string toStd(const QString& text)
     return text.toStdString();
 }
 
+// The values a checked field accepts, shown as its dialog shows values, and
+// the name the runner's `set` and the experiment files give a parameter.
+QString rangeTip(double lowest, double highest, const ParameterInfo* parameter)
+{
+    const auto shown = [parameter](double value) {
+        return parameter ? QString::fromStdString(formatParameterValue(*parameter, value))
+                         : QString::number(static_cast<long long>(value));
+    };
+    QString tip = QObject::tr("From %1 to %2").arg(shown(lowest), shown(highest));
+    if (parameter)
+        tip += QObject::tr("; in the runner and experiment files: %1").arg(QString::fromUtf8(parameter->name));
+    return tip;
+}
+
 }  // namespace
 
 CFieldDialog::CFieldDialog(const QString& title, QWidget* parent) : QDialog(parent)
@@ -54,6 +68,8 @@ void CFieldDialog::add(Field field)
     field.edit->setObjectName(QStringLiteral("field%1").arg(field.controlId));
     if (field.kind == Kind::ReadOnly)
         showAsReadOnly(field.edit);
+    else
+        field.edit->setToolTip(rangeTip(field.lowest, field.highest, field.parameter));
     fields.push_back(field);
     checkOrder.push_back(field.controlId);
 }

@@ -369,3 +369,20 @@ TEST(Dialogs, NumbersUseAPointInAnyLocale)
     if (!comma)
         GTEST_SKIP() << "no German locale (localedef or the locales package missing)";
 }
+
+TEST(Dialogs, EveryCheckedFieldTellsItsRangeAndItsNameInTheRunner)
+{
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.title);
+        auto dialog = make(layout.which);
+        // The Statistics only show values: no range to tell.
+        const bool checked = layout.which != Which::Stat;
+        for (int id : layout.fieldIds)
+            EXPECT_EQ(dialog->field(id)->toolTip().startsWith(QStringLiteral("From ")), checked) << id;
+    }
+    CSimulPar simulation;
+    EXPECT_EQ(simulation.field(1004)->toolTip(),
+              QStringLiteral("From 1 to 50000; in the runner and experiment files: numberOfCycles"));
+    CAgDelDlg deletion;
+    EXPECT_FALSE(deletion.field(1000)->toolTip().contains(QStringLiteral("runner"))) << "not a parameter";
+}
