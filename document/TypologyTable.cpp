@@ -87,10 +87,8 @@ std::string languageDistanceText(const WorldInventories& world, const LanguageDi
 std::string repeatedRegionsText(const Configuration& configuration)
 {
     std::string out;
-    for (std::size_t i = 0; i < configuration.size(); ++i)
-        if (i + 1 < configuration.size() && configuration[i] == configuration[i + 1] &&
-            (i == 0 || configuration[i - 1] != configuration[i]))
-            out += (out.empty() ? "" : ", ") + vowelSymbolUtf8(configuration[i]);
+    for (char code : repeatedRegions(configuration))
+        out += (out.empty() ? "" : ", ") + vowelSymbolUtf8(code);
     return out.empty() ? out : out + " more than once: two categories sound nearest to one region's prototype";
 }
 

@@ -236,6 +236,16 @@ std::string configurationText(const Configuration& configuration)
     return text;
 }
 
+Configuration repeatedRegions(const Configuration& configuration)
+{
+    Configuration repeated;
+    for (std::size_t i = 0; i + 1 < configuration.size(); ++i)
+        if (configuration[i] == configuration[i + 1] &&
+            std::find(repeated.begin(), repeated.end(), configuration[i]) == repeated.end())
+            repeated.push_back(configuration[i]);
+    return repeated;
+}
+
 std::optional<Configuration> parseConfiguration(std::string_view text)
 {
     Configuration codes;

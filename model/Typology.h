@@ -59,6 +59,10 @@ Configuration configurationOf(std::vector<char> codes);
 // "i e ɐ o u": the regions' symbols, separated by blanks; "" for none.
 std::string configurationText(const Configuration& configuration);
 
+// The regions a configuration holds more than once, each once, in its order:
+// two categories that sound nearest to one prototype.
+Configuration repeatedRegions(const Configuration& configuration);
+
 // Reads configurationText back; nullopt when a word is not a region's symbol.
 std::optional<Configuration> parseConfiguration(std::string_view text);
 

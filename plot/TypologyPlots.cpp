@@ -29,6 +29,7 @@
 #include "model/Parameters.h"
 #include "model/Random.h"
 #include "model/TypologyBaseline.h"
+#include "model/VowelSymbol.h"
 #include "model/VowelSystem.h"
 
 // The pictures of a sweep's vowel systems beside the world's languages:
@@ -221,7 +222,22 @@ struct ShareRows {
     const char* file;   // "typology_configurations_", ...
     std::function<std::string(const Run&)> ofRun;
     std::function<std::string(const Configuration&)> ofSystem;
+    // The rows are configurations, whose repeated regions are pointed out.
+    bool regions = false;
 };
+
+// A configuration's row says which region it names twice or more: two
+// categories that sound nearest to one prototype.
+QString configurationLabel(const std::string& text)
+{
+    const std::optional<Configuration> c = parseConfiguration(text);
+    QStringList repeated;
+    if (c)
+        for (char code : repeatedRegions(*c))
+            repeated << QString::fromStdString(vowelSymbolUtf8(code));
+    return repeated.isEmpty() ? QString::fromStdString(text)
+                              : QString::fromStdString(text) + " (" + repeated.join(", ") + " twice)";
+}
 
 std::string structureKey(const Configuration& c)
 {
@@ -280,7 +296,7 @@ bool plotShares(const ShareRows& rows, int size, const std::vector<Run>& runs, c
     // most common configurations go last so that they come out on top.
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         const double b = percent(worldCounts[*it], worldTotal);
-        labels << qt(*it);
+        labels << (rows.regions ? configurationLabel(*it) : qt(*it));
         *theirs << b;
         highest = std::max(highest, b);
     }
@@ -527,7 +543,7 @@ bool plotTypology(const std::string& sweepDir, const std::string& dir, std::vect
             continue;
         const ShareRows configurations{"Configurations", "typology_configurations_",
                                        [](const Run& r) { return r.configuration; },
-                                       [](const Configuration& c) { return configurationText(c); }};
+                                       [](const Configuration& c) { return configurationText(c); }, true};
         const ShareRows structures{"Structures", "typology_structures_", [](const Run& r) { return r.structure; },
                                    structureKey};
         if (!plotShares(configurations, n, runs, by, *world, dir, written, error) ||

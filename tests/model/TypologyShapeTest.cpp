@@ -82,6 +82,21 @@ TEST(TypologySound, TheComparisonNamesBySoundAndKeepsTheArticulation)
     EXPECT_EQ(vowelSymbolUtf8(c.vowels[0].articulatedRegion), "i");
 }
 
+// Named by sound, two categories may sound like one region: the
+// configuration says which, each once.
+TEST(TypologySound, TellsWhichRegionsAConfigurationNamesTwice)
+{
+    const struct {
+        const char* configuration;
+        const char* repeated;
+    } cases[] = {
+        {"i e ɐ o u", ""}, {"i ɐ ɐ u", "ɐ"}, {"y ø ø ø u", "ø"}, {"i i ɐ u u", "i u"}, {"", ""}, {"a", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(configurationText(repeatedRegions(*parseConfiguration(c.configuration))), c.repeated)
+            << c.configuration;
+}
+
 TEST(TypologyStructure, CountsThePeripheriesAndTheHeights)
 {
     const struct {
