@@ -29,6 +29,11 @@ nolva_stop_services() {
   rm -rf "$nolva_services_dir"
 }
 trap nolva_stop_services EXIT
+# A test run stopped by Ctrl+C or a kill stops its servers too, instead of
+# leaving them running with their folder.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # X display. Xvfb takes the first free display number itself and writes it
 # once it accepts connections: a test started at the same moment (here or by
