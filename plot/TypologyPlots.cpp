@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QGraphicsTextItem>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -63,6 +64,8 @@ constexpr std::size_t mostWorldConfigurations = 5;
 // axis and legend around them.
 constexpr int configurationRow = 40;
 constexpr int configurationChrome = 200;
+// The smallest type a configuration's label is set in to fit its row.
+constexpr int smallestRowLabelPixels = 9;
 
 const QColor runColor(0x1f, 0x77, 0xb4);
 const QColor worldColor(0xd6, 0x27, 0x28);
@@ -360,7 +363,25 @@ bool plotShares(const ShareRows& rows, int size, const std::vector<Run>& runs, c
     // Qt elides a category's label that has less height than its font.
     const QSize room(pictureSize.width(),
                      std::max(pictureSize.height(), configurationChrome + configurationRow * static_cast<int>(shown.size())));
-    return save(view, dir, rows.file + std::to_string(size), written, error, {}, room);
+    // A column's picture may still give a row less height than the labels'
+    // type needs, and Qt would then cut every label to "...": the type is
+    // set smaller, down to a legible floor, until a row holds it.
+    const auto cut = [&view]() {
+        for (QGraphicsItem* item : view.scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                text && text->isVisible() && text->toPlainText().endsWith("..."))
+                return true;
+        return false;
+    };
+    const auto fitRows = [&]() {
+        QFont font = categories->labelsFont();
+        while (font.pixelSize() > smallestRowLabelPixels && cut()) {
+            font.setPixelSize(font.pixelSize() - 1);
+            categories->setLabelsFont(font);
+            QApplication::processEvents();
+        }
+    };
+    return save(view, dir, rows.file + std::to_string(size), written, error, fitRows, room);
 }
 
 bool plotChart(int size, const std::vector<Run>& runs, const std::string& by,

@@ -232,6 +232,28 @@ TEST_F(SweepHardening, ManySeriesOverTheGamesAreLinesWithoutBands)
     }
 }
 
+// The configurations' labels show whole at every size down to a journal's
+// column, where Qt would cut each one to "...".
+TEST_F(SweepHardening, ConfigurationLabelsShowAtEverySizeDownToAColumn)
+{
+    writeFile(path("many.toml"), "games = 2000\nmeasure_every = 1000\nseeds = 4\n"
+                                 "[vary]\nformantNoise = [0.1, 0.15, 0.2]\nstepSizeYoung = [0.1, 0.2, 0.3]\n");
+    ASSERT_EQ(sweep({path("many.toml"), "-o", path("a"), "--quiet"}).status, 0);
+    for (const char* size : {"254x159", "127x80", "85x60"}) {
+        const Result r = sweep({"plot", path("a"), "--x", "formantNoise", "--size", size, "--dpi", "300"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("typology_configurations"), std::string::npos) << size << ": " << r.err;
+        std::size_t pictures = 0;
+        for (const auto& entry : fs::directory_iterator(path("a/plots")))
+            if (entry.path().filename().string().rfind("typology_configurations_", 0) == 0 &&
+                entry.path().extension() == ".svg") {
+                ++pictures;
+                EXPECT_EQ(readFile(entry.path().string()).find("..."), std::string::npos) << size << " " << entry.path();
+            }
+        EXPECT_GE(pictures, 3u) << size;
+    }
+}
+
 TEST_F(SweepHardening, PicturesFitUnevenGridsManySeriesAndAChosenSize)
 {
     writeFile(path("grid.toml"), "games = 100\nmeasure_every = 50\nseeds = 1\n"
