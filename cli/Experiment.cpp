@@ -126,7 +126,7 @@ public:
             if (!table)
                 return fail(*vary, "vary", "expected a table of parameters");
             for (const auto& [key, node] : inFileOrder(*table)) {
-                VariedParameter p = key == foundersInfo.name ? founders({}) : VariedParameter{key, snakeCase(key)};
+                VariedParameter p = key == foundersInfo.name ? founders({}) : VariedParameter{key, snakeCase(key), {}};
                 if (!readValues(*node, "vary." + key, p.values))
                     return false;
                 e.varied.push_back(p);
@@ -441,7 +441,7 @@ private:
         });
         if (found == e.varied.end())
             return fail(node, key, "'" + printableText(source, 60) + "' is not a parameter of [vary]");
-        VariedParameter tied = name == foundersInfo.name ? founders({}) : VariedParameter{name, snakeCase(name)};
+        VariedParameter tied = name == foundersInfo.name ? founders({}) : VariedParameter{name, snakeCase(name), {}};
         tied.tiedTo = static_cast<int>(found - e.varied.begin());
         tied.factor = factor;
         if (list) {
