@@ -215,6 +215,7 @@ void Runner::afterGame()
     if (measurementDue) {
         tracing.since = 0;
         tracing.write(measurementRow(m) + '\n');
+        doc->measurementWritten();
     }
     if (systemsDue) {
         systemsTracing.since = 0;

@@ -88,6 +88,7 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
     const std::string headers[3] = {prefixHeader + "\t" + measurementHeader() + "\n",
                                     prefixHeader + "\t" + measurementHeader() + settling + "\tgames_asked\n",
                                     prefixHeader + "\t" + categoryHeader() + "\n"};
+    const std::string ownHeaders[2] = {measurementHeader(), measurementHeader() + settling};
     // The games every run was asked to play (its script's step): a run
     // whose population fell below two agents played fewer, and says so.
     // Runs whose games follow their founders are each asked their own.
@@ -153,6 +154,14 @@ bool SweepDirectory::collect(const RunList& list, Summary& summary, std::string&
         for (int t = 0; t < 3; ++t) {
             if (!readRegularFile(rd + "/" + tableNames[t], table, error))
                 return false;
+            // A run an earlier release finished has fewer columns; merged as
+            // it is, its rows would be narrower than the table's header.
+            if (t < 2 && table.compare(0, table.find('\n'), ownHeaders[t]) != 0) {
+                error = printablePath(rd + "/" + tableNames[t]) +
+                        ": not the columns this release writes (a run of an earlier one, without success_share?); "
+                        "remove the run's directory to play it again";
+                return false;
+            }
             rows.clear();
             // A run that starts from a checkpoint goes on counting its games.
             long long asked = 0;

@@ -95,8 +95,10 @@ constexpr std::array<std::uint64_t, 256> crcTable()
 
 constexpr std::array<std::uint64_t, 256> crc64Table = crcTable();
 constexpr std::size_t checksumBytes = 8;
-// The version the earlier releases wrote: no madeBy, no checksum.
+// The first version: no madeBy, no checksum.
 constexpr std::uint32_t firstVersion = 1;
+// The version before the success window.
+constexpr std::uint32_t secondVersion = 2;
 
 }  // namespace
 
@@ -173,6 +175,10 @@ std::string writeCheckpoint(const CheckpointContents& c)
                 w.f64(v);
         }
     }
+    // An unknown window is stored as -1 games.
+    w.i64(c.success.known ? c.success.games : -1);
+    w.i64(c.success.known ? c.success.won : 0);
+    w.u8(c.success.written ? 1 : 0);
     w.u64(checkpointChecksum(reinterpret_cast<const unsigned char*>(out.data()), out.size()));
     return out;
 }
@@ -202,6 +208,10 @@ void checkContents(const CheckpointContents& c, PlausibleValues& check)
     check.number("averageSuccess", g.averageSuccess, 0.0, 1.0);
     check.flag("lastResult", g.lastResult);
     check.integer("gamesPlayed", g.gamesPlayed, 0, largestGamesPlayed);
+    if (c.success.known) {
+        check.integer("successWindowGames", c.success.games, 0, g.gamesPlayed);
+        check.integer("successWindowWon", c.success.won, 0, c.success.games);
+    }
     // Both -1 before the first game, then agents of the last one; the
     // population may have lost them since (deaths, removals), so there is no
     // upper bound.
@@ -242,7 +252,7 @@ bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointConte
         error = unexpectedFileFormatMessage;
         return false;
     }
-    if (version != checkpointVersion && version != firstVersion) {
+    if (version != checkpointVersion && version != secondVersion && version != firstVersion) {
         error = "a checkpoint of version " + std::to_string(version) + ", which this program does not read";
         return false;
     }
@@ -250,7 +260,7 @@ bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointConte
     // read only once it matches.
     const std::size_t start = sizeof checkpointMagic + 4;
     std::size_t end = size;
-    if (version == checkpointVersion) {
+    if (version != firstVersion) {
         if (size < start + checksumBytes) {
             error = unexpectedFileFormatMessage;
             return false;
@@ -269,7 +279,7 @@ bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointConte
         return false;
     };
     CheckpointContents c;
-    if (version == checkpointVersion) {
+    if (version != firstVersion) {
         const std::uint32_t madeBy = in.u32();
         if (!in.ok() || madeBy > largestMadeByBytes || madeBy > bytes.left())
             return unexpected();
@@ -323,9 +333,20 @@ bool readCheckpoint(const unsigned char* data, std::size_t size, CheckpointConte
         }
         c.agents.append(a);
     }
+    c.success.known = version == checkpointVersion;
+    unsigned written = 0;
+    if (c.success.known) {
+        c.success.games = in.i64();
+        c.success.won = in.i64();
+        written = in.u8();
+        c.success.written = written == 1;
+        if (c.success.games == -1 && c.success.won == 0)
+            c.success = {0, 0, false, c.success.written};
+    }
     if (!in.ok() || bytes.left() != 0)
         return unexpected();
     PlausibleValues check;
+    check.flag("successWindowWritten", static_cast<int>(written));
     checkContents(c, check);
     if (!check.ok()) {
         error = check.firstProblem();

@@ -18,7 +18,7 @@
 // Layout, little-endian, packed (f64 IEEE 754 doubles, iN/uN integers of N
 // bits, i8 a byte):
 //   magic         8 bytes "NOLVACKP"
-//   version       u32 = 2
+//   version       u32 = 3
 //   madeBy        u32 length (at most largestMadeByBytes), then as many bytes
 //   parameters    every member of Parameters in its declared order: f64 for
 //                 a double, i32 for an int (18 values)
@@ -38,16 +38,20 @@
 //                 many formant vectors (4 x f64: F1..F4)
 //   a phoneme     i8 origin; f64 position, height, rounding; i32 useCount,
 //                 successCount, usedFlag, newFlag
+//   success       i64 games (-1: unknown) and i64 successful games of the
+//                 success window, i8 whether a row was written at its end
+//                 (SuccessWindow)
 //   checksum      u64 checkpointChecksum of every byte before it
 // Nothing follows the checksum. What the model only remembers to go faster
 // (percepts, the partner choice's sums) is not stored: it is made again, bit
 // for bit the same.
 //
-// Version 1, which the earlier releases wrote, is read too: it has neither
-// madeBy nor the checksum, and nothing follows its last agent.
+// Versions 1 and 2, which the earlier releases wrote, are read too: version 2
+// has no success window (it reads as unknown), and version 1 has neither
+// madeBy nor the checksum, nothing following its last agent.
 
 inline constexpr char checkpointMagic[8] = {'N', 'O', 'L', 'V', 'A', 'C', 'K', 'P'};
-inline constexpr std::uint32_t checkpointVersion = 2;
+inline constexpr std::uint32_t checkpointVersion = 3;
 
 // The most bytes madeBy holds; a longer text is stored cut to its first
 // largestMadeByBytes, and a file that claims more is refused.
@@ -85,6 +89,7 @@ struct CheckpointContents {
     GameState game;
     Resonator resonators[5];
     Array<Agent> agents;
+    SuccessWindow success;
 };
 
 // True when the bytes begin with the checkpoint's magic.

@@ -45,6 +45,20 @@ void GameHistory::sample(const CVornixDoc& doc)
         points.push_back(std::move(m));
     if (points.size() > maxSamples)
         thin();
+    shareSincePrevious(points.size() - 1);
+}
+
+void GameHistory::shareSincePrevious(std::size_t i)
+{
+    // Each point's share covers the games since the point before it, which
+    // the document's count of successes gives exactly, however the points
+    // were thinned.
+    SuccessWindow window;
+    if (i > 0)
+        window = {points[i].games - points[i - 1].games, points[i].gamesWon - points[i - 1].gamesWon};
+    else
+        window.known = false;
+    points[i].successShare = window.share();
 }
 
 void GameHistory::thin()
@@ -58,6 +72,8 @@ void GameHistory::thin()
         kept.push_back(std::move(points.back()));
     points = std::move(kept);
     every *= 2;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        shareSincePrevious(i);
 }
 
 std::string GameHistory::tsv() const

@@ -42,6 +42,7 @@ public:
 
 private:
     void thin();
+    void shareSincePrevious(std::size_t i);
 
     std::size_t maxSamples;
     double timeShare;

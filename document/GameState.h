@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 // The state of a document's last game and its switches: what the transcript
 // shows, what the game log and the sound are told, and the games played.
 // The document is one (it derives from it), and a checkpoint stores one, so
@@ -21,6 +23,36 @@ struct GameState {
     // Games played since the document was made or opened (a vowel-system
     // file does not store it; a checkpoint does).
     long long gamesPlayed = 0;
+};
+
+// The games since the measurement a table was told of before the last one,
+// and how many of them succeeded: what a table's success share covers,
+// counted game by game. A measurement at the game of a written row shares
+// that row's window. Unknown after a checkpoint that did not store it, until
+// the next measurement begins a new window.
+struct SuccessWindow {
+    long long games = 0;
+    long long won = 0;
+    bool known = true;
+    // A row was written at the last game counted: the window still says what
+    // that row said, and the next game begins a new one.
+    bool written = false;
+
+    void gamePlayed(bool success)
+    {
+        if (written)
+            *this = {};
+        games += 1;
+        won += success ? 1 : 0;
+    }
+
+    // NaN when the window holds no game or is unknown.
+    double share() const
+    {
+        if (!known || games <= 0)
+            return std::numeric_limits<double>::quiet_NaN();
+        return static_cast<double>(won) / static_cast<double>(games);
+    }
 };
 
 // Visits every field of the game state in the order a checkpoint stores

@@ -26,7 +26,7 @@ std::string fixed(double value, int decimals)
 std::string measurementHeader()
 {
     return "games\tagents\taverage_success\tvowels_mean\tvowels_min\tvowels_max\tcategories\tsystem_size\t"
-           "agents_measured\tcut_bark";
+           "agents_measured\tcut_bark\tsuccess_share";
 }
 
 std::string settlingHeader()
@@ -40,7 +40,8 @@ std::string measurementRow(const VowelSystemMeasurement& m)
     return integer(m.games) + '\t' + integer(m.agents) + '\t' + tsvNumber(m.averageSuccess) + '\t' +
            tsvNumber(m.vowelsMean) + '\t' + (anyAgent ? integer(m.vowelsMin) : "NA") + '\t' +
            (anyAgent ? integer(m.vowelsMax) : "NA") + '\t' + integer(static_cast<long long>(m.categories.size())) +
-           '\t' + integer(m.systemSize) + '\t' + integer(m.agentsMeasured) + '\t' + tsvNumber(m.cut);
+           '\t' + integer(m.systemSize) + '\t' + integer(m.agentsMeasured) + '\t' + tsvNumber(m.cut) + '\t' +
+           tsvNumber(m.successShare);
 }
 
 std::string categoryHeader()

@@ -49,6 +49,8 @@ void CVornixDoc::resetGameStateOnly()
     speakerIndex = -1;
     hearerIndex = -1;
     gamesPlayed = 0;
+    sinceMeasured = {};
+    gamesWon = 0;
     // The games count from 0 again: so does the history.
     if (historyRecord)
         historyRecord = std::make_unique<GameHistory>();
@@ -130,6 +132,8 @@ bool CVornixDoc::OnOpenDocument(const std::string& path, std::string& error, Gen
         for (int i = 0; i < 5; ++i)
             vowelPlayer.setResonator(i, checkpoint.resonators[i]);
         agents.load(std::move(checkpoint.agents));
+        sinceMeasured = checkpoint.success;
+        gamesWon = 0;
         if (historyRecord)
             historyRecord = std::make_unique<GameHistory>();
         fromCheckpoint = true;
@@ -172,6 +176,7 @@ CheckpointContents CVornixDoc::checkpoint() const
     for (int i = 0; i < 5; ++i)
         c.resonators[i] = vowelPlayer.resonator(i);
     c.agents = agents.agents();
+    c.success = sinceMeasured;
     return c;
 }
 
@@ -255,6 +260,9 @@ void CVornixDoc::playOneGame()
     speakerPhonemeCount = speaker.phonemeCount();
     hearerPhonemeCount = hearer.phonemeCount();
     gamesPlayed = gamesPlayed < largestGamesPlayed ? gamesPlayed + 1 : gamesPlayed;
+    if (sinceMeasured.games < largestGamesPlayed)
+        sinceMeasured.gamePlayed(lastResult != 0);
+    gamesWon += lastResult ? 1 : 0;
     if (sim->random.uniformDraw() < sim->params.probCleanUp)
         agents.removeBadPhonemes(*sim);
     if (historyRecord)
@@ -368,6 +376,8 @@ VowelSystemMeasurement CVornixDoc::measure(const MeasureOptions& options) const
     VowelSystemMeasurement m = measureVowelSystem(agents.agents(), sim->params, options);
     m.games = gamesPlayed;
     m.averageSuccess = averageSuccess;
+    m.successShare = sinceMeasured.share();
+    m.gamesWon = gamesWon;
     return m;
 }
 

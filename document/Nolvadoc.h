@@ -105,6 +105,12 @@ public:
     // The vowel system of the population now, with the games played and the
     // average success. Draws nothing and changes nothing.
     VowelSystemMeasurement measure(const MeasureOptions& options = {}) const;
+    // The games since the last measurement a table was told of, and their
+    // successes (checkpoints keep them, so a run that goes on from one
+    // writes the same shares). A table that writes a measurement's row
+    // ends the window: the next game begins another.
+    const SuccessWindow& successWindow() const { return sinceMeasured; }
+    void measurementWritten() { sinceMeasured.written = true; }
     // The one measurement that the front end's plots, tables and status line
     // show, measured again as often as its time share allows.
     LatestMeasurement& latestMeasurement() const { return shown; }
@@ -156,6 +162,10 @@ public:
     void stopBatch() { batchStopRequested = true; }
 
 private:
+    SuccessWindow sinceMeasured;
+    // Successful games since the document was made or opened: a chart that
+    // keeps its own points takes its shares from the differences.
+    long long gamesWon = 0;
     // The birth before a game and the deaths after it.
     void birth();
     void deaths();

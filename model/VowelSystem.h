@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -49,6 +50,11 @@ struct VowelSystemMeasurement {
     // Set by the document; the population alone does not know them.
     long long games = 0;
     double averageSuccess = 0.0;
+    // The share of successful games over the games since the previous
+    // measurement, NaN when there were none; and the successful games the
+    // document counted, from which a series of measurements takes its own.
+    double successShare = std::numeric_limits<double>::quiet_NaN();
+    long long gamesWon = 0;
 
     int agents = 0;
     // Vowels per agent over the whole population; undefined (NaN, -1) when

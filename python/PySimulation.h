@@ -97,13 +97,14 @@ struct PlayRecord {
         vowelTable = "games\t" + vowelHeader() + '\n';
     }
 
-    void afterGame(const CVornixDoc& doc)
+    void afterGame(CVornixDoc& doc)
     {
         if (++since < every)
             return;
         since = 0;
         const VowelSystemMeasurement m = doc.measure();
         trace += measurementRow(m) + '\n';
+        doc.measurementWritten();
         const std::string games = std::to_string(doc.gamesPlayed) + '\t';
         if (systems)
             categories += categoryRows(m, games);

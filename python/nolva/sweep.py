@@ -33,6 +33,7 @@ MEASUREMENT_TYPES = {
     "system_size": _INT,
     "agents_measured": _INT,
     "cut_bark": _FLOAT,
+    "success_share": _FLOAT,
 }
 
 # The categories (systems.tsv, Simulation.systems()).

@@ -117,7 +117,7 @@ TEST_F(PlotHardening, TablesThatAreNoSweepsResultsAreRefusedBeforeAnythingIsDraw
         {"binary garbage in a cell", [&] { setSystemSize(3, "\x1b[2J\x01\xff"); },
          "nolva-plot: " + final + ":4: system_size: '\\x1b[2J\\x01\\xff' is not a count of categories"},
         {"a row narrower than the header", [&] { writeFile(final, readFile(final) + "p9-s9\t1\n"); },
-         "nolva-plot: " + final + ":6: 2 cells where the header has 15\n"},
+         "nolva-plot: " + final + ":6: 2 cells where the header has 16\n"},
         {"a huge column name",
          [&] {
              const std::string huge(100000, 'x');

@@ -29,7 +29,7 @@ protected:
         const auto rows = readTable(file);
         EXPECT_EQ(rows.size(), 2u) << file;
         EXPECT_EQ(joinColumns(rows.at(0)), header);
-        return rows.size() == 2 ? rows[1] : std::vector<std::string>(13);
+        return rows.size() == 2 ? rows[1] : std::vector<std::string>(14);
     }
 };
 
@@ -42,9 +42,9 @@ TEST_F(RunnerSettling, AStepEndsOnceTheSystemStayedTheSameOverKMeasurements)
               0);
     const auto stopped = measured(path("stopped.tsv"), header);
     const long long games = std::stoll(stopped[0]);
-    const long long since = std::stoll(stopped[11]);
-    EXPECT_EQ(stopped[10], "1");
-    EXPECT_EQ(stopped[12], "settled");
+    const long long since = std::stoll(stopped[12]);
+    EXPECT_EQ(stopped[11], "1");
+    EXPECT_EQ(stopped[13], "settled");
     // Five measurements of the same system: the one that found it and four more.
     EXPECT_EQ(games, since + 4 * 500);
     EXPECT_LT(games, 1000000);
@@ -57,19 +57,19 @@ TEST_F(RunnerSettling, AStepEndsOnceTheSystemStayedTheSameOverKMeasurements)
                   .status,
               0);
     const auto before = measured(path("before.tsv"), header);
-    EXPECT_EQ(before[10], "0");
-    EXPECT_EQ(before[12], "NA");
+    EXPECT_EQ(before[11], "0");
+    EXPECT_EQ(before[13], "NA");
     const auto asked = measured(path("asked.tsv"), header);
-    EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + 12),
-              std::vector<std::string>(stopped.begin(), stopped.begin() + 12));
+    EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + 13),
+              std::vector<std::string>(stopped.begin(), stopped.begin() + 13));
     EXPECT_EQ(readFile(path("asked-agents.tsv")), readFile(path("stopped-agents.tsv")));
 
     // Without settle, measure is as it always was; a cap reached says games.
     ASSERT_EQ(run({"-e", "step 100", "-e", "measure " + path("plain.tsv")}).status, 0);
-    EXPECT_EQ(readTable(path("plain.tsv")).at(0).size(), 10u);
+    EXPECT_EQ(readTable(path("plain.tsv")).at(0).size(), 11u);
     ASSERT_EQ(run({"-e", "settle 50 1000 stop", "-e", "step 600", "-e", "measure " + path("cap.tsv")}).status, 0);
     const auto cap = measured(path("cap.tsv"), header);
-    EXPECT_EQ(joinColumns({cap[0], cap[10], cap[12]}), "600\t0\tgames");
+    EXPECT_EQ(joinColumns({cap[0], cap[11], cap[13]}), "600\t0\tgames");
     const Result text = run({"-e", "settle 50 2 stop", "-e", "step 100000", "-e", "measure"});
     EXPECT_NE(text.out.find("\nsettled           yes, the same system since game "), std::string::npos) << text.out;
 }

@@ -34,9 +34,12 @@ TEST_F(SweepHardening, EachRunPlaysItsFoundersTimesTheGamesPerAgent)
                                    " -e 'set formantNoise 0.2' -e " + quote("step " + runs[k].games) + " -e " +
                                    quote("measure " + path("alone.tsv")));
         ASSERT_EQ(alone.status, 0) << alone.err;
-        const auto own = readTable(path("alone.tsv"));
+        auto own = readTable(path("alone.tsv"));
         ASSERT_EQ(own.size(), 2u);
-        EXPECT_EQ(std::vector<std::string>(rows[k].begin() + 5, rows[k].end() - 1), own[1]) << k;
+        // Its success share covers the games since the trace's last row, which
+        // the run alone does not write.
+        own[1].pop_back();
+        EXPECT_EQ(std::vector<std::string>(rows[k].begin() + 5, rows[k].end() - 2), own[1]) << k;
     }
     // The trace and the categories carry the same columns, measured 20 times.
     const auto trace = checkTidyTable(path("a/trace.tsv"), "experiment\trun_id\tseed\tfounders\tgames_per_agent\t" +

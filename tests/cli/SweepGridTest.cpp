@@ -154,13 +154,13 @@ TEST_F(SweepHardening, RunsUntilSettledSayWhichEndedThem)
     for (const auto& row : rows) {
         const long long games = std::stoll(row[4]);
         EXPECT_EQ(row.back(), "40000");
-        if (row[16] == "settled") {
+        if (row[17] == "settled") {
             ++settled;
-            EXPECT_EQ(row[14], "1");
+            EXPECT_EQ(row[15], "1");
             // Five measurements of one system, the last one at the end.
-            EXPECT_EQ(games, std::stoll(row[15]) + 4 * 500) << row[1];
+            EXPECT_EQ(games, std::stoll(row[16]) + 4 * 500) << row[1];
         } else {
-            EXPECT_EQ(row[16], "games") << row[1];
+            EXPECT_EQ(row[17], "games") << row[1];
             EXPECT_EQ(games, 40000) << row[1];
         }
     }
@@ -171,7 +171,7 @@ TEST_F(SweepHardening, RunsUntilSettledSayWhichEndedThem)
     ASSERT_EQ(sweep({path("follow.toml"), "-o", path("b")}).status, 0);
     const auto followed = readTable(path("b/final.tsv"));
     ASSERT_EQ(followed.size(), 2u);
-    EXPECT_EQ(joinColumns({followed[1][3], followed[1][15]}), "2000\tNA");
+    EXPECT_EQ(joinColumns({followed[1][3], followed[1][16]}), "2000\tNA");
     // Going on from a kept state, a run would not know its measurements
     // before: a run followed so keeps none, and more games play it again.
     EXPECT_FALSE(std::filesystem::exists(path("b/runs/p1-s1/final.nolvack")));

@@ -113,7 +113,7 @@ TEST_F(CheckpointFile, ADamagedCheckpointIsRefusedAndChangesNothing)
         {"the magic and the version", good.substr(0, 12), "Unexpected file format."},
         {"bytes after the checksum", good + "x", "damaged: its checksum does not match"},
         {"bytes after the last agent", sealed(good + "xxxxxxxx"), "Unexpected file format."},
-        {"another version", withU32At(good, 8, 3), "a checkpoint of version 3, which this program does not read"},
+        {"another version", withU32At(good, 8, 4), "a checkpoint of version 4, which this program does not read"},
         {"a changed byte", withU32At(good, agentCount + 40, 7), "damaged: its checksum does not match"},
         {"more agents than bytes", sealed(withU32At(good, agentCount, 0x7FFFFFFF)), "Unexpected file format."},
         {"a speaker below -1", sealed(withU32At(good, speakerIndexAt, 0xFFFFFFFE)),
@@ -271,6 +271,23 @@ TEST_F(CheckpointFile, AFieldTheProgramCannotHaveWrittenIsRefused)
         {[](CheckpointContents& c) { c.game.gamesPlayed = LLONG_MAX - 1; },
          "impossible value: gamesPlayed is 9223372036854775806 (0 to 9007199254740992)"},
         {[](CheckpointContents& c) { c.game.gamesPlayed = largestGamesPlayed; }, nullptr},
+        // The success window lies within the games played.
+        {[](CheckpointContents& c) {
+             c.game.gamesPlayed = 10;
+             c.success = {11, 0, true};
+         },
+         "impossible value: successWindowGames is 11 (0 to 10)"},
+        {[](CheckpointContents& c) {
+             c.game.gamesPlayed = 10;
+             c.success = {10, 11, true};
+         },
+         "impossible value: successWindowWon is 11 (0 to 10)"},
+        {[](CheckpointContents& c) {
+             c.game.gamesPlayed = 10;
+             c.success = {10, 10, true};
+         },
+         nullptr},
+        {[](CheckpointContents& c) { c.success = {0, 0, false}; }, nullptr},
         {[](CheckpointContents& c) { c.game.hearerIndex = -1; },
          "impossible value: hearerIndex is -1 (0 to 2147483647)"},
         {[](CheckpointContents& c) {
@@ -409,8 +426,11 @@ TEST_F(CheckpointFile, OfTheFirstVersionIsRead)
     EXPECT_EQ(sim.params.lambda, 0.4);
     ASSERT_TRUE(opened.OnSaveCheckpoint(path("again"), error)) << error;
     std::string expected = release1;
-    expected[8] = 2;
+    expected[8] = 3;
     expected.insert(12, std::string(4, '\0'));
+    // The success window it did not store, as unknown: -1 games, none won.
+    expected.append(8, '\xFF');
+    expected.append(9, '\0');
     expected.append(8, '\0');
     EXPECT_EQ(readFile(path("again")), sealed(expected));
 }

@@ -52,7 +52,8 @@ def test_types_and_shapes(sweep):
                      "number_of_cycles": "int64", "games": "int64", "agents": "int64",
                      "average_success": "float64", "vowels_mean": "float64", "vowels_min": "Int64",
                      "vowels_max": "Int64", "categories": "int64", "system_size": "int64",
-                     "agents_measured": "int64", "cut_bark": "float64", "games_asked": "int64"}
+                     "agents_measured": "int64", "cut_bark": "float64", "success_share": "float64",
+                     "games_asked": "int64"}
     assert r.systems.symbol.dtype == "string" and r.systems.share.dtype == "float64"
     assert sorted(r.final.formant_noise.unique()) == [0.05, 0.15]
     assert r.trace.groupby("run_id").games.max().tolist() == [600] * 4
