@@ -5,11 +5,11 @@
 //   system_size_<parameter>   system size against each varied parameter:
 //                             mean over seeds, a band of one standard
 //                             deviation, and every run as a dot
-//   success_over_games        average success against games, one line per
+//   success_over_games        success against games, one line per
 //   vowels_over_games         combination of the varied values, band over seeds
-//                             (the success is the runs' average_success: each
-//                             game's result weighs 0.1, so it follows about
-//                             the last ten games)
+//                             (the success is the runs' success_share, the
+//                             share of the games since the row before; an
+//                             older trace's average_success otherwise)
 //   vowels_<run-id>           the final vowels of one run in the F2'/F1 plane,
 //                             with the symbols of its categories
 //   typology_*                the runs' vowel systems beside the world's

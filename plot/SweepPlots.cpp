@@ -228,7 +228,9 @@ bool plotOverGames(const SweepData& data, const std::string& dir, std::vector<st
         const char* yTitle;
     };
     const Figure figures[] = {
-        {true, "success_over_games", "Average success over the games", "average success (exponential mean, last ~10 games)"},
+        {true, "success_over_games", "Success over the games",
+         data.windowedSuccess ? "share of successful games since last measurement"
+                              : "average success (exponential mean, last ~10 games)"},
         {false, "vowels_over_games", "Vowels per agent over the games", "vowels per agent (mean)"},
     };
     bool ok = true;

@@ -188,8 +188,12 @@ void readTrace(const std::string& path, SweepData& data)
     std::string error;
     if (!table.open(path, error))
         fatal(error);
+    // The share of the games between rows; results an earlier release wrote
+    // have only the running average, and the picture says which it drew.
+    data.windowedSuccess = table.column("success_share") >= 0;
+    const char* successColumn = data.windowedSuccess ? "success_share" : "average_success";
     std::vector<std::string> names = data.columns;
-    for (const char* name : {"games", "average_success", "vowels_mean"})
+    for (const char* name : {"games", successColumn, "vowels_mean"})
         names.push_back(name);
     const std::vector<int> at = requireColumns(table, path, names);
     const std::size_t n = data.columns.size();
@@ -200,7 +204,7 @@ void readTrace(const std::string& path, SweepData& data)
             checkedPlace(path, line, data.varied[p], cells[static_cast<std::size_t>(at[p])]);
         const double games = checkedNumber(path, line, "games", cells[static_cast<std::size_t>(at[n])], 0, mostGames,
                                            false, "a number of games");
-        const double success = checkedNumber(path, line, "average_success", cells[static_cast<std::size_t>(at[n + 1])],
+        const double success = checkedNumber(path, line, successColumn, cells[static_cast<std::size_t>(at[n + 1])],
                                              0, 1, true, "a success ratio");
         const double vowels = checkedNumber(path, line, "vowels_mean", cells[static_cast<std::size_t>(at[n + 2])], 0,
                                             largestVowelsPerAgent, true, "a number of vowels per agent");

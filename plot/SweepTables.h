@@ -90,6 +90,9 @@ struct SweepData {
     };
     std::map<Key, Series<Step>> overGames;
     std::string by;    // the parameter that makes the series, or "" for all
+    // The success over the games is each row's success_share, or, in a trace
+    // without it, the running average_success.
+    bool windowedSuccess = true;
     std::string only;  // the one parameter on the axis, or "" for each
     std::string firstRun;
     long long finalRows = 0;

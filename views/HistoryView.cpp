@@ -54,6 +54,9 @@ CHistoryView::CHistoryView(CVornixDoc* doc, QWidget* parent) : QWidget(parent), 
     chart->legend()->setAlignment(Qt::AlignBottom);
 
     success = lineSeries(tr("Success"), QColor(200, 60, 40));
+    // Counted exactly over the games between two points, beside the running
+    // average that follows about the last ten.
+    successShare = lineSeries(tr("Successful games since the point before"), QColor(230, 140, 40));
     vowelsMean = lineSeries(tr("Vowels/agent"), QColor(40, 90, 200));
     vowelsMin = new QLineSeries(this);
     vowelsMax = new QLineSeries(this);
@@ -71,7 +74,7 @@ CHistoryView::CHistoryView(CVornixDoc* doc, QWidget* parent) : QWidget(parent), 
     countAxis->setTitleText(tr("Vowels, agents, categories"));
     countAxis->setLabelFormat(QStringLiteral("%.0f"));
     successAxis = new QValueAxis;
-    successAxis->setTitleText(tr("Average success"));
+    successAxis->setTitleText(tr("Success"));
     successAxis->setRange(0.0, 1.0);
     successAxis->setTickCount(6);
     successAxis->setLabelFormat(QStringLiteral("%.1f"));
@@ -89,6 +92,9 @@ CHistoryView::CHistoryView(CVornixDoc* doc, QWidget* parent) : QWidget(parent), 
     chart->addSeries(success);
     success->attachAxis(gamesAxis);
     success->attachAxis(successAxis);
+    chart->addSeries(successShare);
+    successShare->attachAxis(gamesAxis);
+    successShare->attachAxis(successAxis);
 
     view = new QChartView(chart, this);
     view->setRenderHint(QPainter::Antialiasing);
@@ -161,12 +167,14 @@ void CHistoryView::refresh()
 void CHistoryView::redraw()
 {
     sinceRedraw.start();
-    QList<QPointF> s, mean, low, high, n, size;
+    QList<QPointF> s, share, mean, low, high, n, size;
     double most = 1.0;
     const GameHistory& recorder = history();
     for (const VowelSystemMeasurement& m : recorder.samples()) {
         const double x = static_cast<double>(m.games);
         s.append(QPointF(x, m.averageSuccess));
+        if (!std::isnan(m.successShare))
+            share.append(QPointF(x, m.successShare));
         n.append(QPointF(x, m.agents));
         size.append(QPointF(x, m.systemSize));
         most = std::max({most, static_cast<double>(m.agents), static_cast<double>(m.systemSize)});
@@ -178,6 +186,7 @@ void CHistoryView::redraw()
         }
     }
     success->replace(s);
+    successShare->replace(share);
     vowelsMean->replace(mean);
     vowelsMin->replace(low);
     vowelsMax->replace(high);

@@ -15,7 +15,7 @@ class QTimer;
 class QValueAxis;
 
 // View > History: how a document's population develops over the games it
-// plays: average success (right
+// plays: average success and the share of successful games between points (right
 // axis, 0 to 1), vowels per agent (mean, with the band from the fewest to the
 // most), the population size and the size of the shared vowel system (left
 // axis). The document keeps the history from its first game; the chart
@@ -50,6 +50,7 @@ private:
     QChart* chart = nullptr;
     QChartView* view = nullptr;
     QLineSeries* success = nullptr;
+    QLineSeries* successShare = nullptr;
     QLineSeries* vowelsMean = nullptr;
     QLineSeries* vowelsMin = nullptr;
     QLineSeries* vowelsMax = nullptr;

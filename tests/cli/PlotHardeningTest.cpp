@@ -149,7 +149,7 @@ TEST_F(PlotHardening, TheTopOfTheSuccessAxisIsLabelled)
     // step eight times passes 1.00 by a rounding error.
     std::vector<TableRow> rows = readTable(results + "/trace.tsv");
     const std::size_t column = static_cast<std::size_t>(
-        std::find(rows[0].begin(), rows[0].end(), "average_success") - rows[0].begin());
+        std::find(rows[0].begin(), rows[0].end(), "success_share") - rows[0].begin());
     std::string text;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (r > 0)

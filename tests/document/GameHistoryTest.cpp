@@ -3,8 +3,11 @@
 #include "DocumentTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/GameHistory.h"
 #include "document/MeasureTable.h"
@@ -121,3 +124,56 @@ TEST_F(History, TheDocumentKeepsItFromItsFirstGameWithoutChangingAGame)
 }
 
 } // namespace
+
+namespace {
+
+// The share of successful games a measurement says is the count of the games
+// since the one before, exactly: for the rows of a table (the document's
+// window, which a written row ends) and for the History's points, however
+// often they were thinned.
+TEST_F(History, SuccessSharesCountTheGamesBetweenMeasurements)
+{
+    sim.random.setState(11);
+    CVornixDoc doc{sim};
+    doc.OnNewDocument();
+    EXPECT_TRUE(std::isnan(doc.measure().successShare)) << "no game played";
+    GameHistory history(8, 1.0, stoppedClock());
+    history.sample(doc);
+    constexpr long long every = 7;
+    std::vector<long long> won{0};  // successes after each game
+    std::vector<std::pair<long long, double>> rows;
+    doc.batchProgress = [&](int, int) {
+        won.push_back(won.back() + doc.lastResult);
+        history.gamePlayed(doc);
+        if (doc.gamesPlayed % every == 0) {
+            rows.emplace_back(doc.gamesPlayed, doc.measure().successShare);
+            doc.measurementWritten();
+        }
+    };
+    sim.params.numberOfCycles = 28 * every;
+    doc.OnGamesMultiple();
+    ASSERT_EQ(doc.gamesPlayed, 28 * every);
+    ASSERT_EQ(rows.size(), 28u);
+    const auto share = [&won](long long from, long long to) {
+        return static_cast<double>(won[to] - won[from]) / static_cast<double>(to - from);
+    };
+    for (const auto& [games, got] : rows)
+        EXPECT_EQ(got, share(games - every, games)) << "row at game " << games;
+    EXPECT_GT(won.back(), 0);
+    EXPECT_LT(won.back(), doc.gamesPlayed) << "a run with failures shows more than a constant";
+    // Measured again at the game of the last row (a final table), the share
+    // is that row's; the next game begins a window of its own.
+    EXPECT_EQ(doc.measure().successShare, rows.back().second);
+    sim.params.numberOfCycles = 3;
+    doc.OnGamesMultiple();
+    EXPECT_EQ(doc.measure().successShare, share(28 * every, 28 * every + 3));
+
+    const auto& points = history.samples();
+    ASSERT_GT(history.interval(), 1) << "the points were thinned";
+    EXPECT_TRUE(std::isnan(points.front().successShare));
+    for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_EQ(points[i].successShare, share(points[i - 1].games, points[i].games)) << "point " << i;
+    EXPECT_NE(history.tsv().find("\tsuccess_share\n"), std::string::npos);
+}
+
+}  // namespace

@@ -113,6 +113,9 @@ def test_each_run_is_the_same_steps_in_python(sweep):
     for row in r.final.itertuples():
         s = replay((sweep / "runs" / row.run_id / "script.txt").read_text(), row.seed)
         measured, systems = s.measure(), s.systems()
+        # The run's success_share covers the games since its trace's last row,
+        # which the replay does not write.
+        measured = measured.drop(columns="success_share")
         final = r.final.loc[r.final.run_id == row.run_id, measured.columns].reset_index(drop=True)
         pdt.assert_frame_equal(measured, final, check_exact=True)
         ran = r.systems.loc[r.systems.run_id == row.run_id, systems.columns].reset_index(drop=True)
