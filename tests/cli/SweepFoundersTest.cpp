@@ -93,4 +93,32 @@ TEST_F(SweepHardening, FoundersAndAStartFileAreOneTooMany)
     }
 }
 
+TEST_F(SweepHardening, ARunOfAnEarlierReleaseIsNotMerged)
+{
+    writeFile(path("small.toml"), "games = 100\nmeasure_every = 50\nseeds = [3]\n");
+    ASSERT_EQ(sweep({path("small.toml"), "-o", path("a")}).status, 0);
+    ASSERT_TRUE(std::filesystem::exists(path("a/runs/p1-s3/final.tsv")));
+    // A run an earlier release finished, whose tables lack the last column,
+    // is refused rather than merged into rows narrower than the header; the
+    // merged tables stay as they were.
+    for (const char* table : {"trace.tsv", "final.tsv"}) {
+        const std::string own = path("a/runs/p1-s3/") + table;
+        const std::string kept = readFile(own);
+        std::string older;
+        for (std::size_t at = 0; at < kept.size();) {
+            const std::size_t end = kept.find('\n', at);
+            const std::string line = kept.substr(at, end - at);
+            older += line.substr(0, line.rfind('\t')) + '\n';
+            at = end + 1;
+        }
+        writeFile(own, older);
+        const std::string merged = readFile(path("a/trace.tsv")) + readFile(path("a/final.tsv"));
+        const Result old = sweep({"collect", path("a")});
+        EXPECT_EQ(old.status, 1) << table;
+        EXPECT_NE(old.err.find(own + ": not the columns this release writes"), std::string::npos) << old.err;
+        EXPECT_EQ(readFile(path("a/trace.tsv")) + readFile(path("a/final.tsv")), merged) << table;
+        writeFile(own, kept);
+    }
+}
+
 }  // namespace

@@ -367,27 +367,6 @@ TEST_F(Sweep, UsageErrorsAndCollect)
     EXPECT_NE(partial.err.find("3 of 4 runs finished, 1 not run yet"), std::string::npos) << partial.err;
     EXPECT_EQ(checkTidyTable(path("a/final.tsv"), prefixHeader() + measurementHeader() + "\tgames_asked").size(), 3u);
 
-    // A run an earlier release finished, whose tables lack the last column,
-    // is refused rather than merged into rows narrower than the header; the
-    // merged tables stay as they were.
-    for (const char* table : {"trace.tsv", "final.tsv"}) {
-        const std::string own = path("a/runs/p1-s1/") + table;
-        const std::string kept = readFile(own);
-        std::string older;
-        for (std::size_t at = 0; at < kept.size();) {
-            const std::size_t end = kept.find('\n', at);
-            const std::string line = kept.substr(at, end - at);
-            older += line.substr(0, line.rfind('\t')) + '\n';
-            at = end + 1;
-        }
-        writeFile(own, older);
-        const std::string merged = readFile(path("a/trace.tsv")) + readFile(path("a/final.tsv"));
-        const Result old = sweep({"collect", path("a")});
-        EXPECT_EQ(old.status, 1) << table;
-        EXPECT_NE(old.err.find(own + ": not the columns this release writes"), std::string::npos) << old.err;
-        EXPECT_EQ(readFile(path("a/trace.tsv")) + readFile(path("a/final.tsv")), merged) << table;
-        writeFile(own, kept);
-    }
 }
 
 TEST_F(Sweep, RunsCanStartFromASavedPopulation)
