@@ -9,25 +9,12 @@
 #include <iterator>
 
 #include "model/Random.h"
+#include "WorldTestSupport.h"
 #include "model/TypologyBaseline.h"
 
 namespace {
 
 constexpr double lambda = 0.3;
-
-const WorldInventories& world()
-{
-    static const WorldInventories inventories = [] {
-        std::ifstream in(NOLVA_WORLD_INVENTORIES, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::string error;
-        auto read = parseWorldInventories(text, error);
-        if (!read)
-            throw std::runtime_error(NOLVA_WORLD_INVENTORIES ": " + error);
-        return *read;
-    }();
-    return inventories;
-}
 
 bool sameBits(double a, double b)
 {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "WorldTestSupport.h"
 #include "model/Typology.h"
 #include "model/VowelShape.h"
 #include "model/VowelSymbol.h"
@@ -20,20 +21,6 @@ char code(const char* symbol)
 {
     const std::optional<Configuration> c = parseConfiguration(symbol);
     return c && c->size() == 1 ? c->front() : '\0';
-}
-
-const WorldInventories& world()
-{
-    static const WorldInventories inventories = [] {
-        std::ifstream in(NOLVA_WORLD_INVENTORIES, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::string error;
-        auto read = parseWorldInventories(text, error);
-        if (!read)
-            throw std::runtime_error(NOLVA_WORLD_INVENTORIES ": " + error);
-        return *read;
-    }();
-    return inventories;
 }
 
 // Every prototype sounds like its own region. A vowel heard at F2' 14.0 with

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "WorldTestSupport.h"
 #include "model/Typology.h"
 #include "model/VowelSymbol.h"
 #include "model/VowelSystem.h"
@@ -22,20 +23,6 @@ constexpr double lambda = 0.3;
 std::vector<Percept> at(std::initializer_list<char> codes)
 {
     return prototypeVowels(Configuration(codes)).percepts;
-}
-
-const WorldInventories& world()
-{
-    static const WorldInventories inventories = [] {
-        std::ifstream in(NOLVA_WORLD_INVENTORIES, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::string error;
-        auto read = parseWorldInventories(text, error);
-        if (!read)
-            throw std::runtime_error(NOLVA_WORLD_INVENTORIES ": " + error);
-        return *read;
-    }();
-    return inventories;
 }
 
 TEST(TypologyPrototypes, EachLiesInItsOwnRegionAndTheCornersAreTheCubesCorners)
