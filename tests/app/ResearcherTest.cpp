@@ -60,11 +60,23 @@ protected:
     void TearDown() override { frame.reset(); }
 
     void trigger(int id) { frame->action(id)->trigger(); }
-    QMenu* windowMenu() const
+    QMenu* topMenu(const QString& title) const
     {
         for (QAction* top : frame->menuBar()->actions())
-            if (top->text() == QStringLiteral("&Window"))
+            if (top->text() == title)
                 return top->menu();
+        return nullptr;
+    }
+    QMenu* windowMenu() const { return topMenu(QStringLiteral("&Window")); }
+    // A submenu of View, such as "&Label Vowels By".
+    QMenu* viewSubmenu(const QString& title) const
+    {
+        QMenu* view = topMenu(QStringLiteral("&View"));
+        if (!view)
+            return nullptr;
+        for (QAction* a : view->actions())
+            if (a->menu() && a->text() == title)
+                return a->menu();
         return nullptr;
     }
     QStringList windowEntries() const
@@ -412,15 +424,7 @@ TEST_F(ResearcherTest, HelpShowsTheUserGuideBesideTheWindow)
 TEST_F(ResearcherTest, LabelVowelsByIsKeptInTheSettings)
 {
     frame->OnFileNew();
-    QMenu* view = nullptr;
-    for (QAction* top : frame->menuBar()->actions())
-        if (top->text() == QStringLiteral("&View"))
-            view = top->menu();
-    ASSERT_NE(view, nullptr);
-    QMenu* labels = nullptr;
-    for (QAction* a : view->actions())
-        if (a->menu() && a->text() == QStringLiteral("&Label Vowels By"))
-            labels = a->menu();
+    QMenu* labels = viewSubmenu(QStringLiteral("&Label Vowels By"));
     ASSERT_NE(labels, nullptr);
     ASSERT_EQ(labels->actions().size(), 3);
     EXPECT_TRUE(labels->actions()[0]->isChecked());
@@ -467,15 +471,7 @@ TEST_F(ResearcherTest, TheStatusBarFollowsTheActiveDocumentWhileItPlays)
 TEST_F(ResearcherTest, NameAgentsByIsKeptInTheSettings)
 {
     frame->OnFileNew();
-    QMenu* view = nullptr;
-    for (QAction* top : frame->menuBar()->actions())
-        if (top->text() == QStringLiteral("&View"))
-            view = top->menu();
-    ASSERT_NE(view, nullptr);
-    QMenu* names = nullptr;
-    for (QAction* a : view->actions())
-        if (a->menu() && a->text() == QStringLiteral("&Name Agents By"))
-            names = a->menu();
+    QMenu* names = viewSubmenu(QStringLiteral("&Name Agents By"));
     ASSERT_NE(names, nullptr);
     ASSERT_EQ(names->actions().size(), 2);
     EXPECT_TRUE(names->actions()[0]->isChecked());
