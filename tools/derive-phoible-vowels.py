@@ -331,26 +331,7 @@ def main():
     if args.counts:
         report_counts(rows, segments)
         return
-    if args.check:
-        try:
-            with open(args.check, encoding="utf-8", newline="") as f:
-                committed = f.read()
-        except OSError as e:
-            fail(f"{args.check}: {e.strerror}")
-        if committed != table:
-            for n, (a, b) in enumerate(zip(table.splitlines(), committed.splitlines()), start=1):
-                if a != b:
-                    fail(f"{args.check}: line {n} differs from the derivation:\n  derived:   {a}\n  committed: {b}")
-            fail(f"{args.check}: {len(committed.splitlines())} lines, the derivation gives {len(table.splitlines())}")
-        return
-    temporary = args.output + ".tmp"
-    try:
-        with open(temporary, "w", encoding="utf-8", newline="") as f:
-            f.write(table)
-        os.replace(temporary, args.output)
-    except OSError as e:
-        fail(f"{args.output}: {e.strerror}")
-
+    _UPSID.check_or_write(table, args.check, args.output, fail)
 
 if __name__ == "__main__":
     main()

@@ -192,6 +192,36 @@ def derive(source):
     return out.getvalue()
 
 
+def check_or_write(table, check, output, fail):
+    """Compares the derived table with the committed file check (when given),
+    naming the first line that differs, or writes it to output ('-' for
+    standard output) beside the target and renamed over it, so that a failed
+    run leaves the old table. fail(message) reports and ends the program."""
+    if check:
+        try:
+            with open(check, encoding="utf-8", newline="") as f:
+                committed = f.read()
+        except OSError as e:
+            fail(f"{check}: {e.strerror}")
+        if committed != table:
+            derived_lines, committed_lines = table.splitlines(), committed.splitlines()
+            for n, (a, b) in enumerate(zip(derived_lines, committed_lines), start=1):
+                if a != b:
+                    fail(f"{check}: line {n} differs from the derivation:\n  derived:   {a}\n  committed: {b}")
+            fail(f"{check}: {len(committed_lines)} lines, the derivation gives {len(derived_lines)}")
+        return
+    if output == "-":
+        sys.stdout.write(table)
+        return
+    temporary = output + ".tmp"
+    try:
+        with open(temporary, "w", encoding="utf-8", newline="") as f:
+            f.write(table)
+        os.replace(temporary, output)
+    except OSError as e:
+        fail(f"{output}: {e.strerror}")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description="Derive the world's vowel inventories from UPSID.")
@@ -202,32 +232,7 @@ def main():
     target.add_argument("--check", metavar="FILE", help="compare the derived table with FILE instead")
     args = parser.parse_args()
 
-    table = derive(args.source)
-    if args.check:
-        try:
-            with open(args.check, encoding="utf-8", newline="") as f:
-                committed = f.read()
-        except OSError as e:
-            fail(f"{args.check}: {e.strerror}")
-        if committed != table:
-            derived_lines, committed_lines = table.splitlines(), committed.splitlines()
-            for n, (a, b) in enumerate(zip(derived_lines, committed_lines), start=1):
-                if a != b:
-                    fail(f"{args.check}: line {n} differs from the derivation:\n  derived:   {a}\n  committed: {b}")
-            fail(f"{args.check}: {len(committed_lines)} lines, the derivation gives {len(derived_lines)}")
-        return
-    if args.output == "-":
-        sys.stdout.write(table)
-        return
-    # Write beside the target and rename, so that a failed run leaves the old table.
-    temporary = args.output + ".tmp"
-    try:
-        with open(temporary, "w", encoding="utf-8", newline="") as f:
-            f.write(table)
-        os.replace(temporary, args.output)
-    except OSError as e:
-        fail(f"{args.output}: {e.strerror}")
-
+    check_or_write(derive(args.source), args.check, args.output, fail)
 
 if __name__ == "__main__":
     main()
